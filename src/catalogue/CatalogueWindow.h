@@ -1,0 +1,175 @@
+#pragma once
+// The catalogue window: the program's main window and the routines that work on its
+// state. The class is one window; its routines live in one file per concern:
+//   CatalogueWindow.cpp  declaration of the window, start-up, event loop, enabled states
+//   Resolution.cpp       the enlarged layout for wide windows
+//   FileCommands.cpp     OPENTROVEL, Create / Open / Save File As, the settings file
+//   EntryIndex.cpp       display keys, ALLQUEUE/TABQUEUE/CATEGORYQUEUE, tabs, letters, sort
+//   Editing.cpp          showing an entry, Add, Copy, Delete, Save, Undo
+//   Find.cpp             the find command and marking its matches
+#include "platform/Queue.h"
+#include "platform/Window.h"
+#include "storage/Trovel.h"
+
+#include <QString>
+
+// A row of ALLQUEUE or TABQUEUE (one shape serves both lists).
+struct IndexRow {
+    qint64 POINTER = 0;   // record position, full width
+    QString SORTKEY;      // find results: the display key
+    QString SERIESKEY;
+    QString NAMEKEY;
+    quint8 KEYTYPE = 0;   // find results: 1 name key, 2 series key
+    QString NAME;
+    QString CATEGORY;     // first 24 characters of the category
+};
+
+struct CategoryRow {
+    QString CATEGORY;     // first 24 characters
+};
+
+struct UndoRow {
+    quint8 ACTION = 0;    // 1 Add or Copy, 3 Save, 4 Delete
+    QString SORTKEY;
+    quint8 KEYTYPE = 0;
+    qint64 POINTER = 0;
+    qint64 OLDPOINTER = 0;
+};
+
+// Which field of the active list the list box shows (and ACT:SORTKEY refers to).
+enum class ShownKey { NameKey, SeriesKey, SortKey };
+
+class CatalogueWindow : public Window, public RowSource {
+    Q_OBJECT
+public:
+    // Control numbers of the window.
+    struct Ctl {
+        enum : int {
+            FILE = 1, FILENEW = 2, FILEOPEN = 3, FILESAVEAS = 4, FILEEXIT = 5,
+            TRV = 6, TRVNEW = 7, TRVDUPLICATE = 8, TRVDELETE = 9, TRVSAVE = 10,
+            TRVUNDO = 11, TRVFIND = 12,
+            JUSTNAMEREPORT = 13, JUSTSERIESREPORT = 14, JUSTCATEGORYREPORT = 15,
+            JUSTMANUFREPORT = 16, JUSTYEARREPORT = 17, JUSTLOCATIONREPORT = 18,
+            JUSTCUSTOM1REPORT = 19, JUSTCUSTOM2REPORT = 20, JUSTCUSTOM3REPORT = 21,
+            NAMEREPORT = 22, NAMEREVIEWREPORT = 23, JUSTVALUEREPORT = 24,
+            JUSTLENTTOREPORT = 25, JUSTLENTDATEREPORT = 26, JUSTGIVENTOREPORT = 27,
+            JUSTGIVENDATEREPORT = 28,
+            HELP = 29, HELPABOUT = 30,
+            SHEET = 31, ALL = 32,
+            LETTER = 532, A = 533, Z = 558,
+            NEW = 559, DUPLICATE = 560, DELETE = 561, SAVE = 562, UNDO = 563, FIND = 564,
+            DESCRIPTION = 565, LIBRARIAN = 566,
+            ADDPIC = 567, LIBRARIANPIC = 574,
+            TRVLIST = 575, PANELUSE = 576, LISTBYSERIES = 577,
+            BEGIN = 578, TL_NAME = 579, TL_CATEGORY = 581, TL_SERIES = 583,
+            TL_SERIESNUM = 585, TL_MANUF = 587, TL_CONDITION = 589, TL_ARTIST = 591,
+            TL_VALUE = 593, TL_YEAR = 595, TL_LOCATION = 597, TL_PURDATE = 599,
+            TL_CUSTOM1 = 601, TL_PURFROM = 603, TL_CUSTOM2 = 605, TL_PURPRICE = 607,
+            TL_CUSTOM3 = 609,
+        };
+    };
+
+    CatalogueWindow();
+    ~CatalogueWindow() override;
+
+    // Start-up steps 2 to 8 (the window is open); run() then is the event loop.
+    void startUp();
+    void dispatch(Event event, int control) override;
+
+    // RowSource: the list box shows the active list.
+    int rowCount() const override;
+    QString rowText(int row) const override;
+
+    // ---- window state ----
+    QString TROVELFILE;        // string 100
+    QString CHANGEFILE;        // string 80
+    QString NAMESTRING;        // "'Trovella'" padded to 40
+    qint16 SHEET = 1;
+    qint16 CURRENTTAB = Ctl::ALL;
+    QString CURRENTTEXT;       // string 24
+    qint32 LETTER = 0;
+    quint8 LISTBYSERIES = 0;
+    qint64 CURRENTPOINTER = 0;
+    QString CURRENTSORTKEY;
+    QString NEWSORTKEY;
+    quint8 CURRENTKEYTYPE = 0;
+    TrovelRecord CURRENTRECORD;
+    quint8 RECORDCHANGED = 0;
+    qint64 PENDINGADD = 0;
+    qint16 PENDINGFIND = 0;
+    QString FINDSTRING;        // string 20
+    quint8 IGNORECASE = 0;
+
+    Queue<IndexRow> ALLQUEUE;
+    Queue<IndexRow> TABQUEUE;
+    Queue<CategoryRow> CATEGORYQUEUE;
+    Queue<UndoRow> UNDOQUEUE;
+    UndoRow UNDO;              // the undo row buffer
+
+    // The active list and the field it shows; actRow() is the list box's selected row.
+    Queue<IndexRow> *ACTQUEUE = &ALLQUEUE;
+    ShownKey ACTSHOWS = ShownKey::NameKey;
+    QString shownKeyOf(const IndexRow &row) const; // ACT:SORTKEY of a row
+
+    // ---- routines ----
+    // FileCommands.cpp
+    void OPENTROVEL();
+    void createNewFile();
+    void openDifferentFile();
+    void saveFileAs();
+    bool fileIsOpen() const;   // false after a cancelled Create a New File
+    // EntryIndex.cpp
+    void BUILDKEYS();
+    void buildIndex(bool withCategories); // the reading part of OPENTROVEL and the sort switch
+    void INSERTQUEUE();
+    void DELETEQUEUE();
+    void BUILDTABQUEUE();
+    void INSERTCATEGORY();
+    void RENAMECATEGORIES();
+    void DELETECATEGORY();
+    void SELECTCURRENTENTRY();
+    void tabChange();
+    void letterJump();
+    void switchSortOrder();
+    void makeActive(Queue<IndexRow> &list, ShownKey shows);
+    // Editing.cpp
+    void DISPLAYSELECTION();
+    void leaveEntry();
+    void addEntry();
+    void copyEntry();
+    void ADDRECORD();
+    void DELETEPENDINGADD();
+    void deleteEntry();
+    void saveEntry();
+    void SAVERECORD();
+    void undo();
+    void describe();           // Description button: the window, then SAVERECORD
+    void lend();               // Librarian button: the window, then SAVERECORD
+    // Find.cpp
+    void findEntries();
+    void markMatches();
+    // Resolution.cpp
+    void RESOLUTION();
+    // CatalogueWindow.cpp
+    void runReport(int control);
+    void setUndoEnabled(bool on);
+    void setSaveEnabled(bool on);
+    void setAddCopyButtonsEnabled(bool on);
+    void setAddCopyItemsEnabled(bool on);
+    int categoryCount() const { return CATEGORYQUEUE.count(); }
+    bool tabExists(int number) const;
+    QString tabText(int number) const;
+    void setTabText(int number, const QString &text);
+    void createTab(int number);        // as the last tab, visible
+    void destroyTab(int number);
+    void selectTabNumber(int number);  // selects the tab and sets SHEET
+    int listRow() const;               // the list box's selected row, 0 for none
+    void selectListRow(int row);
+    void refreshList();
+
+private:
+    bool fileOpen_ = false;
+};
+
+// The catalogue window procedure: opens the window, runs it until Exit, closes the file.
+void DISPLAYTROVEL();

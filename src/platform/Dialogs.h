@@ -1,0 +1,83 @@
+#pragma once
+// One service for everything that asks or tells the user outside the windows themselves:
+// message boxes, file dialogs, sounds, the help viewer and ending the program. The program
+// installs the Qt implementation; tests install ScriptedDialogs, which answers from a
+// script and records what was shown.
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace Button {
+enum : int { OK = 1, Yes = 2, No = 4, Retry = 16, Cancel = 64 };
+}
+
+enum class MessageIcon { None, Exclamation, Question, Stop, Information };
+enum class Sound { Exclamation, Question, Asterisk, Default };
+enum class FileDialogKind { Open, Save };
+
+struct MessageBox {
+    QString title;
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+    int buttons = Button::OK;       // sum of Button values
+    int defaultButton = Button::OK;
+};
+
+struct FileDialog {
+    FileDialogKind kind = FileDialogKind::Open;
+    QString title;
+    QString filter;                 // "Trovel|*.TRV|ALL|*.*": pairs of name and pattern
+    QString startPath;
+};
+
+// Thrown by ScriptedDialogs::endProgram so that a test sees the end without dying.
+struct ProgramEnded : std::runtime_error {
+    explicit ProgramEnded(int exitCode)
+        : std::runtime_error("program ended"), exitCode(exitCode) {}
+    int exitCode;
+};
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    // Shows the box and returns the value of the pressed button (the default button when
+    // the box is dismissed without one).
+    virtual int message(const MessageBox &box) = 0;
+    // Returns the chosen full path, or an empty string when the user cancels.
+    virtual QString fileDialog(const FileDialog &dialog) = 0;
+    virtual void sound(Sound sound) = 0;
+    virtual void showHelp(const QString &helpFile, bool search) = 0; // contents or keyword search
+    [[noreturn]] virtual void endProgram(int exitCode) = 0;
+};
+
+namespace Dialogs {
+DialogService &service();
+void install(std::unique_ptr<DialogService> service); // takes ownership
+void installQt();                                     // the program's own
+}
+
+// Answers from a script, in order; records every request.
+class ScriptedDialogs : public DialogService {
+public:
+    struct Shown {
+        MessageBox box;
+        int answer;
+    };
+    std::deque<int> messageAnswers;   // button values; the default button when empty
+    std::deque<QString> fileAnswers;  // paths; "" cancels; cancel when empty
+    std::vector<Shown> messages;
+    std::vector<FileDialog> fileDialogs;
+    std::vector<Sound> sounds;
+    QStringList helpRequests;         // "contents:FILE" or "search:FILE"
+    int endedWith = -1;
+
+    int message(const MessageBox &box) override;
+    QString fileDialog(const FileDialog &dialog) override;
+    void sound(Sound sound) override;
+    void showHelp(const QString &helpFile, bool search) override;
+    [[noreturn]] void endProgram(int exitCode) override;
+};

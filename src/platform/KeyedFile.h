@@ -1,0 +1,89 @@
+#pragma once
+// The keyed file store: one SQLite database per file, one table whose columns are the
+// declared fields, one index per declared key. Every operation leaves its outcome in the
+// error state (Errors.h); none throws.
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+enum class FieldType { String, Byte, Long };
+
+struct FieldDecl {
+    QString name;          // column name: the field's name without its prefix
+    FieldType type;
+    int width;             // characters for String
+};
+
+struct KeyDecl {
+    QString name;
+    QVector<int> components; // 0-based indexes into FileDecl::fields
+    bool duplicates = true;
+    bool noCase = false;
+    bool optional = false;   // records whose key value is blank or zero are left out
+};
+
+struct FileDecl {
+    QString label;              // also the table name
+    QVector<FieldDecl> fields;  // stored fields only (groups are not fields here)
+    QVector<KeyDecl> keys;      // in declaration order
+};
+
+// The record buffer a file reads into and writes from, addressed by field index.
+class RecordAccess {
+public:
+    virtual ~RecordAccess() = default;
+    virtual QString text(int field) const = 0;        // String fields
+    virtual void setText(int field, const QString &value) = 0;
+    virtual qint64 number(int field) const = 0;       // Byte and Long fields
+    virtual void setNumber(int field, qint64 value) = 0;
+};
+
+class KeyedFile {
+public:
+    KeyedFile(const FileDecl &decl, RecordAccess &buffer);
+    ~KeyedFile();
+    KeyedFile(const KeyedFile &) = delete;
+    KeyedFile &operator=(const KeyedFile &) = delete;
+
+    const FileDecl &declaration() const;
+
+    void setName(const QString &path);
+    QString name() const;
+
+    // Open modes: access 0 read, 1 write, 2 read/write, plus sharing 0x10 deny all,
+    // 0x20 deny write, 0x30 deny read, 0x00/0x40 deny none.
+    void create();                 // a new, empty file under name(); replaces an old one
+    void open(int mode = 0x22);
+    void close();
+    bool isOpen() const;
+    void copy(const QString &target); // the whole file, records marked deleted included
+    void buildKeys();                 // rebuild every key
+
+    qint64 records();                 // number of records in the file
+    QString sendCommand(const QString &command); // driver command text; the reply
+
+    // Reading. setToStart/setKey position; next reads the following record into the
+    // buffer, or leaves 33 "Record Not Available" at the end.
+    void setToStart();                // record order (the header record comes first)
+    void setKey(int keyIndex);        // key order, from the start of the key
+    void next();
+    void get(qint64 position);        // by record position
+
+    // Writing from the buffer.
+    void add();                       // new record; position() names it
+    void put();                       // rewrite the record last read or added
+    void deleteRecord();              // delete the record last read or added
+
+    qint64 position() const;          // record position of the last read, add or put
+
+    // Transactions; the wait is how long to wait for a busy file.
+    void begin(int waitSeconds = 1);
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Display pictures: how entry fields, windows and reports show and accept values.
+//   sN       text, first N characters            d1  mm/dd/yy from a day number
+//   t1       hh:mm from a clock value            N$9.2B  an amount, "$1,234.56"
+//   n2 N3 n4 whole numbers, leading zeros blank  n5  whole number with thousands ","
+// A stored value is the text kept in the record: a day number, clock value or amount as
+// plain decimal text, other text as typed.
+#include <QString>
+
+class Picture {
+public:
+    explicit Picture(const QString &spec);
+
+    bool isValid() const { return kind_ != Kind::Invalid; }
+    QString spec() const { return spec_; }
+    bool isText() const { return kind_ == Kind::Text; }
+    int width() const { return width_; } // characters of the shown form (N for sN)
+
+    // What the picture shows for a stored value.
+    QString format(const QString &stored) const;
+    QString formatNumber(double value) const;
+
+    // Reads typed text. On success puts the value to store into *stored and returns true;
+    // on rejection leaves *stored alone, puts a short reason into *reason, returns false.
+    bool parse(const QString &typed, QString *stored, QString *reason) const;
+
+private:
+    enum class Kind { Invalid, Text, Date, Time, Amount, Whole };
+    QString spec_;
+    Kind kind_ = Kind::Invalid;
+    int width_ = 0;
+    bool thousands_ = false;
+};

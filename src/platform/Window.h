@@ -1,0 +1,214 @@
+#pragma once
+// Windows declared as data. A window class lists its controls as a table of ControlDecl
+// (number, label, kind, position in dialog units, text, picture, binding) in the order the
+// design gives them; one builder makes the widgets. Every Qt signal a control raises is
+// turned into an (Event, control number) pair and handed to the window's one dispatch().
+// Posting an event is a queued dispatch. run() shows the window and runs its own event
+// loop until the window closes, so a window opened from a handler is modal and returns
+// to that handler, as every window procedure does.
+#include "Picture.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class QEventLoop;
+
+enum class Event {
+    Accepted,      // menu item chosen, button pressed, check box clicked, radio chosen,
+                   // entry field value taken
+    NewSelection,  // list row or tab newly selected by the user, spin value changed
+    Selected,      // a field receives the focus
+    AlertKey,      // a key or mouse button the window asked to be told of
+    Rejected,      // an entry or spin refused its input (rejectCode() tells why)
+    OpenWindow,
+    CloseWindow,   // the window is about to close (frame close box or postClose)
+    GainFocus,
+    LoseFocus,
+    Timer,
+    Resized,
+};
+
+enum class ControlKind {
+    Menu, Item, CheckItem, Separator,      // menu bar
+    Sheet, Tab,                            // tabbed sheet and its tabs
+    Group, OptionGroup, Radio,             // frames and radio groups
+    Button, Check, Prompt, Entry, Combo, Spin,
+    List, Panel, Image, Text, TextBox, Box, Progress,
+};
+
+// Rows a list box or combo box shows, read on demand (no widget per row).
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual int rowCount() const = 0;
+    virtual QString rowText(int row) const = 0; // row from 1
+};
+
+struct FontSpec {
+    QString family;    // "MS Sans Serif" is the desktop sans-serif, "Arial" Liberation Sans
+    int points = 0;    // 0: the window's
+    bool bold = false;
+    bool italic = false;
+    QColor color;      // invalid: default
+};
+
+// One declared control. Built with the chained setters so a table reads line by line:
+//   ControlDecl(559, "?NEW", ControlKind::Button, {205, 20, 25, 25}).icon("Atrv.ICO").tip(...)
+struct ControlDecl {
+    int number = 0;         // 0: no number (plain prompts, frames)
+    QString label;
+    ControlKind kind = ControlKind::Prompt;
+    QRect at{-1, -1, -1, -1}; // dialog units; -1 leaves a coordinate to the natural size
+    int parentNumber = 0;   // menu of an item, sheet of a tab, group of a radio
+    QString textValue;
+    QString pictureSpec;    // display picture of an entry, spin or text
+    QString iconName;       // resource name, e.g. "Atrv.ICO"
+    QString tipText;
+    QString messageText;    // status-bar text while the control or item is current
+    QString keyText;        // shortcut, e.g. "Ctrl+A"
+    FontSpec fontSpec;
+    QColor background;
+    bool startsDisabled = false;
+    bool startsHidden = false;
+    bool isDefault = false;  // the default button
+    bool readOnly = false;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    int rangeLow = 0, rangeHigh = 0; // spins and progress bars
+    int dropRows = 0;       // combo drop-down rows
+    int maxChars = 0;       // text box limit
+
+    // Bindings: the variable a control shows and edits.
+    QString *boundText = nullptr;
+    qint32 *boundLong = nullptr;
+    qint16 *boundShort = nullptr;
+    quint8 *boundByte = nullptr;
+    RowSource *rows = nullptr;
+
+    ControlDecl() = default;
+    ControlDecl(int number, QString label, ControlKind kind, QRect at = {-1, -1, -1, -1})
+        : number(number), label(std::move(label)), kind(kind), at(at) {}
+
+    ControlDecl &in(int parent) { parentNumber = parent; return *this; }
+    ControlDecl &text(const QString &t) { textValue = t; return *this; }
+    ControlDecl &picture(const QString &p) { pictureSpec = p; return *this; }
+    ControlDecl &icon(const QString &i) { iconName = i; return *this; }
+    ControlDecl &tip(const QString &t) { tipText = t; return *this; }
+    ControlDecl &message(const QString &m) { messageText = m; return *this; }
+    ControlDecl &key(const QString &k) { keyText = k; return *this; }
+    ControlDecl &font(const FontSpec &f) { fontSpec = f; return *this; }
+    ControlDecl &fill(const QColor &c) { background = c; return *this; }
+    ControlDecl &disabled() { startsDisabled = true; return *this; }
+    ControlDecl &hidden() { startsHidden = true; return *this; }
+    ControlDecl &defaultButton() { isDefault = true; return *this; }
+    ControlDecl &readonly() { readOnly = true; return *this; }
+    ControlDecl &aligned(Qt::Alignment a) { align = a; return *this; }
+    ControlDecl &range(int low, int high) { rangeLow = low; rangeHigh = high; return *this; }
+    ControlDecl &drop(int n) { dropRows = n; return *this; }
+    ControlDecl &limit(int n) { maxChars = n; return *this; }
+    ControlDecl &bind(QString &v) { boundText = &v; return *this; }
+    ControlDecl &bind(qint32 &v) { boundLong = &v; return *this; }
+    ControlDecl &bind(qint16 &v) { boundShort = &v; return *this; }
+    ControlDecl &bind(quint8 &v) { boundByte = &v; return *this; }
+    ControlDecl &from(RowSource &r) { rows = &r; return *this; }
+};
+
+struct WindowSpec {
+    QString title;
+    QRect at{-1, -1, -1, -1};  // dialog units; -1 default
+    FontSpec font{QStringLiteral("MS Sans Serif"), 8};
+    QString iconName;
+    QColor background;
+    bool maximized = false;
+    bool resizable = false;
+    bool systemMenu = true;
+    bool mainWindow = false;   // menu bar and status bar (a QMainWindow frame)
+    int minimumWidth = 0;      // dialog units
+    std::vector<int> statusZones; // widths in dialog units; -1 takes the rest
+};
+
+class Window : public QObject {
+    Q_OBJECT
+public:
+    explicit Window(const WindowSpec &spec, QWidget *parent = nullptr);
+    ~Window() override;
+
+    // Builds the widgets of the table, in order, into the window.
+    void declare(const std::vector<ControlDecl> &controls);
+
+    // Shows the window, dispatches OpenWindow, runs the window's own loop until it
+    // closes, then hides it and returns.
+    void run();
+    bool isRunning() const;
+    void postClose();                  // ends run() after pending events
+    void post(Event event, int control = 0); // queued dispatch
+
+    // The window's behaviour: one handler for every event.
+    virtual void dispatch(Event event, int control) = 0;
+
+    // Event details, valid inside dispatch.
+    int keyCode() const;               // the alert key (Qt::Key or a MouseButton code)
+    int rejectCode() const;            // 1 above range, 2 below range
+
+    // Controls by number.
+    QWidget *widget(int number) const;
+    bool exists(int number) const;
+    void create(const ControlDecl &control); // at run time, starts hidden
+    void destroy(int first, int last = 0);   // a number or a range
+    void enable(int first, int last = 0);
+    void disable(int first, int last = 0);
+    bool isEnabled(int number) const;
+    void hide(int first, int last = 0);
+    void unhide(int first, int last = 0);
+    bool isHidden(int number) const;
+    void setText(int number, const QString &text);
+    QString text(int number) const;
+    void setIcon(int number, const QString &iconName);
+    void setPicture(int number, const QString &fileName); // image controls: a file
+    void setPosition(int number, int x, int y, int w = -1, int h = -1); // -1 keeps
+    QRect position(int number) const;   // dialog units
+    void setRange(int number, int low, int high);
+    void setCursorShape(int number, Qt::CursorShape shape);
+    void setAlertMouse(int number);     // left clicks on it raise AlertKey
+    void setAlertKey(int key);          // the window reports this key
+    void select(int number);            // give the focus
+    void selectText(int number, int first, int last); // characters first..last, from 1
+    void display(int first = 0, int last = 0); // redisplay bound values (0 = all)
+    void check(int item, bool checked); // check items
+    void setStatus(int zone, const QString &text);
+
+    // List boxes: rows from their RowSource, row numbers from 1, 0 = no selection.
+    int selectedRow(int list) const;
+    void selectRow(int list, int row);
+    void refreshRows(int list);         // the source changed
+
+    // Tabbed sheets: tabs are controls; their order is their place.
+    void addTab(int sheet, int number, const QString &text); // as the last tab
+    int sheetValue(int sheet) const;    // ordinal of the selected tab, 1 = first
+    void selectTab(int number);
+
+    void setTitle(const QString &title);
+    void setTimer(int hundredths);      // 0 stops it
+    int timer() const;
+
+    // Window size in dialog units of the window's font.
+    int widthUnits() const;
+    int heightUnits() const;
+    QPoint toPixels(int x, int y) const;
+    QSize toPixels(QSize units) const;
+
+    QWidget *frame() const;            // the top-level widget
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    friend struct Impl;
+};
