@@ -1,0 +1,11 @@
+#include "CatalogueWindow.h"
+
+// Not written yet: each routine does nothing.
+
+void CatalogueWindow::findEntries()
+{
+}
+
+void CatalogueWindow::markMatches()
+{
+}

@@ -1,0 +1,7 @@
+#include "CatalogueWindow.h"
+
+// Not written yet: each routine does nothing.
+
+void CatalogueWindow::RESOLUTION()
+{
+}

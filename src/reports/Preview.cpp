@@ -1,0 +1,4 @@
+#include "PreviewQueue.h"
+
+// Not written yet.
+void REPORTPREVIEW(PreviewQueue &) {}
