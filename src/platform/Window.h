@@ -124,7 +124,7 @@ struct ControlDecl {
 struct WindowSpec {
     QString title;
     QRect at{-1, -1, -1, -1};  // dialog units; -1 default
-    FontSpec font{QStringLiteral("MS Sans Serif"), 8};
+    FontSpec font{QStringLiteral("MS Sans Serif"), 8, false, false, QColor()};
     QString iconName;
     QColor background;
     bool maximized = false;
