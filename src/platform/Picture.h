@@ -4,7 +4,10 @@
 //   t1       hh:mm from a clock value            N$9.2B  an amount, "$1,234.56"
 //   n2 N3 n4 whole numbers, leading zeros blank  n5  whole number with thousands ","
 // A stored value is the text kept in the record: a day number, clock value or amount as
-// plain decimal text, other text as typed.
+// plain decimal text, other text as typed. Amounts are stored with their decimals
+// ("1234.50"), whole numbers plainly ("42"); blank stored text means no value, and under a
+// blank-when-zero picture (the "B" of "N$9.2B") a zero is stored blank too. Stored text that
+// is not a number at all is shown as it is, so nothing in a record is hidden.
 #include <QString>
 
 class Picture {
@@ -24,10 +27,18 @@ public:
     // on rejection leaves *stored alone, puts a short reason into *reason, returns false.
     bool parse(const QString &typed, QString *stored, QString *reason) const;
 
+    // The number a stored value stands for (day number, clock value, amount, whole number);
+    // 0 and *ok false when the text is blank or not a number. Text pictures read it as a
+    // plain decimal number.
+    double value(const QString &stored, bool *ok = nullptr) const;
+
 private:
     enum class Kind { Invalid, Text, Date, Time, Amount, Whole };
     QString spec_;
     Kind kind_ = Kind::Invalid;
     int width_ = 0;
     bool thousands_ = false;
+    bool currency_ = false;  // "$" before the first digit
+    bool blankZero_ = false; // zero shows (and is stored) blank
+    int decimals_ = 0;
 };
