@@ -57,6 +57,7 @@ public:
     void open(int mode = 0x22);
     void close();
     bool isOpen() const;
+    int openMode() const;             // the mode of the last successful open
     void copy(const QString &target); // the whole file, records marked deleted included
     void buildKeys();                 // rebuild every key
 

@@ -1,0 +1,1478 @@
+#include "KeyedFile.h"
+
+#include "Errors.h"
+
+#include <QChar>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+// File format
+// -----------
+// A keyed file is an SQLite database holding one table named after the file's label. The
+// first column, "POSITION", is an INTEGER PRIMARY KEY AUTOINCREMENT: it is the record
+// position, increasing and never reused, and (unlike a bare rowid) VACUUM or a copy cannot
+// renumber it. The other columns are the declared fields in order, named as the fields:
+// text as UTF-8 without trailing blanks, numbers as integers. Every key is an index named
+// after the key, in declaration order; text components use the collation TRVNOCASE (no
+// case) or TRVTEXT (case counts), optional keys are partial indexes that leave blank or
+// zero values out.
+//
+// The marker of a keyed file is PRAGMA application_id = 0x54525631 ("TRV1") with
+// PRAGMA user_version = 1 (the layout version). Any other SQLite file, or a file whose
+// table does not match the declaration, is error 47; missing, altered or inconsistent
+// indexes are error 46, which buildKeys() clears.
+//
+// The journal is a write-ahead log with synchronous=FULL: a committed transaction is on
+// disk, one that was cut short (a crash, a kill) leaves no trace, and readers in other
+// processes never block the writer.
+//
+// Sharing between processes: an OS lock file "<file>-lock" beside the collection holds
+// open-file-description byte locks (released on close and when a process dies):
+//   byte 0  held exclusively for a moment while a process checks and takes its locks
+//   byte 1  shared by every opener that denies others write access (0x10, 0x20)
+//   byte 2  shared by every opener that denies others read access (0x10, 0x30)
+//   byte 3  shared by every opener
+// An open for write is refused (32) while byte 1 is held, an open for read while byte 2
+// is held; create() and buildKeys() of a closed file need nobody holding byte 3.
+
+namespace {
+
+constexpr int ApplicationId = 0x54525631;
+constexpr int LayoutVersion = 1;
+constexpr int DefaultBusyMs = 1000;
+const char *const PositionColumn = "POSITION";
+
+// --- Text rules -------------------------------------------------------------------------
+
+inline char32_t decodeUtf8(const unsigned char *s, int n, int &i)
+{
+    const unsigned c = s[i];
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int extra = 0;
+    char32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + extra >= n) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned cc = s[i + k];
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += extra + 1;
+    return cp;
+}
+
+inline unsigned asciiUpper(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// Blank-padded comparison of two UTF-8 texts in code point order; trailing blanks carry no
+// weight. NoCase compares both sides upper-cased (Unicode simple case mapping, as
+// compareTextNoCase does on QString). ASCII takes a fast path: it is nearly every byte.
+template <bool NoCase>
+int collateUtf8(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    const auto *a = static_cast<const unsigned char *>(p1);
+    const auto *b = static_cast<const unsigned char *>(p2);
+    int i = 0, j = 0;
+    while (i < n1 || j < n2) {
+        unsigned x = i < n1 ? a[i] : ' ';
+        unsigned y = j < n2 ? b[j] : ' ';
+        if ((x | y) < 0x80) {
+            if (x != y) {
+                if (NoCase) {
+                    x = asciiUpper(x);
+                    y = asciiUpper(y);
+                }
+                if (x != y)
+                    return x < y ? -1 : 1;
+            }
+            if (i < n1)
+                ++i;
+            if (j < n2)
+                ++j;
+            continue;
+        }
+        char32_t cx = i < n1 ? decodeUtf8(a, n1, i) : U' ';
+        char32_t cy = j < n2 ? decodeUtf8(b, n2, j) : U' ';
+        if (NoCase) {
+            cx = QChar::toUpper(cx);
+            cy = QChar::toUpper(cy);
+        }
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+    }
+    return 0;
+}
+
+// Text as stored: at most `width` UTF-16 units (never splitting a surrogate pair), without
+// trailing blanks.
+QByteArray storedText(const QString &text, int width)
+{
+    int n = text.size();
+    if (n > width) {
+        n = width;
+        if (n > 0 && text.at(n - 1).isHighSurrogate())
+            --n;
+    }
+    while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return n == text.size() ? text.toUtf8() : QStringView(text).left(n).toUtf8();
+}
+
+QString readText(const unsigned char *s, int bytes, int width)
+{
+    if (bytes <= 0 || !s)
+        return QString();
+    QString t = QString::fromUtf8(reinterpret_cast<const char *>(s), bytes);
+    if (t.size() > width) {
+        int n = width;
+        if (n > 0 && t.at(n - 1).isHighSurrogate())
+            --n;
+        t.truncate(n);
+    }
+    return t;
+}
+
+qint64 fitNumber(FieldType type, qint64 v)
+{
+    switch (type) {
+    case FieldType::Byte:
+        return static_cast<quint8>(v);
+    case FieldType::Long:
+        return static_cast<qint32>(v);
+    case FieldType::String:
+        break;
+    }
+    return v;
+}
+
+QString quoted(const QString &identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// --- OS lock beside the file ------------------------------------------------------------
+
+enum LockByte { MutexByte = 0, DenyWriteByte = 1, DenyReadByte = 2, OpenByte = 3 };
+
+class ShareLock {
+public:
+    ~ShareLock() { release(); }
+
+    // Opens the lock file; false when it cannot be opened (a read-only folder).
+    bool attach(const QString &filePath, bool mayCreate)
+    {
+        release();
+        const QByteArray p = QFile::encodeName(filePath + QStringLiteral("-lock"));
+        fd_ = ::open(p.constData(), O_RDWR | O_CLOEXEC | (mayCreate ? O_CREAT : 0), 0666);
+        if (fd_ < 0)
+            fd_ = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+        return fd_ >= 0;
+    }
+
+    bool attached() const { return fd_ >= 0; }
+
+    void release()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // drops every lock of this descriptor
+        fd_ = -1;
+    }
+
+    // Serialises the check-and-take of the share locks between processes.
+    bool lockMutex() { return setLock(MutexByte, F_WRLCK, true); }
+    void unlockMutex() { setLock(MutexByte, F_UNLCK, false); }
+
+    bool heldByOthers(LockByte byte) const
+    {
+        if (fd_ < 0)
+            return false;
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = byte;
+        fl.l_len = 1;
+        if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0)
+            return false;
+        return fl.l_type != F_UNLCK;
+    }
+
+    bool share(LockByte byte) { return setLock(byte, F_RDLCK, false); }
+
+private:
+    bool setLock(LockByte byte, short type, bool wait)
+    {
+        if (fd_ < 0)
+            return false;
+        struct flock fl = {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = byte;
+        fl.l_len = 1;
+        int rc;
+        do {
+            rc = ::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+        } while (rc != 0 && errno == EINTR);
+        return rc == 0;
+    }
+
+    int fd_ = -1;
+};
+
+// --- SQLite helpers ---------------------------------------------------------------------
+
+struct Stmt {
+    sqlite3_stmt *s = nullptr;
+    ~Stmt() { sqlite3_finalize(s); }
+    void reset()
+    {
+        if (s)
+            sqlite3_reset(s);
+    }
+    void finalize()
+    {
+        sqlite3_finalize(s);
+        s = nullptr;
+    }
+};
+
+void setDriverError(sqlite3 *db, int rc)
+{
+    if (db)
+        Errors::setFileError(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+    else
+        Errors::setFileError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+void registerCollations(sqlite3 *db)
+{
+    sqlite3_create_collation(db, "TRVNOCASE", SQLITE_UTF8, nullptr, &collateUtf8<true>);
+    sqlite3_create_collation(db, "TRVTEXT", SQLITE_UTF8, nullptr, &collateUtf8<false>);
+}
+
+int exec(sqlite3 *db, const QString &sql)
+{
+    return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+// Reports whether path names an existing file; sets 2 or 3 when it does not.
+bool checkExists(const QString &path)
+{
+    if (path.isEmpty()) {
+        Errors::set(Errors::FileNotFound);
+        return false;
+    }
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
+        return true;
+    if (info.isDir())
+        Errors::set(Errors::AccessDenied);
+    else if (!info.absoluteDir().exists())
+        Errors::set(Errors::PathNotFound);
+    else
+        Errors::set(Errors::FileNotFound);
+    return false;
+}
+
+void removeSideFiles(const QString &path)
+{
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+QString clippedPath(const QString &path)
+{
+    int n = path.size();
+    while (n > 0 && path.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return path.left(n);
+}
+
+} // namespace
+
+// --- Schema -----------------------------------------------------------------------------
+
+namespace {
+
+QString columnList(const FileDecl &decl)
+{
+    QString cols = quoted(QLatin1String(PositionColumn));
+    for (const FieldDecl &f : decl.fields)
+        cols += QLatin1Char(',') + quoted(f.name);
+    return cols;
+}
+
+QString tableSql(const FileDecl &decl)
+{
+    QString sql = QStringLiteral("CREATE TABLE ") + quoted(decl.label) + QStringLiteral(" (")
+        + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    for (const FieldDecl &f : decl.fields) {
+        sql += QStringLiteral(", ") + quoted(f.name);
+        sql += f.type == FieldType::String ? QStringLiteral(" TEXT NOT NULL DEFAULT ''")
+                                           : QStringLiteral(" INTEGER NOT NULL DEFAULT 0");
+    }
+    return sql + QLatin1Char(')');
+}
+
+// The column expression of a key component as the index and the ordered reads write it.
+QString componentTerm(const FileDecl &decl, const KeyDecl &key, int component)
+{
+    const FieldDecl &f = decl.fields.at(component);
+    QString term = quoted(f.name);
+    if (f.type == FieldType::String)
+        term += key.noCase ? QStringLiteral(" COLLATE TRVNOCASE") : QStringLiteral(" COLLATE TRVTEXT");
+    return term;
+}
+
+// The condition of an optional key: some component not blank (not zero).
+QString keyCondition(const FileDecl &decl, const KeyDecl &key)
+{
+    if (!key.optional)
+        return QString();
+    QStringList parts;
+    for (int c : key.components) {
+        const FieldDecl &f = decl.fields.at(c);
+        parts << quoted(f.name) + (f.type == FieldType::String ? QStringLiteral(" <> ''") : QStringLiteral(" <> 0"));
+    }
+    return parts.size() == 1 ? parts.first() : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+QString indexSql(const FileDecl &decl, const KeyDecl &key)
+{
+    QStringList terms;
+    for (int c : key.components)
+        terms << componentTerm(decl, key, c);
+    QString sql = QStringLiteral("CREATE INDEX ") + quoted(key.name) + QStringLiteral(" ON ") + quoted(decl.label)
+        + QStringLiteral(" (") + terms.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString cond = keyCondition(decl, key);
+    if (!cond.isEmpty())
+        sql += QStringLiteral(" WHERE ") + cond;
+    return sql;
+}
+
+} // namespace
+
+// --- The file ---------------------------------------------------------------------------
+
+struct KeyedFile::Impl {
+    FileDecl decl;
+    RecordAccess &buffer;
+    QString name;
+
+    sqlite3 *db = nullptr;
+    ShareLock lock;
+    int mode = 0;
+    bool writable = false;
+    bool transaction = false;
+
+    // The record last read, got or added: put() and deleteRecord() act on it.
+    qint64 pos = 0;
+    bool haveCurrent = false;
+    bool currentGone = false;
+
+    // Sequential reading: -1 record order, else a key number; the last row read; and the
+    // write count at which the cursor statement was stepped, so that any write since then
+    // makes the next read seek afresh from the last row.
+    int readKey = -2;
+    bool readStarted = false;
+    qint64 lastPos = 0;
+    std::vector<QVariant> lastKey;
+    quint64 writes = 0;
+    quint64 cursorWrites = 0;
+    sqlite3_stmt *cursor = nullptr;
+
+    Stmt insertStmt, updateStmt, deleteStmt, getStmt, countStmt, seqFirst, seqAfter;
+    std::vector<Stmt> keyFirst, keyAfter;
+
+    QString columns;
+
+    Impl(const FileDecl &d, RecordAccess &b) : decl(d), buffer(b), columns(columnList(d)) {}
+
+    sqlite3_stmt *prepare(Stmt &st, const QString &sql)
+    {
+        if (!st.s) {
+            const QByteArray u = sql.toUtf8();
+            if (sqlite3_prepare_v3(db, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st.s, nullptr)
+                != SQLITE_OK) {
+                st.s = nullptr;
+                return nullptr;
+            }
+        }
+        return st.s;
+    }
+
+    void finalizeAll()
+    {
+        cursor = nullptr;
+        for (Stmt *s : {&insertStmt, &updateStmt, &deleteStmt, &getStmt, &countStmt, &seqFirst, &seqAfter})
+            s->finalize();
+        for (Stmt &s : keyFirst)
+            s.finalize();
+        for (Stmt &s : keyAfter)
+            s.finalize();
+    }
+
+    void closeDb()
+    {
+        finalizeAll();
+        if (db) {
+            if (transaction)
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+        }
+        db = nullptr;
+        transaction = false;
+        lock.release();
+        haveCurrent = false;
+        currentGone = false;
+        readKey = -2;
+        readStarted = false;
+    }
+
+    // Binds the buffer's fields to parameters 1..n.
+    void bindFields(sqlite3_stmt *s)
+    {
+        for (int i = 0; i < decl.fields.size(); ++i) {
+            const FieldDecl &f = decl.fields.at(i);
+            if (f.type == FieldType::String) {
+                const QByteArray t = storedText(buffer.text(i), f.width);
+                sqlite3_bind_text(s, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(s, i + 1, fitNumber(f.type, buffer.number(i)));
+            }
+        }
+    }
+
+    // Fills the buffer from a row whose column 0 is the position, then the fields.
+    void readRow(sqlite3_stmt *s)
+    {
+        for (int i = 0; i < decl.fields.size(); ++i) {
+            const FieldDecl &f = decl.fields.at(i);
+            if (f.type == FieldType::String)
+                buffer.setText(i, readText(sqlite3_column_text(s, i + 1), sqlite3_column_bytes(s, i + 1), f.width));
+            else
+                buffer.setNumber(i, fitNumber(f.type, sqlite3_column_int64(s, i + 1)));
+        }
+    }
+
+    QString selectFrom() const
+    {
+        return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoted(decl.label);
+    }
+
+    bool checkOpen()
+    {
+        if (!db) {
+            Errors::set(Errors::FileNotOpen);
+            return false;
+        }
+        return true;
+    }
+
+    bool checkWritable()
+    {
+        if (!checkOpen())
+            return false;
+        if (!writable) {
+            Errors::set(Errors::AccessDenied);
+            return false;
+        }
+        return true;
+    }
+
+    void wrote() { ++writes; }
+
+    // Takes the OS share locks for `openMode`; false and error 32 when refused.
+    bool takeShareLocks(int openMode, bool mayCreateLock)
+    {
+        const int access = openMode & 0x0F;
+        const int sharing = openMode & 0xF0;
+        const bool wantsWrite = access == 1 || access == 2;
+        const bool wantsRead = access == 0 || access == 2;
+        const bool denyWrite = sharing == 0x10 || sharing == 0x20;
+        const bool denyRead = sharing == 0x10 || sharing == 0x30;
+        if (!lock.attach(name, mayCreateLock)) {
+            // Without a lock file (a read-only folder) a reader goes on unguarded; nobody
+            // can write there anyway.
+            if (wantsWrite) {
+                Errors::set(Errors::AccessDenied);
+                return false;
+            }
+            return true;
+        }
+        if (!lock.lockMutex()) {
+            lock.release();
+            Errors::set(Errors::FileLocked);
+            return false;
+        }
+        bool refused = (wantsWrite && lock.heldByOthers(DenyWriteByte)) || (wantsRead && lock.heldByOthers(DenyReadByte));
+        bool ok = !refused && lock.share(OpenByte);
+        if (ok && denyWrite)
+            ok = lock.share(DenyWriteByte);
+        if (ok && denyRead)
+            ok = lock.share(DenyReadByte);
+        lock.unlockMutex();
+        if (!ok) {
+            lock.release();
+            Errors::set(Errors::FileLocked);
+            return false;
+        }
+        return true;
+    }
+
+    // Exclusive use of a closed file (create, rebuild): nobody else may have it open.
+    bool takeExclusive()
+    {
+        if (!lock.attach(name, true)) {
+            Errors::set(Errors::AccessDenied);
+            return false;
+        }
+        if (!lock.lockMutex()) {
+            lock.release();
+            Errors::set(Errors::FileLocked);
+            return false;
+        }
+        if (lock.heldByOthers(OpenByte)) {
+            lock.unlockMutex();
+            lock.release();
+            Errors::set(Errors::FileLocked);
+            return false;
+        }
+        return true; // mutex held until release
+    }
+
+    int validate(sqlite3 *conn);
+    int checkKeys(sqlite3 *conn);
+    bool createIndexes(sqlite3 *conn);
+    bool stepCursor();
+    bool seekCursor();
+};
+
+// Returns 0, 47 (not a file of this declaration) or 46 (keys damaged); 90 is set directly.
+int KeyedFile::Impl::validate(sqlite3 *conn)
+{
+    sqlite3_stmt *s = nullptr;
+    int rc = sqlite3_prepare_v2(conn, "PRAGMA application_id", -1, &s, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(s);
+        const int primary = sqlite3_errcode(conn) & 0xFF;
+        if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+            return Errors::InvalidRecordDeclaration;
+        setDriverError(conn, rc);
+        return Errors::FileSystemError;
+    }
+    const int appId = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    s = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(conn, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        version = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    if (appId != ApplicationId || version != LayoutVersion)
+        return Errors::InvalidRecordDeclaration;
+
+    // The table: the position column, then every field with its type, in order.
+    const QByteArray info = (QStringLiteral("PRAGMA table_info(") + quoted(decl.label) + QLatin1Char(')')).toUtf8();
+    s = nullptr;
+    if (sqlite3_prepare_v2(conn, info.constData(), -1, &s, nullptr) != SQLITE_OK) {
+        setDriverError(conn, sqlite3_errcode(conn));
+        return Errors::FileSystemError;
+    }
+    int column = 0;
+    bool matches = true;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const QString colName = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)));
+        const QString colType = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 2))).toUpper();
+        if (column == 0) {
+            matches = matches && colName == QLatin1String(PositionColumn) && colType == QLatin1String("INTEGER")
+                && sqlite3_column_int(s, 5) == 1;
+        } else if (column <= decl.fields.size()) {
+            const FieldDecl &f = decl.fields.at(column - 1);
+            matches = matches && colName.compare(f.name, Qt::CaseInsensitive) == 0
+                && colType == (f.type == FieldType::String ? QLatin1String("TEXT") : QLatin1String("INTEGER"));
+        } else {
+            matches = false;
+        }
+        ++column;
+    }
+    sqlite3_finalize(s);
+    if (!matches || column != decl.fields.size() + 1)
+        return Errors::InvalidRecordDeclaration;
+    return checkKeys(conn);
+}
+
+// Every key must exist as its index with its exact definition, and hold exactly the
+// records it should: one pass over the table counts what each key ought to hold, and each
+// index is counted on its own. Then SQLite's structural check of the pages.
+int KeyedFile::Impl::checkKeys(sqlite3 *conn)
+{
+    QHash<QString, QString> found;
+    {
+        sqlite3_stmt *s = nullptr;
+        const char *sql = "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?1";
+        if (sqlite3_prepare_v2(conn, sql, -1, &s, nullptr) != SQLITE_OK) {
+            setDriverError(conn, sqlite3_errcode(conn));
+            return Errors::FileSystemError;
+        }
+        const QByteArray label = decl.label.toUtf8();
+        sqlite3_bind_text(s, 1, label.constData(), int(label.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto *n = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+            const auto *q = reinterpret_cast<const char *>(sqlite3_column_text(s, 1));
+            found.insert(QString::fromUtf8(n), q ? QString::fromUtf8(q) : QString());
+        }
+        sqlite3_finalize(s);
+    }
+    for (const KeyDecl &key : decl.keys) {
+        const auto it = found.constFind(key.name);
+        if (it == found.constEnd() || *it != indexSql(decl, key))
+            return Errors::KeysMustBeRebuilt;
+    }
+
+    // What each key should hold.
+    QString expected = QStringLiteral("SELECT count(*)");
+    for (const KeyDecl &key : decl.keys) {
+        const QString cond = keyCondition(decl, key);
+        expected += cond.isEmpty() ? QStringLiteral(", count(*)") : QStringLiteral(", total(") + cond + QLatin1Char(')');
+    }
+    expected += QStringLiteral(" FROM ") + quoted(decl.label) + QStringLiteral(" NOT INDEXED");
+    std::vector<qint64> should(decl.keys.size(), 0);
+    {
+        sqlite3_stmt *s = nullptr;
+        const QByteArray u = expected.toUtf8();
+        if (sqlite3_prepare_v2(conn, u.constData(), -1, &s, nullptr) != SQLITE_OK) {
+            setDriverError(conn, sqlite3_errcode(conn));
+            return Errors::FileSystemError;
+        }
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW) {
+            const int primary = sqlite3_errcode(conn) & 0xFF;
+            setDriverError(conn, rc);
+            sqlite3_finalize(s);
+            return primary == SQLITE_CORRUPT ? Errors::InvalidRecordDeclaration : Errors::FileSystemError;
+        }
+        for (int k = 0; k < decl.keys.size(); ++k)
+            should[size_t(k)] = sqlite3_column_int64(s, k + 1);
+        sqlite3_finalize(s);
+    }
+    for (int k = 0; k < decl.keys.size(); ++k) {
+        const KeyDecl &key = decl.keys.at(k);
+        const QString cond = keyCondition(decl, key);
+        QString sql = QStringLiteral("SELECT count(*) FROM ") + quoted(decl.label) + QStringLiteral(" INDEXED BY ")
+            + quoted(key.name);
+        if (!cond.isEmpty())
+            sql += QStringLiteral(" WHERE ") + cond;
+        sqlite3_stmt *s = nullptr;
+        const QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v2(conn, u.constData(), -1, &s, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return Errors::KeysMustBeRebuilt;
+        }
+        const int rc = sqlite3_step(s);
+        const qint64 held = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+        sqlite3_finalize(s);
+        if (held != should[size_t(k)])
+            return Errors::KeysMustBeRebuilt;
+    }
+    return 0;
+}
+
+bool KeyedFile::Impl::createIndexes(sqlite3 *conn)
+{
+    for (const KeyDecl &key : decl.keys)
+        if (exec(conn, indexSql(decl, key)) != SQLITE_OK)
+            return false;
+    return true;
+}
+
+// Positions the cursor statement after the last row read (or at the start).
+bool KeyedFile::Impl::seekCursor()
+{
+    cursor = nullptr;
+    if (readKey == -1) {
+        Stmt &st = readStarted ? seqAfter : seqFirst;
+        QString sql = selectFrom();
+        if (readStarted)
+            sql += QStringLiteral(" WHERE ") + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" > ?1");
+        sql += QStringLiteral(" ORDER BY ") + quoted(QLatin1String(PositionColumn));
+        sqlite3_stmt *s = prepare(st, sql);
+        if (!s)
+            return false;
+        sqlite3_reset(s);
+        if (readStarted)
+            sqlite3_bind_int64(s, 1, lastPos);
+        cursor = s;
+    } else {
+        const KeyDecl &key = decl.keys.at(readKey);
+        Stmt &st = readStarted ? keyAfter[size_t(readKey)] : keyFirst[size_t(readKey)];
+        if (!st.s) {
+            QStringList terms;
+            for (int c : key.components)
+                terms << componentTerm(decl, key, c);
+            QStringList conds;
+            const QString cond = keyCondition(decl, key);
+            if (!cond.isEmpty())
+                conds << cond;
+            if (readStarted) {
+                QStringList params;
+                for (int i = 0; i <= key.components.size(); ++i)
+                    params << QStringLiteral("?%1").arg(i + 1);
+                conds << QLatin1Char('(') + terms.join(QStringLiteral(", ")) + QStringLiteral(", ")
+                        + quoted(QLatin1String(PositionColumn)) + QStringLiteral(") > (") + params.join(QStringLiteral(", "))
+                        + QLatin1Char(')');
+            }
+            QString sql = selectFrom() + QStringLiteral(" INDEXED BY ") + quoted(key.name);
+            if (!conds.isEmpty())
+                sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+            sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", ")) + QStringLiteral(", ")
+                + quoted(QLatin1String(PositionColumn));
+            if (!prepare(st, sql))
+                return false;
+        }
+        sqlite3_stmt *s = st.s;
+        sqlite3_reset(s);
+        if (readStarted) {
+            int p = 1;
+            for (const QVariant &v : lastKey) {
+                if (v.userType() == QMetaType::QByteArray) {
+                    const QByteArray b = v.toByteArray();
+                    sqlite3_bind_text(s, p, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                } else {
+                    sqlite3_bind_int64(s, p, v.toLongLong());
+                }
+                ++p;
+            }
+            sqlite3_bind_int64(s, p, lastPos);
+        }
+        cursor = s;
+    }
+    cursorWrites = writes;
+    return true;
+}
+
+// Reads the next row of the cursor into the buffer; false with the error set.
+bool KeyedFile::Impl::stepCursor()
+{
+    if (!cursor || cursorWrites != writes) {
+        if (!seekCursor()) {
+            setDriverError(db, sqlite3_errcode(db));
+            return false;
+        }
+    }
+    const int rc = sqlite3_step(cursor);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(cursor);
+        cursor = nullptr;
+        haveCurrent = false;
+        Errors::set(Errors::RecordNotAvailable);
+        return false;
+    }
+    if (rc != SQLITE_ROW) {
+        setDriverError(db, rc);
+        sqlite3_reset(cursor);
+        cursor = nullptr;
+        return false;
+    }
+    lastPos = sqlite3_column_int64(cursor, 0);
+    if (readKey >= 0) {
+        const KeyDecl &key = decl.keys.at(readKey);
+        lastKey.clear();
+        for (int c : key.components) {
+            if (decl.fields.at(c).type == FieldType::String) {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(cursor, c + 1));
+                lastKey.emplace_back(QByteArray(t ? t : "", sqlite3_column_bytes(cursor, c + 1)));
+            } else {
+                lastKey.emplace_back(sqlite3_column_int64(cursor, c + 1));
+            }
+        }
+    }
+    readStarted = true;
+    readRow(cursor);
+    pos = lastPos;
+    haveCurrent = true;
+    currentGone = false;
+    Errors::clear();
+    return true;
+}
+
+KeyedFile::KeyedFile(const FileDecl &decl, RecordAccess &buffer) : d(std::make_unique<Impl>(decl, buffer)) {}
+
+KeyedFile::~KeyedFile() { d->closeDb(); }
+
+const FileDecl &KeyedFile::declaration() const { return d->decl; }
+
+void KeyedFile::setName(const QString &path) { d->name = path; }
+
+QString KeyedFile::name() const { return d->name; }
+
+bool KeyedFile::isOpen() const { return d->db != nullptr; }
+
+int KeyedFile::openMode() const { return d->mode; }
+
+void KeyedFile::create()
+{
+    if (d->db) {
+        Errors::set(Errors::FileAlreadyOpen);
+        return;
+    }
+    const QString path = clippedPath(d->name);
+    if (path.isEmpty()) {
+        Errors::set(Errors::FileNotFound);
+        return;
+    }
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists()) {
+        Errors::set(Errors::PathNotFound);
+        return;
+    }
+    if (info.isDir()) {
+        Errors::set(Errors::AccessDenied);
+        return;
+    }
+    const QString saved = d->name;
+    d->name = path;
+    if (!d->takeExclusive())
+        return;
+
+    // Built beside the target under a private name, then moved over it: a failure leaves
+    // an old file as it was.
+    QTemporaryFile tmp(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".new-XXXXXX")));
+    if (!tmp.open()) {
+        d->lock.release();
+        Errors::set(Errors::AccessDenied);
+        return;
+    }
+    const QString tmpPath = tmp.fileName();
+    tmp.close();
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(tmpPath).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    bool ok = rc == SQLITE_OK;
+    if (ok) {
+        registerCollations(db);
+        const QString schema = QStringLiteral("PRAGMA page_size = 4096; PRAGMA application_id = %1; PRAGMA user_version = %2; ")
+                                   .arg(ApplicationId)
+                                   .arg(LayoutVersion);
+        ok = exec(db, schema) == SQLITE_OK && exec(db, QStringLiteral("BEGIN")) == SQLITE_OK
+            && exec(db, tableSql(d->decl)) == SQLITE_OK && d->createIndexes(db)
+            && exec(db, QStringLiteral("COMMIT")) == SQLITE_OK
+            && exec(db, QStringLiteral("PRAGMA journal_mode = WAL")) == SQLITE_OK;
+        if (!ok)
+            setDriverError(db, sqlite3_errcode(db));
+    } else {
+        setDriverError(db, rc);
+    }
+    if (sqlite3_close(db) != SQLITE_OK && ok) {
+        setDriverError(nullptr, SQLITE_BUSY);
+        ok = false;
+    }
+    if (ok) {
+        removeSideFiles(path);
+        QFile::remove(path);
+        ok = QFile::rename(tmpPath, path);
+        if (!ok)
+            Errors::set(Errors::AccessDenied);
+    }
+    if (!ok) {
+        QFile::remove(tmpPath);
+        removeSideFiles(tmpPath);
+    }
+    d->lock.release();
+    d->name = saved;
+    if (ok)
+        Errors::clear();
+}
+
+void KeyedFile::open(int mode)
+{
+    if (d->db) {
+        Errors::set(Errors::FileAlreadyOpen);
+        return;
+    }
+    const QString path = clippedPath(d->name);
+    if (!checkExists(path))
+        return;
+    const QString saved = d->name;
+    d->name = path;
+    const int access = mode & 0x0F;
+    const bool write = access == 1 || access == 2;
+    const bool ok = d->takeShareLocks(mode, write);
+    d->name = saved;
+    if (!ok)
+        return;
+
+    sqlite3 *db = nullptr;
+    const int flags = write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const bool denied = (rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_PERM;
+        if (denied)
+            Errors::set(Errors::AccessDenied);
+        else
+            setDriverError(db, rc);
+        sqlite3_close_v2(db);
+        d->lock.release();
+        return;
+    }
+    if (write && sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        d->lock.release();
+        Errors::set(Errors::AccessDenied);
+        return;
+    }
+    registerCollations(db);
+    sqlite3_busy_timeout(db, DefaultBusyMs);
+    sqlite3_extended_result_codes(db, 1);
+
+    // Checked inside one read transaction so that a writer elsewhere cannot change the
+    // file between the counts.
+    int result = 0;
+    if (exec(db, QStringLiteral("BEGIN")) != SQLITE_OK) {
+        setDriverError(db, sqlite3_errcode(db));
+        result = Errors::FileSystemError;
+    } else {
+        result = d->validate(db);
+        exec(db, QStringLiteral("COMMIT"));
+    }
+    if (result == 0 && write) {
+        if (exec(db, QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL")) != SQLITE_OK) {
+            setDriverError(db, sqlite3_errcode(db));
+            result = Errors::FileSystemError;
+        }
+    }
+    if (result == 0)
+        exec(db, QStringLiteral("PRAGMA cache_size = -16384; PRAGMA temp_store = MEMORY"));
+    if (result != 0) {
+        if (result != Errors::FileSystemError)
+            Errors::set(result);
+        sqlite3_close_v2(db);
+        d->lock.release();
+        return;
+    }
+    d->db = db;
+    d->mode = mode;
+    d->writable = write;
+    d->transaction = false;
+    d->haveCurrent = false;
+    d->currentGone = false;
+    d->pos = 0;
+    d->readKey = -2;
+    d->readStarted = false;
+    d->keyFirst = std::vector<Stmt>(size_t(d->decl.keys.size()));
+    d->keyAfter = std::vector<Stmt>(size_t(d->decl.keys.size()));
+    Errors::clear();
+}
+
+void KeyedFile::close()
+{
+    if (!d->db) {
+        Errors::set(Errors::FileNotOpen);
+        return;
+    }
+    d->closeDb();
+    Errors::clear();
+}
+
+void KeyedFile::copy(const QString &target)
+{
+    const QString source = clippedPath(d->name);
+    const QString dest = clippedPath(target);
+    if (dest.isEmpty()) {
+        Errors::set(Errors::FileNotFound);
+        return;
+    }
+    const QFileInfo destInfo(dest);
+    if (!destInfo.absoluteDir().exists()) {
+        Errors::set(Errors::PathNotFound);
+        return;
+    }
+    if (destInfo.isDir()) {
+        Errors::set(Errors::AccessDenied);
+        return;
+    }
+    if (!d->db && !checkExists(source))
+        return;
+    if (QFileInfo(source).canonicalFilePath() == destInfo.canonicalFilePath() && destInfo.exists()) {
+        Errors::set(Errors::AccessDenied); // a file cannot be copied onto itself
+        return;
+    }
+    // Nobody may hold the target open.
+    ShareLock targetLock;
+    if (targetLock.attach(dest, true)) {
+        targetLock.lockMutex();
+        const bool busy = targetLock.heldByOthers(OpenByte);
+        if (busy) {
+            targetLock.unlockMutex();
+            Errors::set(Errors::FileLocked);
+            return;
+        }
+    }
+
+    // The source: the open connection, or a read-only one to the closed file.
+    sqlite3 *src = d->db;
+    ShareLock sourceLock;
+    if (!src) {
+        if (sourceLock.attach(source, false)) {
+            sourceLock.lockMutex();
+            const bool denied = sourceLock.heldByOthers(DenyReadByte);
+            sourceLock.unlockMutex();
+            if (denied) {
+                Errors::set(Errors::FileLocked);
+                return;
+            }
+        }
+        const int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK) {
+            setDriverError(src, rc);
+            sqlite3_close_v2(src);
+            return;
+        }
+        registerCollations(src);
+        sqlite3_busy_timeout(src, DefaultBusyMs);
+    }
+
+    // The backup API copies one consistent snapshot, write-ahead log included, into a new
+    // file beside the target, which then replaces the target.
+    QTemporaryFile tmp(destInfo.absoluteDir().filePath(destInfo.fileName() + QStringLiteral(".new-XXXXXX")));
+    bool ok = tmp.open();
+    const QString tmpPath = tmp.fileName();
+    tmp.close();
+    sqlite3 *dst = nullptr;
+    if (ok) {
+        int rc = sqlite3_open_v2(QFile::encodeName(tmpPath).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
+            if (b) {
+                rc = sqlite3_backup_step(b, -1);
+                sqlite3_backup_finish(b);
+                ok = rc == SQLITE_DONE;
+                if (!ok)
+                    setDriverError(dst, rc);
+            } else {
+                ok = false;
+                setDriverError(dst, sqlite3_errcode(dst));
+            }
+        } else {
+            ok = false;
+            setDriverError(dst, rc);
+        }
+        if (sqlite3_close(dst) != SQLITE_OK && ok) {
+            ok = false;
+            setDriverError(nullptr, SQLITE_BUSY);
+        }
+    } else {
+        Errors::set(Errors::AccessDenied);
+    }
+    if (src != d->db)
+        sqlite3_close_v2(src);
+    if (ok) {
+        removeSideFiles(dest);
+        QFile::remove(dest);
+        ok = QFile::rename(tmpPath, dest);
+        if (!ok)
+            Errors::set(Errors::AccessDenied);
+    }
+    if (!ok) {
+        QFile::remove(tmpPath);
+        removeSideFiles(tmpPath);
+        return;
+    }
+    Errors::clear();
+}
+
+void KeyedFile::buildKeys()
+{
+    sqlite3 *conn = d->db;
+    const bool wasOpen = conn != nullptr;
+    const QString path = clippedPath(d->name);
+    if (wasOpen) {
+        if (!d->checkWritable())
+            return;
+        if (d->transaction) {
+            Errors::set(Errors::TransactionActive);
+            return;
+        }
+    } else {
+        if (!checkExists(path))
+            return;
+        const QString saved = d->name;
+        d->name = path;
+        const bool ok = d->takeExclusive();
+        d->name = saved;
+        if (!ok)
+            return;
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &conn, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK) {
+            setDriverError(conn, rc);
+            sqlite3_close_v2(conn);
+            d->lock.release();
+            return;
+        }
+        registerCollations(conn);
+        sqlite3_busy_timeout(conn, DefaultBusyMs);
+    }
+    auto finish = [&] {
+        if (!wasOpen) {
+            sqlite3_close_v2(conn);
+            d->lock.release();
+        }
+    };
+
+    // The table must be a table of this declaration; only its keys are rebuilt.
+    exec(conn, QStringLiteral("BEGIN"));
+    int check = d->validate(conn);
+    exec(conn, QStringLiteral("COMMIT"));
+    if (check == Errors::InvalidRecordDeclaration || check == Errors::FileSystemError) {
+        if (check != Errors::FileSystemError)
+            Errors::set(check);
+        finish();
+        return;
+    }
+
+    // Drop every index of the table (ours, damaged or foreign) and build the declared ones.
+    bool ok = exec(conn, QStringLiteral("BEGIN IMMEDIATE")) == SQLITE_OK;
+    if (ok) {
+        QStringList names;
+        sqlite3_stmt *s = nullptr;
+        const QByteArray label = d->decl.label.toUtf8();
+        if (sqlite3_prepare_v2(conn, "SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL",
+                               -1, &s, nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, label.constData(), int(label.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        }
+        sqlite3_finalize(s);
+        d->finalizeAll();
+        for (const QString &n : names)
+            ok = ok && exec(conn, QStringLiteral("DROP INDEX ") + quoted(n)) == SQLITE_OK;
+        ok = ok && d->createIndexes(conn);
+        if (ok)
+            ok = exec(conn, QStringLiteral("COMMIT")) == SQLITE_OK;
+        if (!ok) {
+            setDriverError(conn, sqlite3_errcode(conn));
+            exec(conn, QStringLiteral("ROLLBACK"));
+        }
+    } else {
+        setDriverError(conn, sqlite3_errcode(conn));
+    }
+    if (ok) {
+        // A damaged index may have left its pages in a state that only a full rebuild of
+        // the file clears; VACUUM rewrites every page from the table.
+        exec(conn, QStringLiteral("BEGIN"));
+        check = d->checkKeys(conn);
+        exec(conn, QStringLiteral("COMMIT"));
+        if (check != 0) {
+            ok = exec(conn, QStringLiteral("VACUUM")) == SQLITE_OK;
+            if (!ok)
+                setDriverError(conn, sqlite3_errcode(conn));
+        }
+    }
+    if (wasOpen)
+        ++d->writes;
+    finish();
+    if (ok)
+        Errors::clear();
+}
+
+qint64 KeyedFile::records()
+{
+    if (!d->checkOpen())
+        return 0;
+    sqlite3_stmt *s = d->prepare(d->countStmt, QStringLiteral("SELECT count(*) FROM ") + quoted(d->decl.label));
+    if (!s) {
+        setDriverError(d->db, sqlite3_errcode(d->db));
+        return 0;
+    }
+    const int rc = sqlite3_step(s);
+    const qint64 n = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_reset(s);
+    if (rc != SQLITE_ROW) {
+        setDriverError(d->db, rc);
+        return 0;
+    }
+    Errors::clear();
+    return n;
+}
+
+QString KeyedFile::sendCommand(const QString &command)
+{
+    // Driver settings such as "Recover=10" or "QUICKSCAN=on" are accepted; this store
+    // needs none of them.
+    Q_UNUSED(command);
+    Errors::clear();
+    return QString();
+}
+
+void KeyedFile::setToStart()
+{
+    if (!d->checkOpen())
+        return;
+    d->readKey = -1;
+    d->readStarted = false;
+    d->cursor = nullptr;
+    Errors::clear();
+}
+
+void KeyedFile::setKey(int keyIndex)
+{
+    if (!d->checkOpen())
+        return;
+    if (keyIndex < 0 || keyIndex >= d->decl.keys.size()) {
+        Errors::set(Errors::RecordNotAvailable);
+        d->readKey = -2;
+        return;
+    }
+    d->readKey = keyIndex;
+    d->readStarted = false;
+    d->cursor = nullptr;
+    Errors::clear();
+}
+
+void KeyedFile::next()
+{
+    if (!d->checkOpen())
+        return;
+    if (d->readKey < -1) {
+        d->haveCurrent = false;
+        Errors::set(Errors::RecordNotAvailable);
+        return;
+    }
+    d->stepCursor();
+}
+
+void KeyedFile::get(qint64 position)
+{
+    if (!d->checkOpen())
+        return;
+    sqlite3_stmt *s = d->prepare(d->getStmt, d->selectFrom() + QStringLiteral(" WHERE ")
+                                                  + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" = ?1"));
+    if (!s) {
+        setDriverError(d->db, sqlite3_errcode(d->db));
+        return;
+    }
+    sqlite3_bind_int64(s, 1, position);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        d->readRow(s);
+        d->pos = position;
+        d->haveCurrent = true;
+        d->currentGone = false;
+        Errors::clear();
+    } else {
+        // A failed get leaves no current record, so that a later put cannot rewrite the
+        // record read before it.
+        d->haveCurrent = false;
+        if (rc == SQLITE_DONE)
+            Errors::set(Errors::RecordNotFound);
+        else
+            setDriverError(d->db, rc);
+    }
+    sqlite3_reset(s);
+}
+
+void KeyedFile::add()
+{
+    if (!d->checkWritable())
+        return;
+    QStringList params;
+    for (int i = 0; i < d->decl.fields.size(); ++i)
+        params << QStringLiteral("?%1").arg(i + 1);
+    QString cols = d->columns.mid(d->columns.indexOf(QLatin1Char(',')) + 1);
+    sqlite3_stmt *s = d->prepare(d->insertStmt, QStringLiteral("INSERT INTO ") + quoted(d->decl.label) + QStringLiteral(" (")
+                                                     + cols + QStringLiteral(") VALUES (") + params.join(QLatin1Char(','))
+                                                     + QLatin1Char(')'));
+    if (!s) {
+        setDriverError(d->db, sqlite3_errcode(d->db));
+        return;
+    }
+    d->bindFields(s);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc != SQLITE_DONE) {
+        setDriverError(d->db, rc);
+        return;
+    }
+    d->wrote();
+    d->pos = sqlite3_last_insert_rowid(d->db);
+    d->haveCurrent = true;
+    d->currentGone = false;
+    Errors::clear();
+}
+
+void KeyedFile::put()
+{
+    if (!d->checkWritable())
+        return;
+    if (!d->haveCurrent) {
+        Errors::set(d->currentGone ? Errors::RecordNotFound : Errors::RecordNotAvailable);
+        return;
+    }
+    QStringList sets;
+    for (int i = 0; i < d->decl.fields.size(); ++i)
+        sets << quoted(d->decl.fields.at(i).name) + QStringLiteral(" = ?%1").arg(i + 1);
+    sqlite3_stmt *s = d->prepare(d->updateStmt, QStringLiteral("UPDATE ") + quoted(d->decl.label) + QStringLiteral(" SET ")
+                                                     + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
+                                                     + quoted(QLatin1String(PositionColumn))
+                                                     + QStringLiteral(" = ?%1").arg(d->decl.fields.size() + 1));
+    if (!s) {
+        setDriverError(d->db, sqlite3_errcode(d->db));
+        return;
+    }
+    d->bindFields(s);
+    sqlite3_bind_int64(s, d->decl.fields.size() + 1, d->pos);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc != SQLITE_DONE) {
+        setDriverError(d->db, rc);
+        return;
+    }
+    d->wrote();
+    if (sqlite3_changes(d->db) == 0) {
+        d->haveCurrent = false;
+        d->currentGone = true;
+        Errors::set(Errors::RecordNotFound);
+        return;
+    }
+    Errors::clear();
+}
+
+void KeyedFile::deleteRecord()
+{
+    if (!d->checkWritable())
+        return;
+    if (!d->haveCurrent) {
+        Errors::set(d->currentGone ? Errors::RecordNotFound : Errors::RecordNotAvailable);
+        return;
+    }
+    sqlite3_stmt *s = d->prepare(d->deleteStmt, QStringLiteral("DELETE FROM ") + quoted(d->decl.label) + QStringLiteral(" WHERE ")
+                                                     + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" = ?1"));
+    if (!s) {
+        setDriverError(d->db, sqlite3_errcode(d->db));
+        return;
+    }
+    sqlite3_bind_int64(s, 1, d->pos);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+        setDriverError(d->db, rc);
+        return;
+    }
+    d->wrote();
+    const bool existed = sqlite3_changes(d->db) > 0;
+    d->haveCurrent = false;
+    d->currentGone = true;
+    if (!existed) {
+        Errors::set(Errors::RecordNotFound);
+        return;
+    }
+    Errors::clear();
+}
+
+qint64 KeyedFile::position() const { return d->pos; }
+
+void KeyedFile::begin(int waitSeconds)
+{
+    if (!d->checkOpen())
+        return;
+    if (d->transaction) {
+        Errors::set(Errors::TransactionActive);
+        return;
+    }
+    sqlite3_busy_timeout(d->db, waitSeconds > 0 ? waitSeconds * 1000 : 0);
+    const int rc = sqlite3_exec(d->db, d->writable ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int primary = rc & 0xFF;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            Errors::set(Errors::FileLocked);
+        else
+            setDriverError(d->db, rc);
+        sqlite3_busy_timeout(d->db, DefaultBusyMs);
+        return;
+    }
+    d->transaction = true;
+    Errors::clear();
+}
+
+void KeyedFile::commit()
+{
+    if (!d->checkOpen())
+        return;
+    if (!d->transaction) {
+        Errors::set(Errors::NoTransaction);
+        return;
+    }
+    const int rc = sqlite3_exec(d->db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // The transaction stays open: the caller may retry the commit or roll back.
+        setDriverError(d->db, rc);
+        if (sqlite3_get_autocommit(d->db)) {
+            d->transaction = false;
+            ++d->writes;
+            sqlite3_busy_timeout(d->db, DefaultBusyMs);
+        }
+        return;
+    }
+    d->transaction = false;
+    sqlite3_busy_timeout(d->db, DefaultBusyMs);
+    Errors::clear();
+}
+
+void KeyedFile::rollback()
+{
+    if (!d->checkOpen())
+        return;
+    if (!d->transaction) {
+        Errors::set(Errors::NoTransaction);
+        return;
+    }
+    const int rc = sqlite3_exec(d->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    d->transaction = false;
+    ++d->writes; // records read or added may be gone: every cursor seeks afresh
+    d->cursor = nullptr;
+    sqlite3_busy_timeout(d->db, DefaultBusyMs);
+    if (rc != SQLITE_OK) {
+        setDriverError(d->db, rc);
+        return;
+    }
+    Errors::clear();
+}
+
+bool KeyedFile::inTransaction() const { return d->transaction; }
