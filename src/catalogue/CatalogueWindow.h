@@ -59,13 +59,21 @@ public:
             LETTER = 532, A = 533, Z = 558,
             NEW = 559, DUPLICATE = 560, DELETE = 561, SAVE = 562, UNDO = 563, FIND = 564,
             DESCRIPTION = 565, LIBRARIAN = 566,
-            ADDPIC = 567, LIBRARIANPIC = 574,
+            ADDPIC = 567, COPYPIC = 568, DELETEPIC = 569, SAVEPIC = 570, UNDOPIC = 571,
+            FINDPIC = 572, REVIEWPIC = 573, LIBRARIANPIC = 574,
             TRVLIST = 575, PANELUSE = 576, LISTBYSERIES = 577,
             BEGIN = 578, TL_NAME = 579, TL_CATEGORY = 581, TL_SERIES = 583,
             TL_SERIESNUM = 585, TL_MANUF = 587, TL_CONDITION = 589, TL_ARTIST = 591,
             TL_VALUE = 593, TL_YEAR = 595, TL_LOCATION = 597, TL_PURDATE = 599,
             TL_CUSTOM1 = 601, TL_PURFROM = 603, TL_CUSTOM2 = 605, TL_PURPRICE = 607,
             TL_CUSTOM3 = 609,
+            // prompts of the panel
+            CATE = 580, S1 = 582, REV = 584, S2 = 586, LEN = 588, S3 = 590, VAL = 592,
+            LOC = 594, DATE = 596, COND = 598, CUS1 = 600, PRO = 602, CUS2 = 604,
+            DIR = 606, RATE = 608,
+            // controls the design leaves unnumbered: the Reports menu and the two help
+            // items need a number to be addressed
+            HELPCONTENTS = 610, HELPSEARCH = 611, REPORTS = 612,
         };
     };
 
@@ -74,6 +82,7 @@ public:
 
     // Start-up steps 2 to 8 (the window is open); run() then is the event loop.
     void startUp();
+    bool splashAtStart = true; // the OpenWindow event shows the splash after startUp()
     void dispatch(Event event, int control) override;
 
     // RowSource: the list box shows the active list.
@@ -118,6 +127,8 @@ public:
     void openDifferentFile();
     void saveFileAs();
     bool fileIsOpen() const;   // false after a cancelled Create a New File
+    // True when a file is open; otherwise tells the user why the command does nothing.
+    bool requireFile();
     // EntryIndex.cpp
     void BUILDKEYS();
     void buildIndex(bool withCategories); // the reading part of OPENTROVEL and the sort switch
@@ -148,8 +159,12 @@ public:
     // Find.cpp
     void findEntries();
     void markMatches();
+    void GETFINDSTRING();      // FindWindow.cpp: asks for FINDSTRING and IGNORECASE
     // Resolution.cpp
     void RESOLUTION();
+    // The start-up width test: above 429 dialog units the layout is enlarged once and the
+    // exclamation sound plays. Returns whether it was.
+    bool applyWideLayoutIfWide(int widthUnits);
     // CatalogueWindow.cpp
     void runReport(int control);
     void setUndoEnabled(bool on);
@@ -168,8 +183,19 @@ public:
     void refreshList();
 
 private:
+    struct CategoryRows : RowSource {
+        explicit CategoryRows(const Queue<CategoryRow> &q) : queue(q) {}
+        int rowCount() const override { return queue.count(); }
+        QString rowText(int row) const override { return queue.at(row).CATEGORY; }
+        const Queue<CategoryRow> &queue;
+    };
+    CategoryRows categoryRows_{CATEGORYQUEUE};
     bool fileOpen_ = false;
 };
 
 // The catalogue window procedure: opens the window, runs it until Exit, closes the file.
 void DISPLAYTROVEL();
+
+// The help file the program names ("TRV.HLP"); the Help menu shows it.
+void nameHelpFile(const QString &file);
+QString namedHelpFile();

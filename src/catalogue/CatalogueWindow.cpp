@@ -1,0 +1,502 @@
+#include "CatalogueWindow.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Resources.h"
+#include "platform/Settings.h"
+#include "reports/Reports.h"
+#include "windows/DetailWindows.h"
+
+#include <QWidget>
+
+namespace {
+
+QString helpFileName;
+
+using C = CatalogueWindow::Ctl;
+
+WindowSpec catalogueSpec()
+{
+    WindowSpec spec;
+    spec.font = FontSpec{QStringLiteral("MS Sans Serif"), 8, false, false, QColor()};
+    spec.iconName = QStringLiteral("trovella.ico");
+    spec.maximized = true;
+    spec.resizable = false;
+    spec.systemMenu = true;
+    spec.mainWindow = true;
+    return spec;
+}
+
+ControlDecl menu(int number, const char *label, const char *text)
+{
+    return ControlDecl(number, QLatin1String(label), ControlKind::Menu).text(QLatin1String(text));
+}
+
+ControlDecl item(int number, const char *label, int parent, const char *text)
+{
+    return ControlDecl(number, QLatin1String(label), ControlKind::Item).in(parent).text(QLatin1String(text));
+}
+
+ControlDecl separator(int parent)
+{
+    return ControlDecl(0, QString(), ControlKind::Separator).in(parent);
+}
+
+ControlDecl prompt(int number, const char *label, const char *text, int x, int y)
+{
+    return ControlDecl(number, QLatin1String(label), ControlKind::Prompt, {x, y, -1, 12})
+        .text(QLatin1String(text));
+}
+
+ControlDecl entry(int number, const char *label, QRect at, const char *picture, QString &field)
+{
+    return ControlDecl(number, QLatin1String(label), ControlKind::Entry, at)
+        .picture(QLatin1String(picture))
+        .bind(field);
+}
+
+ControlDecl iconButton(int number, const char *label, int x, const char *icon, const char *tip)
+{
+    return ControlDecl(number, QLatin1String(label), ControlKind::Button, {x, 20, 25, 25})
+        .icon(QLatin1String(icon))
+        .tip(QLatin1String(tip))
+        .font(FontSpec{QStringLiteral("MS Sans Serif"), 5, false, false, QColor()});
+}
+
+} // namespace
+
+void nameHelpFile(const QString &file) { helpFileName = file; }
+
+QString namedHelpFile() { return helpFileName; }
+
+CatalogueWindow::CatalogueWindow()
+    : Window(catalogueSpec())
+{
+    NAMESTRING = QStringLiteral("'Trovella'").leftJustified(40, QLatin1Char(' '));
+    CURRENTTEXT = QStringLiteral("ALL");
+
+    std::vector<ControlDecl> c;
+
+    // Menu bar.
+    c.push_back(menu(C::FILE, "?FILE", "&File"));
+    c.push_back(item(C::FILENEW, "?FILENEW", C::FILE, "&Create New File..."));
+    c.push_back(item(C::FILEOPEN, "?FILEOPEN", C::FILE, "&Open Existing File ..."));
+    c.push_back(item(C::FILESAVEAS, "?FILESAVEAS", C::FILE, "&Save File As ..."));
+    c.push_back(separator(C::FILE));
+    c.push_back(item(C::FILEEXIT, "?FILEEXIT", C::FILE, "E&xit"));
+
+    c.push_back(menu(C::TRV, "?TRV", "&Keepsel"));
+    c.push_back(item(C::TRVNEW, "?TRVNEW", C::TRV, "&Add\tCtrl A").key(QStringLiteral("Ctrl+A")));
+    c.push_back(item(C::TRVDUPLICATE, "?TRVDUPLICATE", C::TRV, "&Copy"));
+    c.push_back(item(C::TRVDELETE, "?TRVDELETE", C::TRV, "&Delete\tCtrl D").key(QStringLiteral("Ctrl+D")));
+    c.push_back(item(C::TRVSAVE, "?TRVSAVE", C::TRV, "&Save"));
+    c.push_back(item(C::TRVUNDO, "?TRVUNDO", C::TRV, "&Undo"));
+    c.push_back(item(C::TRVFIND, "?TRVFIND", C::TRV, "&Find"));
+
+    c.push_back(menu(C::REPORTS, "?REPORTS", "&Reports"));
+    c.push_back(item(C::JUSTNAMEREPORT, "?JUSTNAMEREPORT", C::REPORTS, "Print Sorted by Name"));
+    c.push_back(item(C::JUSTSERIESREPORT, "?JUSTSERIESREPORT", C::REPORTS, "Print Sorted by Series"));
+    c.push_back(item(C::JUSTCATEGORYREPORT, "?JUSTCATEGORYREPORT", C::REPORTS, "Print Sorted by Category"));
+    c.push_back(item(C::JUSTMANUFREPORT, "?JUSTMANUFREPORT", C::REPORTS, "Print Sorted by Manufacturer"));
+    c.push_back(item(C::JUSTYEARREPORT, "?JUSTYEARREPORT", C::REPORTS, "Print Sorted by Year"));
+    c.push_back(item(C::JUSTLOCATIONREPORT, "?JUSTLOCATIONREPORT", C::REPORTS, "Print Sorted by Location"));
+    c.push_back(item(C::JUSTCUSTOM1REPORT, "?JUSTCUSTOM1REPORT", C::REPORTS, "Print Sorted by Stock #"));
+    c.push_back(item(C::JUSTCUSTOM2REPORT, "?JUSTCUSTOM2REPORT", C::REPORTS, "Print Sorted by Custom1"));
+    c.push_back(item(C::JUSTCUSTOM3REPORT, "?JUSTCUSTOM3REPORT", C::REPORTS, "Print Sorted by Custom2"));
+    c.push_back(separator(C::REPORTS));
+    c.push_back(item(C::NAMEREPORT, "?NAMEREPORT", C::REPORTS, "Print Sorted by Name - All Fields Included"));
+    c.push_back(item(C::NAMEREVIEWREPORT, "?NAMEREVIEWREPORT", C::REPORTS, "Print Sorted by Name - Description Included"));
+    c.push_back(separator(C::REPORTS));
+    c.push_back(item(C::JUSTVALUEREPORT, "?JUSTVALUEREPORT", C::REPORTS, "Print Sorted by Value - Totals"));
+    c.push_back(separator(C::REPORTS));
+    c.push_back(item(C::JUSTLENTTOREPORT, "?JUSTLENTTOREPORT", C::REPORTS, "Print Sorted by Lent To"));
+    c.push_back(item(C::JUSTLENTDATEREPORT, "?JUSTLENTDATEREPORT", C::REPORTS, "Print Sorted by Date Lent"));
+    c.push_back(separator(C::REPORTS));
+    c.push_back(item(C::JUSTGIVENTOREPORT, "?JUSTGIVENTOREPORT", C::REPORTS, "Print Sorted by Given To"));
+    c.push_back(item(C::JUSTGIVENDATEREPORT, "?JUSTGIVENDATEREPORT", C::REPORTS, "Print Sorted by Date Given"));
+
+    c.push_back(menu(C::HELP, "?HELP", "&Help"));
+    c.push_back(item(C::HELPCONTENTS, "?HELPCONTENTS", C::HELP, "&How to Use Trovella ..."));
+    c.push_back(item(C::HELPSEARCH, "?HELPSEARCH", C::HELP, "&Search Trovella Help..."));
+    c.push_back(separator(C::HELP));
+    c.push_back(item(C::HELPABOUT, "?HELPABOUT", C::HELP, "&About Trovella ..."));
+
+    // Window body, in definition order.
+    c.push_back(ControlDecl(C::SHEET, QStringLiteral("?SHEET"), ControlKind::Sheet, {3, 3, 418, 249}).bind(SHEET));
+    c.push_back(ControlDecl(C::ALL, QStringLiteral("?ALL"), ControlKind::Tab).in(C::SHEET).text(QStringLiteral("ALL")));
+
+    c.push_back(ControlDecl(C::LETTER, QStringLiteral("?LETTER"), ControlKind::OptionGroup, {9, 14, 347, 22}).bind(LETTER));
+    for (int i = 0; i < 26; ++i) {
+        const QChar letter(QLatin1Char(static_cast<char>('A' + i)));
+        const QString label = letter == QLatin1Char('K') ? QStringLiteral("?KA") : QStringLiteral("?") + letter;
+        const QString icon = letter == QLatin1Char('A') ? QStringLiteral("LA.ICO") : letter + QStringLiteral(".ICO");
+        c.push_back(ControlDecl(C::A + i, label, ControlKind::Radio, {9 + 13 * i, 235, 13, 13})
+                        .in(C::LETTER)
+                        .icon(icon));
+    }
+
+    c.push_back(iconButton(C::NEW, "?NEW", 205, "Atrv.ICO", "Add New Keepsel"));
+    c.push_back(iconButton(C::DUPLICATE, "?DUPLICATE", 230, "copy5.iCO", "Create Duplicate Keepsel"));
+    c.push_back(iconButton(C::DELETE, "?DELETE", 255, "cancel.ICO", "Delete Keepsel"));
+    c.push_back(iconButton(C::SAVE, "?SAVE", 280, "save.ICO", "Save Keepsel Contents"));
+    c.push_back(iconButton(C::UNDO, "?UNDO", 305, "undo.ICO", "Undo Last Operation"));
+    c.push_back(iconButton(C::FIND, "?FIND", 330, "GFind.ICO", "Find Matching Keepsels"));
+    c.push_back(iconButton(C::DESCRIPTION, "?DESCRIPTION", 355, "write.ico", "Description of Keepsel"));
+    c.push_back(iconButton(C::LIBRARIAN, "?LIBRARIAN", 380, "booklib2.ico", "Librarian"));
+
+    struct Pic {
+        int number;
+        const char *label;
+        int x;
+        const char *image;
+    };
+    const Pic pics[] = {{C::ADDPIC, "?ADDPIC", 207, "add.bmp"},
+                        {C::COPYPIC, "?COPYPIC", 232, "copy.bmp"},
+                        {C::DELETEPIC, "?DELETEPIC", 257, "delete.bmp"},
+                        {C::SAVEPIC, "?SAVEPIC", 282, "save.bmp"},
+                        {C::UNDOPIC, "?UNDOPIC", 307, "undo.bmp"},
+                        {C::FINDPIC, "?FINDPIC", 332, "find.bmp"},
+                        {C::REVIEWPIC, "?REVIEWPIC", 356, "notes.bmp"},
+                        {C::LIBRARIANPIC, "?LIBRARIANPIC", 379, "library.bmp"}};
+    for (const Pic &p : pics)
+        c.push_back(ControlDecl(p.number, QLatin1String(p.label), ControlKind::Image, {p.x, 47, -1, -1})
+                        .text(QLatin1String(p.image)));
+
+    c.push_back(ControlDecl(C::TRVLIST, QStringLiteral("?TRVLIST"), ControlKind::List, {9, 21, 175, 193})
+                    .from(*this)
+                    .font(FontSpec{QStringLiteral("MS Sans Serif"), 8, true, false, QColor()}));
+    c.push_back(ControlDecl(C::PANELUSE, QStringLiteral("?PANELUSE"), ControlKind::Panel, {187, 57, 230, 158}));
+    c.push_back(ControlDecl(C::LISTBYSERIES, QStringLiteral("?LISTBYSERIES"), ControlKind::Check, {60, 217, -1, -1})
+                    .text(QStringLiteral("Sort by Series:"))
+                    .bind(LISTBYSERIES)
+                    .font(FontSpec{QStringLiteral("Ariel"), 12, true, false, QColor(0, 0, 128)}));
+
+    c.push_back(prompt(C::BEGIN, "?BEGIN", "Name:", 190, 64));
+    c.push_back(entry(C::TL_NAME, "?TL:NAME", {246, 62, 150, 12}, "s45", TL.NAME));
+    c.push_back(prompt(C::CATE, "?CATE", "Category:", 190, 81));
+    c.push_back(ControlDecl(C::TL_CATEGORY, QStringLiteral("?TL:CATEGORY"), ControlKind::Combo, {246, 79, 100, 12})
+                    .picture(QStringLiteral("s30"))
+                    .bind(TL.CATEGORY)
+                    .from(categoryRows_)
+                    .drop(6));
+    c.push_back(prompt(C::S1, "?S1", "Series:", 190, 98));
+    c.push_back(entry(C::TL_SERIES, "?TL:SERIES", {246, 96, 70, 12}, "s35", TL.SERIES));
+    c.push_back(prompt(C::REV, "?REV", "Series #:", 324, 98));
+    c.push_back(entry(C::TL_SERIESNUM, "?TL:SERIESNUM", {361, 96, 50, 12}, "s5", TL.SERIESNUM));
+    c.push_back(prompt(C::S2, "?S2", "Manufacturer:", 190, 115));
+    c.push_back(entry(C::TL_MANUF, "?TL:MANUF", {246, 113, 70, 12}, "s35", TL.MANUF));
+    c.push_back(prompt(C::LEN, "?LEN", "Condition:", 324, 115));
+    c.push_back(entry(C::TL_CONDITION, "?TL:CONDITION", {361, 113, 50, 12}, "s18", TL.CONDITION));
+    c.push_back(prompt(C::S3, "?S3", "Artist:", 190, 132));
+    c.push_back(entry(C::TL_ARTIST, "?TL:ARTIST", {246, 130, 70, 12}, "s30", TL.ARTIST));
+    c.push_back(prompt(C::VAL, "?VAL", "Value:", 324, 132));
+    c.push_back(entry(C::TL_VALUE, "?TL:VALUE", {361, 130, 50, 12}, "N$9.2B", TL.VALUE));
+    c.push_back(prompt(C::LOC, "?LOC", "Year Made:", 190, 149));
+    c.push_back(entry(C::TL_YEAR, "?TL:YEAR", {246, 147, 70, 12}, "s20", TL.YEAR));
+    c.push_back(prompt(C::DATE, "?DATE", "Location:", 324, 149));
+    c.push_back(entry(C::TL_LOCATION, "?TL:LOCATION", {361, 147, 50, 12}, "s18", TL.LOCATION));
+    c.push_back(prompt(C::COND, "?COND", "Purchase Date:", 190, 166));
+    c.push_back(entry(C::TL_PURDATE, "?TL:PURDATE", {246, 164, 70, 12}, "d1", TL.PURDATE));
+    c.push_back(prompt(C::CUS1, "?CUS1", "Stock #:", 324, 166));
+    c.push_back(entry(C::TL_CUSTOM1, "?TL:CUSTOM1", {361, 164, 50, 12}, "s35", TL.CUSTOM1));
+    c.push_back(prompt(C::PRO, "?PRO", "Purchased From:", 190, 183));
+    c.push_back(entry(C::TL_PURFROM, "?TL:PURFROM", {246, 181, 70, 12}, "s35", TL.PURFROM));
+    c.push_back(prompt(C::CUS2, "?CUS2", "Custom1:", 324, 183));
+    c.push_back(entry(C::TL_CUSTOM2, "?TL:CUSTOM2", {361, 181, 50, 12}, "s35", TL.CUSTOM2));
+    c.push_back(prompt(C::DIR, "?DIR", "Purchase Price:", 190, 199));
+    c.push_back(entry(C::TL_PURPRICE, "?TL:PURPRICE", {246, 198, 70, 12}, "N$9.2B", TL.PURPRICE));
+    c.push_back(prompt(C::RATE, "?RATE", "Custom2:", 324, 200));
+    c.push_back(entry(C::TL_CUSTOM3, "?TL:CUSTOM3", {361, 198, 50, 12}, "s35", TL.CUSTOM3));
+
+    declare(c);
+
+    // The list reports these keys to the program instead of handling them itself.
+    setAlertKey(Ctl::TRVLIST, Qt::Key_Insert);
+    setAlertKey(Ctl::TRVLIST, Qt::Key_Delete);
+}
+
+CatalogueWindow::~CatalogueWindow() = default;
+
+void CatalogueWindow::startUp()
+{
+    // 2. The help file is named again.
+    nameHelpFile(QStringLiteral("TRV.HLP"));
+
+    // 3. The logo image becomes the window's icon; the frame keeps its icon otherwise.
+    setWindowIcon(QStringLiteral("logo.bmp"));
+
+    // 4. Wide windows get the enlarged layout.
+    applyWideLayoutIfWide(widthUnits());
+
+    // 5, 6.
+    setUndoEnabled(false);
+    selectTabNumber(Ctl::ALL);
+
+    // 7, 8.
+    TROVELFILE = Settings::get(QStringLiteral("CurrentFile"), QStringLiteral("TrovelFile"), QString(),
+                               QStringLiteral("Trovel.INI"));
+    OPENTROVEL();
+}
+
+void CatalogueWindow::dispatch(Event event, int control)
+{
+    switch (event) {
+    case Event::LoseFocus:
+        setTimer(0);
+        return;
+    case Event::GainFocus:
+        setTimer(20);
+        return;
+    case Event::OpenWindow:
+        startUp();
+        if (splashAtStart)
+            TRVSPLASH();
+        return;
+    default:
+        break;
+    }
+
+    if (control == Ctl::HELPABOUT) {
+        ABOUTTROVEL();
+        return;
+    }
+
+    if (event == Event::Accepted) {
+        switch (control) {
+        case Ctl::DESCRIPTION:
+            if (requireFile())
+                describe();
+            return;
+        case Ctl::LIBRARIAN:
+            if (requireFile())
+                lend();
+            return;
+        case Ctl::LISTBYSERIES:
+            if (fileIsOpen()) {
+                switchSortOrder();
+            } else {
+                LISTBYSERIES = 0;
+                display(Ctl::LISTBYSERIES);
+            }
+            return;
+        case Ctl::FILENEW:
+            createNewFile();
+            return;
+        case Ctl::FILEOPEN:
+            openDifferentFile();
+            return;
+        case Ctl::FILESAVEAS:
+            saveFileAs();
+            return;
+        case Ctl::TRVNEW:
+        case Ctl::NEW:
+            if (requireFile())
+                addEntry();
+            return;
+        case Ctl::TRVDUPLICATE:
+        case Ctl::DUPLICATE:
+            if (requireFile())
+                copyEntry();
+            return;
+        case Ctl::TRVDELETE:
+        case Ctl::DELETE:
+            if (requireFile())
+                deleteEntry();
+            return;
+        case Ctl::TRVSAVE:
+        case Ctl::SAVE:
+            if (requireFile())
+                saveEntry();
+            return;
+        case Ctl::TRVUNDO:
+        case Ctl::UNDO:
+            if (requireFile())
+                undo();
+            return;
+        case Ctl::TRVFIND:
+        case Ctl::FIND:
+            if (requireFile())
+                findEntries();
+            return;
+        case Ctl::HELPCONTENTS:
+            Dialogs::service().showHelp(namedHelpFile(), false);
+            return;
+        case Ctl::HELPSEARCH:
+            Dialogs::service().showHelp(namedHelpFile(), true);
+            return;
+        case Ctl::FILEEXIT:
+            postClose();
+            return;
+        default:
+            break;
+        }
+        if (control >= Ctl::JUSTNAMEREPORT && control <= Ctl::JUSTGIVENDATEREPORT) {
+            runReport(control);
+            return;
+        }
+        // The letter group reports its value; a radio button may report itself.
+        if (control == Ctl::LETTER || (control >= Ctl::A && control <= Ctl::Z)) {
+            if (control != Ctl::LETTER)
+                LETTER = control - Ctl::A + 1;
+            if (fileIsOpen())
+                letterJump();
+            return;
+        }
+        return;
+    }
+
+    if (event == Event::NewSelection) {
+        if (control == Ctl::SHEET) {
+            if (fileIsOpen())
+                tabChange();
+        } else if (control == Ctl::TRVLIST) {
+            if (fileIsOpen())
+                leaveEntry();
+        }
+        return;
+    }
+
+    if (event == Event::AlertKey && control == Ctl::TRVLIST) {
+        if (keyCode() == Qt::Key_Insert)
+            post(Event::Accepted, Ctl::TRVNEW);
+        else if (keyCode() == Qt::Key_Delete)
+            post(Event::Accepted, Ctl::TRVDELETE);
+        return;
+    }
+
+    if (event == Event::Selected && control >= Ctl::TL_NAME && control <= Ctl::TL_CUSTOM3) {
+        if (PENDINGFIND != 0) {
+            setSaveEnabled(false);
+        } else {
+            setSaveEnabled(true);
+            RECORDCHANGED = 1;
+        }
+        return;
+    }
+}
+
+void CatalogueWindow::runReport(int control)
+{
+    if (!requireFile())
+        return;
+    runReportOfMenuItem(control);
+    OPENTROVEL();
+}
+
+bool CatalogueWindow::requireFile()
+{
+    if (fileIsOpen())
+        return true;
+    MessageBox box;
+    box.title = QStringLiteral("Trovella");
+    box.text = QStringLiteral("No collection file is open. Create a new file or open an existing "
+                              "one from the File menu.");
+    box.icon = MessageIcon::Information;
+    Dialogs::service().message(box);
+    return false;
+}
+
+// ---- the active list as the list box's rows ----
+
+QString CatalogueWindow::shownKeyOf(const IndexRow &row) const
+{
+    switch (ACTSHOWS) {
+    case ShownKey::SeriesKey:
+        return row.SERIESKEY;
+    case ShownKey::SortKey:
+        return row.SORTKEY;
+    case ShownKey::NameKey:
+        break;
+    }
+    return row.NAMEKEY;
+}
+
+int CatalogueWindow::rowCount() const { return ACTQUEUE ? ACTQUEUE->count() : 0; }
+
+QString CatalogueWindow::rowText(int row) const
+{
+    if (!ACTQUEUE || row < 1 || row > ACTQUEUE->count())
+        return QString();
+    return shownKeyOf(ACTQUEUE->at(row));
+}
+
+// ---- enabled states ----
+
+void CatalogueWindow::setUndoEnabled(bool on)
+{
+    if (on) {
+        enable(Ctl::UNDO);
+        enable(Ctl::TRVUNDO);
+    } else {
+        disable(Ctl::UNDO);
+        disable(Ctl::TRVUNDO);
+    }
+}
+
+void CatalogueWindow::setSaveEnabled(bool on)
+{
+    if (on) {
+        enable(Ctl::SAVE);
+        enable(Ctl::TRVSAVE);
+    } else {
+        disable(Ctl::SAVE);
+        disable(Ctl::TRVSAVE);
+    }
+}
+
+void CatalogueWindow::setAddCopyButtonsEnabled(bool on)
+{
+    if (on)
+        enable(Ctl::NEW, Ctl::DUPLICATE);
+    else
+        disable(Ctl::NEW, Ctl::DUPLICATE);
+}
+
+void CatalogueWindow::setAddCopyItemsEnabled(bool on)
+{
+    if (on)
+        enable(Ctl::TRVNEW, Ctl::TRVDUPLICATE);
+    else
+        disable(Ctl::TRVNEW, Ctl::TRVDUPLICATE);
+}
+
+// ---- tabs and the list box ----
+
+bool CatalogueWindow::tabExists(int number) const { return exists(number); }
+
+QString CatalogueWindow::tabText(int number) const { return exists(number) ? text(number) : QString(); }
+
+void CatalogueWindow::setTabText(int number, const QString &text) { setText(number, text); }
+
+void CatalogueWindow::createTab(int number)
+{
+    addTab(Ctl::SHEET, number, QString());
+    unhide(number);
+}
+
+void CatalogueWindow::destroyTab(int number)
+{
+    if (exists(number))
+        destroy(number);
+}
+
+void CatalogueWindow::selectTabNumber(int number)
+{
+    selectTab(number);
+    SHEET = static_cast<qint16>(sheetValue(Ctl::SHEET));
+}
+
+int CatalogueWindow::listRow() const { return selectedRow(Ctl::TRVLIST); }
+
+void CatalogueWindow::selectListRow(int row) { selectRow(Ctl::TRVLIST, row); }
+
+void CatalogueWindow::refreshList() { refreshRows(Ctl::TRVLIST); }
+
+// ---- the window procedure ----
+
+void DISPLAYTROVEL()
+{
+    CatalogueWindow window;
+    window.run();
+    // Nothing is saved on the way out: the file is closed as it stands.
+    TROVEL::file().close();
+}
