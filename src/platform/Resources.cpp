@@ -7,7 +7,16 @@
 
 QString resourceFile(const QString &name)
 {
-    const QString base = QFileInfo(name).completeBaseName().toLower();
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName().toLower();
+    // Two files of one base name ("save.ICO" and "save.bmp") are told apart as
+    // <base>-<extension>.svg; otherwise <base>.svg serves every extension.
+    if (!info.suffix().isEmpty()) {
+        const QString own = QStringLiteral(":/images/") + base + QLatin1Char('-') + info.suffix().toLower();
+        for (const char *ext : {".svg", ".png"})
+            if (QFile::exists(own + QLatin1String(ext)))
+                return own + QLatin1String(ext);
+    }
     for (const char *ext : {".svg", ".png"}) {
         const QString path = QStringLiteral(":/images/") + base + QLatin1String(ext);
         if (QFile::exists(path))

@@ -1,6 +1,7 @@
 #pragma once
 // Icons and images the program names by file name ("Atrv.ICO", "TL5G.BMP") are our own
-// drawings, kept as resources/images/<base name in lower case>.svg (or .png).
+// drawings, kept as resources/images/<base name in lower case>.svg (or .png); where two
+// names share a base name, <base>-<extension in lower case>.svg is looked for first.
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
