@@ -70,11 +70,13 @@ public:
     QString fileDialog(const FileDialog &dialog) override
     {
         const QString filter = qtFilter(dialog.filter);
+        // Qt's own dialog behaves and types the same on every desktop.
+        const auto options = QFileDialog::DontUseNativeDialog;
         if (dialog.kind == FileDialogKind::Open)
             return QFileDialog::getOpenFileName(QApplication::activeWindow(), dialog.title,
-                                                dialog.startPath, filter);
+                                                dialog.startPath, filter, nullptr, options);
         return QFileDialog::getSaveFileName(QApplication::activeWindow(), dialog.title,
-                                            dialog.startPath, filter);
+                                            dialog.startPath, filter, nullptr, options);
     }
 
     void sound(Sound) override { QApplication::beep(); }
