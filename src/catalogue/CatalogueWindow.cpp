@@ -1,7 +1,6 @@
 #include "CatalogueWindow.h"
 
 #include "platform/Dialogs.h"
-#include "platform/Resources.h"
 #include "platform/Settings.h"
 #include "reports/Reports.h"
 #include "windows/DetailWindows.h"
@@ -245,11 +244,6 @@ void CatalogueWindow::dispatch(Event event, int control)
         return;
     case Event::GainFocus:
         setTimer(20);
-        return;
-    case Event::OpenWindow:
-        startUp();
-        if (splashAtStart)
-            TRVSPLASH();
         return;
     default:
         break;
@@ -496,6 +490,9 @@ void CatalogueWindow::refreshList() { refreshRows(Ctl::TRVLIST); }
 void DISPLAYTROVEL()
 {
     CatalogueWindow window;
+    window.open();
+    window.startUp();
+    TRVSPLASH();
     window.run();
     // Nothing is saved on the way out: the file is closed as it stands.
     TROVEL::file().close();

@@ -82,7 +82,6 @@ public:
 
     // Start-up steps 2 to 8 (the window is open); run() then is the event loop.
     void startUp();
-    bool splashAtStart = true; // the OpenWindow event shows the splash after startUp()
     void dispatch(Event event, int control) override;
 
     // RowSource: the list box shows the active list.
