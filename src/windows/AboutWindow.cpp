@@ -1,0 +1,79 @@
+#include "DetailWindows.h"
+
+
+namespace {
+AboutWindow *runningAbout = nullptr;
+
+WindowSpec aboutSpec()
+{
+    WindowSpec spec;
+    spec.title = QStringLiteral("About Trovella");
+    spec.at = QRect(-1, -1, 219, 150);
+    spec.systemMenu = true;
+    return spec;
+}
+} // namespace
+
+namespace Identity {
+QString product() { return QStringLiteral("Trovella"); }
+QString version() { return QStringLiteral("Version 5.1"); }
+QString copyrightLine() { return QStringLiteral("Copyright (c) 2026 The Trovella Project"); }
+QString maker() { return QStringLiteral("The Trovella Project"); }
+QString licenceLine() { return QStringLiteral("Free software: GNU GPL, version 3 or later"); }
+QString webAddress() { return QStringLiteral("Project page: see the README"); }
+} // namespace Identity
+
+AboutWindow::AboutWindow() : Window(aboutSpec())
+{
+    using C = Ctl;
+    FontSpec title;
+    title.points = 12;
+    title.bold = true;
+    FontSpec bold;
+    bold.bold = true;
+    declare({
+        ControlDecl(C::STRING12, QStringLiteral("?STRING12"), ControlKind::Text, {14, 9, -1, -1})
+            .text(Identity::product()).font(title),
+        ControlDecl(0, QString(), ControlKind::Text, {14, 23, -1, -1})
+            .text(Identity::copyrightLine()).font(bold),
+        ControlDecl(C::STRING14, QStringLiteral("?STRING14"), ControlKind::Text, {14, 36, -1, -1})
+            .text(QStringLiteral("Written by:")),
+        ControlDecl(C::STRING13, QStringLiteral("?STRING13"), ControlKind::Text, {14, 47, -1, -1})
+            .text(Identity::maker()).font(bold),
+        ControlDecl(0, QString(), ControlKind::Panel, {5, 71, 209, 75}),
+        ControlDecl(0, QString(), ControlKind::Image, {17, 75, -1, -1})
+            .icon(QStringLiteral("projectlogo.bmp")),
+        ControlDecl(0, QString(), ControlKind::Text, {97, 83, -1, -1})
+            .text(Identity::maker()).font(bold),
+        ControlDecl(0, QString(), ControlKind::Text, {17, 115, -1, -1})
+            .text(Identity::licenceLine()),
+        ControlDecl(0, QString(), ControlKind::Text, {77, 130, -1, -1})
+            .text(Identity::webAddress()).font(bold),
+        ControlDecl(C::OK, QStringLiteral("?OK"), ControlKind::Button, {140, 43, -1, -1})
+            .text(QStringLiteral("OK")),
+    });
+    setBackgroundImage(logoImageName());
+    runningAbout = this;
+}
+
+AboutWindow::~AboutWindow()
+{
+    if (runningAbout == this)
+        runningAbout = nullptr;
+}
+
+AboutWindow *AboutWindow::running() { return runningAbout; }
+
+void AboutWindow::dispatch(Event event, int control)
+{
+    if (event == Event::Accepted && control == Ctl::OK)
+        postClose();
+}
+
+void ABOUTTROVEL()
+{
+    AboutWindow window;
+    window.run();
+}
+
+QString logoImageName() { return QStringLiteral("logo.bmp"); }

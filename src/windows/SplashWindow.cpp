@@ -1,0 +1,92 @@
+#include "DetailWindows.h"
+
+#include "storage/Trovel.h"
+
+
+namespace {
+SplashWindow *runningSplash = nullptr;
+bool splashOn = true;
+
+WindowSpec splashSpec()
+{
+    WindowSpec spec;
+    spec.at = QRect(-1, -1, 204, 94);
+    spec.systemMenu = false; // no title bar, no close box: it goes by itself or on a click
+    return spec;
+}
+} // namespace
+
+void setSplashEnabled(bool enabled) { splashOn = enabled; }
+bool splashEnabled() { return splashOn; }
+
+SplashWindow::SplashWindow() : Window(splashSpec())
+{
+    using C = Ctl;
+    FontSpec versionFont;
+    versionFont.family = QStringLiteral("Arial");
+    versionFont.points = 8;
+    versionFont.bold = true;
+    declare({
+        ControlDecl(0, QString(), ControlKind::Panel, {0, 0, 204, 95}),
+        ControlDecl(0, QString(), ControlKind::Panel, {7, 6, 191, 83}),
+        ControlDecl(C::IMAGE1, QStringLiteral("?IMAGE1"), ControlKind::Image, {27, 14, -1, -1})
+            .icon(QStringLiteral("TL5G.BMP")),
+        ControlDecl(C::STRING2, QStringLiteral("?STRING2"), ControlKind::Text, {140, 52, 45, 12})
+            .text(Identity::version()).font(versionFont),
+        ControlDecl(0, QString(), ControlKind::Panel, {11, 61, 182, 12}),
+        ControlDecl(C::STRING1, QStringLiteral("?STRING1"), ControlKind::Text, {11, 76, 182, 12})
+            .text(Identity::copyrightLine()).aligned(Qt::AlignHCenter | Qt::AlignVCenter),
+    });
+    // A left, right or double click anywhere on the splash closes it.
+    setAlertKey(MouseCode::Left);
+    setAlertKey(MouseCode::Right);
+    setAlertKey(MouseCode::LeftDouble);
+    runningSplash = this;
+}
+
+SplashWindow::~SplashWindow()
+{
+    if (runningSplash == this)
+        runningSplash = nullptr;
+}
+
+SplashWindow *SplashWindow::running() { return runningSplash; }
+
+void SplashWindow::dispatch(Event event, int control)
+{
+    Q_UNUSED(control);
+    switch (event) {
+    case Event::AlertKey:
+        if (keyCode() == MouseCode::Left || keyCode() == MouseCode::Right
+            || keyCode() == MouseCode::LeftDouble)
+            postClose();
+        break;
+    case Event::Timer:
+        postClose();
+        break;
+    case Event::OpenWindow:
+        if (!opened_) {
+            opened_ = true;
+            display();
+        }
+        select(Ctl::IMAGE1);
+        break;
+    case Event::GainFocus:
+        display();
+        break;
+    default:
+        break;
+    }
+}
+
+void TRVSPLASH()
+{
+    GLOBALREQUEST = 0;
+    GLOBALRESPONSE = 0;
+    if (splashOn) {
+        SplashWindow window;
+        window.setTimer(SplashWindow::SHOWNFOR);
+        window.run();
+    }
+    GLOBALRESPONSE = 2;
+}
