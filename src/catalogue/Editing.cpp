@@ -1,51 +1,616 @@
+// Showing an entry, leaving it, and the commands Add, Copy, Delete, Save and Undo.
+// A save never rewrites an entry in place: the version shown is marked deleted and the
+// edited version added as a new record, so that Undo can bring the old one back.
 #include "CatalogueWindow.h"
+#include "IndexUpkeep.h"
 
-// Not written yet: each routine does nothing.
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+#include "storage/CheckOpen.h"
+#include "windows/DetailWindows.h"
+
+using namespace IndexUpkeep;
+
+namespace {
+
+using C = CatalogueWindow::Ctl;
+
+// The error of the last operation, kept across a rollback so that it can be reported.
+struct ErrorState {
+    int code = 0;
+    int fileCode = 0;
+    QString fileText;
+
+    static ErrorState now() { return {Errors::code(), Errors::fileCode(), Errors::fileText()}; }
+    void restore() const
+    {
+        if (code == Errors::FileSystemError)
+            Errors::setFileError(fileCode, fileText);
+        else
+            Errors::set(code);
+    }
+};
+
+bool failed() { return Errors::code() != Errors::NoError; }
+
+// Ends the transaction of a failed change so that the file is as it was, then reports the
+// failure under `caption`.
+void abandon(KeyedFile &file, const QString &caption)
+{
+    const ErrorState error = ErrorState::now();
+    if (file.inTransaction())
+        file.rollback();
+    error.restore();
+    CHECKERROR(caption);
+}
+
+// After the entry shown left the list: the row now at its place (or the last row) is
+// shown and the list gets the focus.
+void showAfterRemoval(CatalogueWindow &w, int previousRow)
+{
+    w.refreshList();
+    const int rows = w.ACTQUEUE->count();
+    if (rows > 0)
+        w.selectListRow(previousRow >= 1 && previousRow <= rows ? previousRow : rows);
+    w.DISPLAYSELECTION();
+    w.select(C::TRVLIST);
+}
+
+// ADDRECORD: false when the file refused the record (nothing then changed).
+bool addPendingRecord(CatalogueWindow &w)
+{
+    const QDateTime moment = Clock::current();
+    TL.DELETED = 1;
+    TL.CREATEDDATE = Clock::dayNumber(moment.date());
+    TL.CREATEDTIME = Clock::clockValue(moment.time());
+    TL.changedFromCreated();
+
+    KeyedFile &file = TROVEL::file();
+    file.add();
+    if (failed()) {
+        CHECKERROR(QStringLiteral("Can't Add Record"));
+        return false;
+    }
+    w.PENDINGADD = file.position();
+    w.setAddCopyButtonsEnabled(false);
+    w.setAddCopyItemsEnabled(false);
+
+    IndexRow row;
+    row.POINTER = w.PENDINGADD;
+    w.ACTQUEUE->append(row);
+    w.refreshList();
+    w.selectListRow(w.ACTQUEUE->count());
+    w.DISPLAYSELECTION();
+    // The Name field gets the focus and counts as entered, by the same Selected-event
+    // rule as a click into it (the program moving the focus raises no event itself).
+    w.select(C::TL_NAME);
+    w.dispatch(Event::Selected, C::TL_NAME);
+    return true;
+}
+
+// SAVERECORD. `chosen` is the position of the row the user has just chosen (0: none);
+// that row is selected afterwards, else the saved entry's. False when nothing was stored:
+// the file is then as it was, the index unchanged, and the record buffer holds what the
+// user typed.
+bool storeEntry(CatalogueWindow &w, qint64 chosen)
+{
+    KeyedFile &file = TROVEL::file();
+    const qint64 shown = w.CURRENTPOINTER;
+    CHG = TL; // the edited values
+
+    auto giveUp = [&](const char *caption) {
+        abandon(file, QLatin1String(caption));
+        TL = CHG;
+        w.display();
+        return false;
+    };
+
+    if (shown == 0) {
+        // No entry is shown (an empty list): there is no version to save over.
+        Errors::set(Errors::RecordNotFound);
+        CHECKERROR(QStringLiteral("Can't Save Record"));
+        TL = CHG;
+        return false;
+    }
+
+    // 1. One transaction: the old version is marked and the new one added, or neither.
+    file.begin(1);
+    if (failed())
+        return giveUp("Can't Save Record");
+
+    // 3. The version shown, as the file holds it, is rewritten marked deleted.
+    file.get(shown);
+    if (!failed()) {
+        TL.DELETED = 1;
+        file.put();
+    }
+    if (failed())
+        return giveUp("Can't Save Record");
+
+    // 4, 5. The edited version, with its keys and changed stamp; the created stamp stays.
+    TL = CHG;
+    w.BUILDKEYS();
+    TL.DELETED = 0;
+    const QDateTime moment = Clock::current();
+    TL.CHANGEDDATE = Clock::dayNumber(moment.date());
+    TL.CHANGEDTIME = Clock::clockValue(moment.time());
+
+    // 6.
+    file.add();
+    if (failed())
+        return giveUp("Can't Add Saved Record");
+    const qint64 added = file.position();
+    file.commit();
+    if (failed())
+        return giveUp("Can't Save Record");
+
+    // 2, 7. The index follows the file: the old row goes, the new one takes its place.
+    removeRows(w.ALLQUEUE, shown);
+    insertRow(w, added);
+    w.INSERTCATEGORY();
+    // 8. A category inserted before the current tab moves it one to the right.
+    followCurrentTab(w);
+
+    // 9.
+    w.CURRENTPOINTER = added;
+    w.UNDO.ACTION = 3;
+    w.UNDO.OLDPOINTER = shown;
+    w.UNDO.POINTER = added;
+    w.UNDOQUEUE.append(w.UNDO);
+
+    // 10.
+    w.PENDINGADD = 0;
+    updateTabList(w, shown, added);
+
+    // 11.
+    w.setAddCopyButtonsEnabled(true);
+    w.setAddCopyItemsEnabled(true);
+    if (w.PENDINGFIND == 0)
+        w.setUndoEnabled(true);
+
+    // 12.
+    w.refreshList();
+    const IndexRow *newRow = nullptr;
+    for (const IndexRow &r : w.ACTQUEUE->rows())
+        if (r.POINTER == added)
+            newRow = &r;
+    w.CURRENTSORTKEY = newRow ? shownField(w, *newRow) : (w.LISTBYSERIES ? TL.SERIESKEY : TL.NAMEKEY);
+    if (chosen != 0)
+        selectEntry(w, chosen, w.NEWSORTKEY);
+    else
+        selectEntry(w, added, w.CURRENTSORTKEY);
+    return true;
+}
+
+// Undo of a Save: the new version is marked deleted and the old one unmarked, together.
+bool undoSave(CatalogueWindow &w, const UndoRow &u)
+{
+    KeyedFile &file = TROVEL::file();
+    const TrovelRecord shownBuffer = TL;
+    file.begin(1);
+    if (failed()) {
+        abandon(file, QStringLiteral("Can't Put Undo Save Record"));
+        TL = shownBuffer;
+        return false;
+    }
+    file.get(u.POINTER);
+    if (failed()) {
+        // The new version is gone: nothing to undo; the row stays on the list.
+        file.rollback();
+        TL = shownBuffer;
+        return false;
+    }
+    TL.DELETED = 1;
+    file.put();
+    if (failed()) {
+        abandon(file, QStringLiteral("Can't Put Undo Save Record"));
+        TL = shownBuffer;
+        return false;
+    }
+    file.get(u.OLDPOINTER);
+    if (failed()) {
+        abandon(file, QStringLiteral("Can't Get Undo Old Record"));
+        TL = shownBuffer;
+        return false;
+    }
+    TL.DELETED = 0;
+    file.put();
+    if (!failed())
+        file.commit();
+    if (failed()) {
+        abandon(file, QStringLiteral("Can't Put Undo Save Record"));
+        TL = shownBuffer;
+        return false;
+    }
+
+    removeRows(w.ALLQUEUE, u.POINTER);
+    insertRow(w, u.OLDPOINTER);
+    w.INSERTCATEGORY();
+    followCurrentTab(w);
+    updateTabList(w, u.POINTER, u.OLDPOINTER);
+    w.CURRENTPOINTER = u.OLDPOINTER;
+    // The restored version's row is selected.
+    w.refreshList();
+    const IndexRow restored = rowOfRecord(u.OLDPOINTER);
+    w.CURRENTSORTKEY = shownField(w, restored);
+    w.CURRENTKEYTYPE = u.KEYTYPE;
+    selectEntry(w, u.OLDPOINTER, w.CURRENTSORTKEY);
+    w.DISPLAYSELECTION();
+    return true;
+}
+
+// Undo of a Delete: the record is unmarked and its row comes back.
+bool undoDelete(CatalogueWindow &w, const UndoRow &u)
+{
+    KeyedFile &file = TROVEL::file();
+    const TrovelRecord shownBuffer = TL;
+    file.get(u.POINTER);
+    if (failed()) {
+        TL = shownBuffer;
+        return false;
+    }
+    TL.DELETED = 0;
+    file.put();
+    if (failed()) {
+        CHECKERROR(QStringLiteral("Can't Undo Delete"));
+        TL = shownBuffer;
+        return false;
+    }
+
+    insertRow(w, u.POINTER);
+    w.INSERTCATEGORY();
+    followCurrentTab(w);
+    updateTabList(w, 0, u.POINTER);
+    w.CURRENTPOINTER = u.POINTER;
+    w.CURRENTSORTKEY = u.SORTKEY;
+    w.CURRENTKEYTYPE = u.KEYTYPE;
+    w.refreshList();
+    selectEntry(w, u.POINTER, u.SORTKEY);
+    w.DISPLAYSELECTION();
+    return true;
+}
+
+// Undo of an Add or Copy: the new entry goes if it is still pending, and the entry shown
+// before it is shown again.
+bool undoAdd(CatalogueWindow &w, const UndoRow &u)
+{
+    w.DELETEPENDINGADD();
+    if (u.OLDPOINTER != 0) {
+        const TrovelRecord shownBuffer = TL;
+        TROVEL::file().get(u.OLDPOINTER);
+        if (failed()) {
+            TL = shownBuffer;
+            w.refreshList();
+            return false;
+        }
+    }
+    // With nothing shown before the Add (an empty list) there is nothing to go back to,
+    // and the row still leaves the list, so that it cannot block the rows below it.
+    w.CURRENTPOINTER = u.OLDPOINTER;
+    w.CURRENTSORTKEY = u.SORTKEY;
+    w.CURRENTKEYTYPE = u.KEYTYPE;
+    w.refreshList();
+    selectEntry(w, u.OLDPOINTER, u.SORTKEY);
+    w.DISPLAYSELECTION();
+    return true;
+}
+
+// The display key of the entry shown, as the detail windows show it in their titles.
+QString shownDisplayKey(const CatalogueWindow &w)
+{
+    const int row = w.listRow();
+    if (row >= 1 && row <= w.ACTQUEUE->count())
+        return w.shownKeyOf(w.ACTQUEUE->at(row));
+    return w.CURRENTSORTKEY;
+}
+
+} // namespace
 
 void CatalogueWindow::DISPLAYSELECTION()
 {
+    // 1. An empty index shows empty fields, and nothing that could be saved over.
+    if (ALLQUEUE.isEmpty()) {
+        TL.clear();
+        CURRENTRECORD = TL;
+        CURRENTPOINTER = 0;
+        CURRENTSORTKEY.clear();
+        CURRENTKEYTYPE = 0;
+        LETTER = 0;
+        display();
+        RECORDCHANGED = 0;
+        setSaveEnabled(false);
+        return;
+    }
+
+    // 3. An emptied category or find tab is not kept; the window shows ALL.
+    if (ACTQUEUE->isEmpty() && CURRENTTAB != Ctl::ALL) {
+        if (onCategoryTab(*this))
+            DELETECATEGORY();
+        showAllTab(*this);
+        refreshList();
+        selectListRow(1);
+    }
+
+    // 2.
+    int row = listRow();
+    if (row < 1 || row > ACTQUEUE->count()) {
+        row = 1;
+        selectListRow(row);
+    }
+    const IndexRow shown = ACTQUEUE->at(row);
+    CURRENTPOINTER = shown.POINTER;
+    const QString key = shownKeyOf(shown);
+    LETTER = letterOf(key);
+
+    // 4. A record that cannot be read shows as empty fields that name no record, so that
+    // nothing typed there can be saved over another entry.
+    TROVEL::file().get(CURRENTPOINTER);
+    if (failed()) {
+        CHECKERROR(QStringLiteral("Can't Select File"));
+        TL.clear();
+        CURRENTPOINTER = 0;
+    }
+
+    // 5 to 8.
+    display();
+    CURRENTRECORD = TL;
+    CURRENTSORTKEY = key;
+    CURRENTKEYTYPE = shown.KEYTYPE;
+    RECORDCHANGED = 0;
+    setSaveEnabled(false);
+
+    // 9.
+    if (PENDINGFIND != 0)
+        markMatches();
 }
 
 void CatalogueWindow::leaveEntry()
 {
+    const int chosenRow = listRow();
+    if (chosenRow < 1 || chosenRow > ACTQUEUE->count())
+        return;
+    const IndexRow chosen = ACTQUEUE->at(chosenRow);
+
+    // 1. Choosing the row already shown (a letter jump may) keeps to the saved entry.
+    const qint64 chosenPosition = chosen.POINTER == CURRENTPOINTER ? 0 : chosen.POINTER;
+    NEWSORTKEY = chosenPosition != 0 ? shownKeyOf(chosen) : QString();
+
+    // 2.
+    bool save = RECORDCHANGED == 1;
+    const qint64 pending = PENDINGADD;
+    if (PENDINGADD != 0) {
+        if (isBlank(TL.NAME)) {
+            DELETEPENDINGADD();
+            save = false;
+            refreshList();
+            if (!selectEntry(*this, chosenPosition, NEWSORTKEY) && ACTQUEUE->count() > 0)
+                selectListRow(qMin(chosenRow, ACTQUEUE->count()));
+        } else {
+            PENDINGADD = 0;
+        }
+    }
+
+    // 3. A save that fails keeps the entry shown with everything typed in it.
+    if (save && !storeEntry(*this, chosenPosition)) {
+        PENDINGADD = pending;
+        selectEntry(*this, CURRENTPOINTER, CURRENTSORTKEY);
+        NEWSORTKEY.clear();
+        return;
+    }
+
+    // 4, 5.
+    DISPLAYSELECTION();
+    NEWSORTKEY.clear();
 }
 
 void CatalogueWindow::addEntry()
 {
+    const TrovelRecord shown = TL;
+    // 1.
+    UNDO.SORTKEY = CURRENTSORTKEY;
+    UNDO.KEYTYPE = CURRENTKEYTYPE;
+    UNDO.OLDPOINTER = CURRENTPOINTER;
+    // 2, 3. On a category tab the new entry belongs to that category.
+    TL.clear();
+    if (onCategoryTab(*this))
+        TL.CATEGORY = CURRENTTEXT;
+    // 4.
+    if (!addPendingRecord(*this)) {
+        TL = shown;
+        display();
+        return;
+    }
+    // 5.
+    CURRENTPOINTER = PENDINGADD;
+    UNDO.ACTION = 1;
+    UNDO.POINTER = CURRENTPOINTER;
+    UNDOQUEUE.append(UNDO);
+    if (PENDINGFIND == 0)
+        setUndoEnabled(true);
 }
 
 void CatalogueWindow::copyEntry()
 {
+    const TrovelRecord shown = TL;
+    UNDO.SORTKEY = CURRENTSORTKEY;
+    UNDO.KEYTYPE = CURRENTKEYTYPE;
+    UNDO.OLDPOINTER = CURRENTPOINTER;
+    // The copy is the buffer as it stands, edits included; its stored keys follow them.
+    BUILDKEYS();
+    if (!addPendingRecord(*this)) {
+        TL = shown;
+        display();
+        return;
+    }
+    CURRENTPOINTER = PENDINGADD;
+    UNDO.ACTION = 1;
+    UNDO.POINTER = CURRENTPOINTER;
+    UNDOQUEUE.append(UNDO);
+    if (PENDINGFIND == 0)
+        setUndoEnabled(true);
+    // The menu items come back at once; the buttons wait until the copy is settled.
+    setAddCopyItemsEnabled(true);
 }
 
 void CatalogueWindow::ADDRECORD()
 {
+    addPendingRecord(*this);
 }
 
 void CatalogueWindow::DELETEPENDINGADD()
 {
+    if (PENDINGADD == 0)
+        return;
+    const qint64 pending = PENDINGADD;
+    const TrovelRecord buffer = TL;
+    KeyedFile &file = TROVEL::file();
+
+    // The pending record is marked deleted already: should removing it fail, it is purged
+    // at the next open, so the entry is dropped either way.
+    file.begin(1);
+    const bool inTransaction = !failed();
+    file.get(pending);
+    if (!failed())
+        file.deleteRecord();
+    if (inTransaction) {
+        if (failed())
+            file.rollback();
+        else
+            file.commit();
+        if (failed() && file.inTransaction())
+            file.rollback();
+    }
+    TL = buffer;
+
+    // Its row was appended to the active list; the other rows stay as they are.
+    removeRows(ALLQUEUE, pending);
+    removeRows(TABQUEUE, pending);
+    PENDINGADD = 0;
+    setAddCopyButtonsEnabled(true);
+    setAddCopyItemsEnabled(true);
+    refreshList();
 }
 
 void CatalogueWindow::deleteEntry()
 {
+    const int previousRow = listRow();
+
+    // 1. A pending entry is dropped, with no undo row.
+    if (PENDINGADD != 0) {
+        DELETEPENDINGADD();
+        showAfterRemoval(*this, previousRow);
+        return;
+    }
+    if (CURRENTPOINTER == 0)
+        return; // nothing is shown
+
+    // 4. The record is marked deleted as it stands in the file; edits not saved are not
+    // written into it. Only when that succeeded does anything else change.
+    const qint64 position = CURRENTPOINTER;
+    const TrovelRecord typed = TL;
+    KeyedFile &file = TROVEL::file();
+    file.get(position);
+    if (!failed()) {
+        TL.DELETED = 1;
+        file.put();
+    }
+    if (failed()) {
+        CHECKERROR(QStringLiteral("Can't Delete Record"));
+        TL = typed;
+        return;
+    }
+
+    // 2.
+    UNDO.ACTION = 4;
+    UNDO.POINTER = position;
+    UNDO.SORTKEY = CURRENTSORTKEY;
+    UNDO.KEYTYPE = CURRENTKEYTYPE;
+    UNDOQUEUE.append(UNDO);
+
+    // 3.
+    removeRows(ALLQUEUE, position);
+    updateTabList(*this, position, 0);
+
+    // 5.
+    if (PENDINGFIND == 0)
+        setUndoEnabled(true);
+    showAfterRemoval(*this, previousRow);
 }
 
 void CatalogueWindow::saveEntry()
 {
+    // 1.
+    if (PENDINGADD != 0 && isBlank(TL.NAME)) {
+        const int previousRow = listRow();
+        DELETEPENDINGADD();
+        showAfterRemoval(*this, previousRow);
+        return;
+    }
+    // 2. A save that fails leaves the entry shown as typed, still pending if it was.
+    const qint64 pending = PENDINGADD;
+    PENDINGADD = 0;
+    if (!storeEntry(*this, 0)) {
+        PENDINGADD = pending;
+        return;
+    }
+    RECORDCHANGED = 0;
+    DISPLAYSELECTION();
+    select(Ctl::TRVLIST);
 }
 
 void CatalogueWindow::SAVERECORD()
 {
+    storeEntry(*this, 0);
 }
 
 void CatalogueWindow::undo()
 {
+    // 1.
+    if (UNDOQUEUE.isEmpty())
+        return;
+    const UndoRow u = UNDOQUEUE.at(UNDOQUEUE.count());
+
+    // 2. A row whose undo could not be done stays on the list.
+    bool done = true;
+    switch (u.ACTION) {
+    case 1:
+        done = undoAdd(*this, u);
+        break;
+    case 3:
+        done = undoSave(*this, u);
+        break;
+    case 4:
+        done = undoDelete(*this, u);
+        break;
+    default:
+        break;
+    }
+
+    // 3, 4.
+    if (done) {
+        UNDOQUEUE.remove(UNDOQUEUE.count());
+        if (UNDOQUEUE.isEmpty())
+            setUndoEnabled(false);
+    }
+    select(Ctl::TRVLIST);
 }
 
 void CatalogueWindow::describe()
 {
+    DESCRIPTIONWINDOW(shownDisplayKey(*this));
+    // Stored whether or not anything changed, also for a pending entry whatever its name.
+    if (storeEntry(*this, 0)) {
+        RECORDCHANGED = 0;
+        DISPLAYSELECTION();
+    }
 }
 
 void CatalogueWindow::lend()
 {
+    LIBRARIANWINDOW(shownDisplayKey(*this));
+    if (storeEntry(*this, 0)) {
+        RECORDCHANGED = 0;
+        DISPLAYSELECTION();
+    }
 }
