@@ -43,6 +43,13 @@ enum class ControlKind {
     Group, OptionGroup, Radio,             // frames and radio groups
     Button, Check, Prompt, Entry, Combo, Spin,
     List, Panel, Image, Text, TextBox, Box, Progress,
+    Toolbar,                               // a tool bar band; its controls are .in() it,
+                                           // placed relative to it
+};
+
+// Key codes of mouse buttons, as keyCode() reports them for alert keys.
+struct MouseCode {
+    enum : int { Left = 1, Right = 2, LeftDouble = 5 };
 };
 
 // Rows a list box or combo box shows, read on demand (no widget per row).
@@ -156,7 +163,8 @@ public:
 
     // Event details, valid inside dispatch.
     int keyCode() const;               // the alert key (Qt::Key or a MouseButton code)
-    int rejectCode() const;            // 1 above range, 2 below range
+    int rejectCode() const;            // 1 above range, 2 below range, 3 not valid
+                                       // for the field's picture
 
     // Controls by number.
     QWidget *widget(int number) const;
@@ -206,6 +214,43 @@ public:
     QSize toPixels(QSize units) const;
 
     QWidget *frame() const;            // the top-level widget
+
+    // Shows the window without running its loop (start-up work before run()); run()
+    // calls it when the window is not open yet.
+    void open();
+    bool isOpen() const;
+    // Inside CloseWindow: the window stays open (the close request is refused).
+    void keepOpen();
+
+    void setAlertKey(int control, int key);   // reported while the control has the focus
+    void clearAlertKeys();
+    int focusControl() const;                 // number of the control with the focus, or 0
+    bool isChecked(int number) const;         // check items, check boxes, radios
+    void setMessage(int number, const QString &message); // status text of a control
+    void setTip(int number, const QString &tip);
+    int rangeLow(int number) const;
+    int rangeHigh(int number) const;
+    // Colours: a box's outline and fill; any other control's background (invalid: default).
+    void setBoxColors(int number, const QColor &line, const QColor &fill);
+    void setFill(int number, const QColor &fill);
+    void setZoomCursor(int number);           // a magnifier with a plus sign
+    // Image controls: the loaded picture's natural size in dialog units; the size it is
+    // drawn at (scroll bars show when larger than the control; -1, -1 = the control's size).
+    QSize pictureSize(int number) const;
+    void setPictureSize(int number, int w, int h);
+    void setScrollBars(int number, bool horizontal, bool vertical);
+    // The window's picture behind its controls (resource name, or a file); "" removes it.
+    void setBackgroundImage(const QString &resourceName);
+    void setWindowIcon(const QString &iconName); // keeps the old icon when there is none
+    void setMinimumWidth(int units);
+
+    // A pop-up menu at the mouse from "item|-|+checked|-unchecked|~disabled": a lone "-"
+    // is a separator, a leading "-" or "+" an unchecked or checked item, "~" a disabled
+    // one. Returns the chosen item counting items only (1 = first), 0 when dismissed.
+    int popupMenu(const QString &text);
+
+    QSize toUnits(QSize pixels) const;
+    QPoint toUnits(QPoint pixels) const;
 
 private:
     struct Impl;

@@ -1,0 +1,938 @@
+// The window framework driven as a user drives it: real widgets, real mouse and key input.
+#include "TestSupport.h"
+
+#include "platform/Clock.h"
+#include "platform/Fonts.h"
+#include "platform/Window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Seen = std::pair<Event, int>;
+
+// A window that records every (event, control) it is given and can act on them.
+class Recorder : public Window {
+public:
+    explicit Recorder(const WindowSpec &spec) : Window(spec) {}
+    std::vector<Seen> seen;
+    std::vector<int> keys;
+    std::vector<int> rejects;
+    std::function<void(Recorder &, Event, int)> handler;
+
+    void dispatch(Event event, int control) override
+    {
+        seen.emplace_back(event, control);
+        keys.push_back(keyCode());
+        rejects.push_back(rejectCode());
+        if (handler)
+            handler(*this, event, control);
+    }
+    // The events given, leaving out focus and size changes of the frame.
+    std::vector<Seen> inputs() const
+    {
+        std::vector<Seen> out;
+        for (const Seen &s : seen)
+            if (s.first != Event::GainFocus && s.first != Event::LoseFocus
+                && s.first != Event::Resized)
+                out.push_back(s);
+        return out;
+    }
+    Seen last() const
+    {
+        const auto in = inputs();
+        return in.empty() ? Seen(Event::Timer, -1) : in.back();
+    }
+    bool saw(Event e, int control) const
+    {
+        for (const Seen &s : seen)
+            if (s.first == e && s.second == control)
+                return true;
+        return false;
+    }
+};
+
+class Rows : public RowSource {
+public:
+    explicit Rows(int n) : n(n) {}
+    int n;
+    mutable int reads = 0;
+    int rowCount() const override { return n; }
+    QString rowText(int row) const override
+    {
+        ++reads;
+        return QStringLiteral("Row %1").arg(row);
+    }
+};
+
+WindowSpec dialogSpec()
+{
+    WindowSpec spec;
+    spec.title = QStringLiteral("Test");
+    spec.at = QRect(-1, -1, 300, 200);
+    spec.font = FontSpec{QStringLiteral("Arial"), 10, false, false, QColor()};
+    return spec;
+}
+
+// Control numbers of the test window.
+enum : int {
+    FILE = 1, ITEMADD = 2, ITEMTOGGLE = 3,
+    SHEET = 10, TABALL = 11,
+    OK = 20, CHECK = 21, GROUP = 22, RADIO1 = 23, RADIO2 = 24, RADIO3 = 25,
+    LIST = 30, NAME = 31, DATE = 32, SPIN = 33, NOTES = 34, PROMPT = 35, IMAGE = 36,
+};
+
+struct Values {
+    quint8 check = 0;
+    qint32 option = 1;
+    qint16 sheet = 1;
+    QString name = QStringLiteral("Old name");
+    QString date;      // a day number as text
+    qint32 spin = 5;
+    QString notes;
+    quint8 toggle = 0;
+};
+
+std::vector<ControlDecl> table(Values &v, RowSource &rows, bool withMenu)
+{
+    std::vector<ControlDecl> t;
+    if (withMenu) {
+        t.push_back(ControlDecl(FILE, QStringLiteral("?FILE"), ControlKind::Menu).text(QStringLiteral("&File")));
+        t.push_back(ControlDecl(ITEMADD, QStringLiteral("?ADD"), ControlKind::Item)
+                        .in(FILE).text(QStringLiteral("&Add\tCtrl A")).key(QStringLiteral("Ctrl+A")));
+        t.push_back(ControlDecl(0, QString(), ControlKind::Separator).in(FILE));
+        t.push_back(ControlDecl(ITEMTOGGLE, QStringLiteral("?TOGGLE"), ControlKind::CheckItem)
+                        .in(FILE).text(QStringLiteral("&Toggle")).bind(v.toggle));
+    }
+    t.push_back(ControlDecl(SHEET, QStringLiteral("?SHEET"), ControlKind::Sheet, {3, 3, 140, 150}).bind(v.sheet));
+    t.push_back(ControlDecl(TABALL, QStringLiteral("?ALL"), ControlKind::Tab).in(SHEET).text(QStringLiteral("ALL")));
+    t.push_back(ControlDecl(LIST, QStringLiteral("?LIST"), ControlKind::List, {9, 21, 120, 100}).from(rows));
+    t.push_back(ControlDecl(OK, QStringLiteral("?OK"), ControlKind::Button, {150, 10, 40, 14}).text(QStringLiteral("OK")));
+    t.push_back(ControlDecl(CHECK, QStringLiteral("?CHECK"), ControlKind::Check, {150, 30, -1, -1})
+                    .text(QStringLiteral("Check")).bind(v.check));
+    t.push_back(ControlDecl(GROUP, QStringLiteral("?GROUP"), ControlKind::OptionGroup, {150, 45, 100, 40}).bind(v.option));
+    t.push_back(ControlDecl(RADIO1, QStringLiteral("?R1"), ControlKind::Radio, {155, 50, 40, 10}).in(GROUP).text(QStringLiteral("One")));
+    t.push_back(ControlDecl(RADIO2, QStringLiteral("?R2"), ControlKind::Radio, {155, 60, 40, 10}).in(GROUP).text(QStringLiteral("Two")));
+    t.push_back(ControlDecl(RADIO3, QStringLiteral("?R3"), ControlKind::Radio, {155, 70, 40, 10}).in(GROUP).text(QStringLiteral("Three")));
+    t.push_back(ControlDecl(PROMPT, QStringLiteral("?PROMPT"), ControlKind::Prompt, {150, 92, -1, 12}).text(QStringLiteral("Name:")));
+    t.push_back(ControlDecl(NAME, QStringLiteral("?NAME"), ControlKind::Entry, {190, 90, 100, 12})
+                    .picture(QStringLiteral("s10")).bind(v.name));
+    t.push_back(ControlDecl(DATE, QStringLiteral("?DATE"), ControlKind::Entry, {190, 105, 60, 12})
+                    .picture(QStringLiteral("d1")).bind(v.date));
+    t.push_back(ControlDecl(SPIN, QStringLiteral("?SPIN"), ControlKind::Spin, {190, 120, 40, 12})
+                    .picture(QStringLiteral("n4")).range(1, 10).bind(v.spin));
+    t.push_back(ControlDecl(NOTES, QStringLiteral("?NOTES"), ControlKind::TextBox, {150, 135, 140, 40})
+                    .limit(20).bind(v.notes));
+    return t;
+}
+
+// A window built from the test table, shown and active.
+struct Fixture {
+    Values v;
+    Rows rows{50};
+    Recorder w;
+    explicit Fixture(bool withMenu = false, WindowSpec spec = dialogSpec()) : w(spec)
+    {
+        w.declare(table(v, rows, withMenu));
+        w.open();
+        QApplication::setActiveWindow(w.frame());
+        if (!QTest::qWaitForWindowActive(w.frame()))
+            qWarning("window not active");
+        QCoreApplication::processEvents();
+        w.seen.clear();
+    }
+    template <typename T> T *get(int number) const { return qobject_cast<T *>(w.widget(number)); }
+};
+
+void clickCenter(QWidget *widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TestSupport::isolate();
+        Clock::setFixed(QDateTime(QDate(2024, 6, 1), QTime(12, 0)));
+    }
+    void init() { TestSupport::scriptDialogs(); }
+
+    void controlsStandAtTheirDeclaredPixels();
+    void userInputGivesEventAndControl_data();
+    void userInputGivesEventAndControl();
+    void postIsQueued();
+    void programSelectionsRaiseNothing();
+    void dateEntryRejectsAndAccepts_data();
+    void dateEntryRejectsAndAccepts();
+    void rejectedEntryKeepsFocusWhenLeft();
+    void commandWaitsForRefusedField();
+    void textEntryLimitsTyping();
+    void spinRejectsOutsideRange_data();
+    void spinRejectsOutsideRange();
+    void spinArrowsStayInRange();
+    void textBoxRefusesPastLimit();
+    void listOfHundredThousandRows();
+    void refreshKeepsRowsInStep();
+    void tabsAddedRenamedDestroyed();
+    void controlsInTabFollowTab();
+    void nestedRunReturnsToHandler();
+    void closeBoxDispatchesCloseWindow();
+    void closeCanBeRefused();
+    void postCloseEndsRunAfterPendingEvents();
+    void shortcutFiresFromAnyControl_data();
+    void shortcutFiresFromAnyControl();
+    void checkItemWritesBinding();
+    void alertKeys();
+    void alertMouseOnImage();
+    void runtimeControlsByRange();
+    void popupMenuCountsItemsOnly();
+    void statusZonesAndMessages();
+    void timerTicksWhileRunning();
+    void handlerExceptionLeavesRun();
+};
+
+void TestWindow::controlsStandAtTheirDeclaredPixels()
+{
+    Fixture f;
+    // Dialog units from the window font: a quarter of the average width of the letters,
+    // an eighth of the character height.
+    const QFont font = resolveFont(FontSpec{QStringLiteral("Arial"), 10, false, false, QColor()});
+    QCOMPARE(font.family(), QStringLiteral("Liberation Sans"));
+    const QFontMetrics fm(font);
+    const double avg = fm.horizontalAdvance(
+                           QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))
+        / 52.0;
+    const double h = fm.height();
+    auto near = [](int actual, double expected) { return std::abs(actual - expected) <= 1.0; };
+
+    const QRect ok = f.w.widget(OK)->geometry();
+    QVERIFY2(near(ok.x(), 150 * avg / 4), qPrintable(QString::number(ok.x())));
+    QVERIFY(near(ok.y(), 10 * h / 8));
+    QVERIFY(near(ok.width(), 40 * avg / 4));
+    QVERIFY(near(ok.height(), 14 * h / 8));
+    const QRect list = f.w.widget(LIST)->geometry();
+    QVERIFY(near(list.x(), 9 * avg / 4));
+    QVERIFY(near(list.height(), 100 * h / 8));
+    // A size left to the default is the control's natural size.
+    QCOMPARE(f.w.widget(CHECK)->size(), f.w.widget(CHECK)->sizeHint());
+    QCOMPARE(f.w.widget(PROMPT)->width(), f.w.widget(PROMPT)->sizeHint().width());
+    QCOMPARE(f.w.position(OK), QRect(150, 10, 40, 14));
+    // The client area has the declared size.
+    QCOMPARE(f.w.widthUnits(), 300);
+    QCOMPARE(f.w.heightUnits(), 200);
+
+    f.w.setPosition(OK, 160, -1, 50, -1);
+    QCOMPARE(f.w.position(OK), QRect(160, 10, 50, 14));
+    QVERIFY(near(f.w.widget(OK)->x(), 160 * avg / 4));
+}
+
+enum class Act { ClickButton, ClickCheck, ClickRadio2, ClickListRow, FocusEntry, StepSpin };
+Q_DECLARE_METATYPE(Act)
+
+void TestWindow::userInputGivesEventAndControl_data()
+{
+    QTest::addColumn<Act>("act");
+    QTest::addColumn<int>("event");
+    QTest::addColumn<int>("control");
+    QTest::newRow("button") << Act::ClickButton << int(Event::Accepted) << int(OK);
+    QTest::newRow("check box") << Act::ClickCheck << int(Event::Accepted) << int(CHECK);
+    QTest::newRow("radio: its group") << Act::ClickRadio2 << int(Event::Accepted) << int(GROUP);
+    QTest::newRow("list row") << Act::ClickListRow << int(Event::NewSelection) << int(LIST);
+    QTest::newRow("field focus") << Act::FocusEntry << int(Event::Selected) << int(NAME);
+    QTest::newRow("spin arrow") << Act::StepSpin << int(Event::NewSelection) << int(SPIN);
+}
+
+void TestWindow::userInputGivesEventAndControl()
+{
+    QFETCH(Act, act);
+    QFETCH(int, event);
+    QFETCH(int, control);
+    Fixture f;
+    switch (act) {
+    case Act::ClickButton:
+        clickCenter(f.w.widget(OK));
+        break;
+    case Act::ClickCheck:
+        clickCenter(f.w.widget(CHECK));
+        QCOMPARE(f.v.check, quint8(1)); // written before the handler runs
+        break;
+    case Act::ClickRadio2:
+        clickCenter(f.w.widget(RADIO2));
+        QCOMPARE(f.v.option, 2);
+        break;
+    case Act::ClickListRow: {
+        auto *list = f.get<QListView>(LIST);
+        const QRect r = list->visualRect(list->model()->index(2, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QCOMPARE(f.w.selectedRow(LIST), 3);
+        break;
+    }
+    case Act::FocusEntry:
+        clickCenter(f.w.widget(NAME));
+        break;
+    case Act::StepSpin:
+        f.w.select(SPIN);
+        QTest::keyClick(f.w.widget(SPIN), Qt::Key_Up);
+        QCOMPARE(f.v.spin, 6);
+        break;
+    }
+    const auto in = f.w.inputs();
+    QVERIFY2(!in.empty(), "no event");
+    QCOMPARE(int(in.back().first), event);
+    QCOMPARE(in.back().second, control);
+}
+
+void TestWindow::postIsQueued()
+{
+    Fixture f;
+    f.w.post(Event::Accepted, OK);
+    f.w.post(Event::NewSelection, LIST);
+    QVERIFY(f.w.inputs().empty()); // not before the loop runs again
+    QCoreApplication::processEvents();
+    const std::vector<Seen> expected{{Event::Accepted, OK}, {Event::NewSelection, LIST}};
+    QCOMPARE(f.w.inputs(), expected);
+}
+
+void TestWindow::programSelectionsRaiseNothing()
+{
+    Fixture f;
+    f.w.addTab(SHEET, 12, QStringLiteral("Second"));
+    f.w.selectRow(LIST, 10);
+    f.w.selectTab(12);
+    f.w.select(NAME);
+    f.w.selectText(NAME, 1, 3);
+    f.w.refreshRows(LIST);
+    f.w.destroy(12);
+    QCoreApplication::processEvents();
+    QVERIFY(f.w.inputs().empty());
+    QCOMPARE(f.w.selectedRow(LIST), 10);
+    QCOMPARE(f.v.sheet, qint16(1)); // the program's own selection writes no value back
+    // The same changes by the user are told.
+    f.w.addTab(SHEET, 12, QStringLiteral("Second"));
+    auto *tabs = f.get<QTabWidget>(SHEET);
+    QTabBar *bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+    QCOMPARE(f.w.sheetValue(SHEET), 2);
+    QCOMPARE(f.v.sheet, qint16(2));
+    QVERIFY(f.w.saw(Event::NewSelection, SHEET));
+}
+
+void TestWindow::dateEntryRejectsAndAccepts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("month 13") << QStringLiteral("13/01/99") << false << QDate();
+    QTest::newRow("day 45") << QStringLiteral("12/45/99") << false << QDate();
+    QTest::newRow("letters") << QStringLiteral("ab/cd/ef") << false << QDate();
+    QTest::newRow("13/45/99") << QStringLiteral("13/45/99") << false << QDate();
+    QTest::newRow("12/25/03") << QStringLiteral("12/25/03") << true << QDate(2003, 12, 25);
+    QTest::newRow("two-digit year 99") << QStringLiteral("12/25/99") << true << QDate(1999, 12, 25);
+}
+
+void TestWindow::dateEntryRejectsAndAccepts()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    QFETCH(QDate, date);
+    Fixture f;
+    ScriptedDialogs &dialogs = TestSupport::scriptDialogs();
+    const QString before = QString::number(Clock::dayNumber(QDate(2001, 2, 3)));
+    f.v.date = before;
+    f.w.display(DATE);
+    auto *entry = f.get<QLineEdit>(DATE);
+    QCOMPARE(entry->text(), QStringLiteral(" 2/03/01"));
+    clickCenter(entry);
+    entry->selectAll();
+    QTest::keyClicks(entry, typed);
+    QTest::keyClick(entry, Qt::Key_Return);
+    if (taken) {
+        QCOMPARE(f.v.date, QString::number(Clock::dayNumber(date)));
+        QVERIFY(f.w.saw(Event::Accepted, DATE));
+        QVERIFY(!f.w.saw(Event::Rejected, DATE));
+        QVERIFY(entry->styleSheet().isEmpty());
+        QCOMPARE(entry->text(), date.toString(QStringLiteral("MM/dd/yy")));
+    } else {
+        QCOMPARE(f.v.date, before);          // the bound value stays
+        QVERIFY(f.w.saw(Event::Rejected, DATE));
+        QVERIFY(!f.w.saw(Event::Accepted, DATE));
+        QCOMPARE(entry->text(), typed);      // what the user typed stays to be mended
+        QVERIFY(!entry->toolTip().isEmpty()); // the reason is shown at the field
+        QVERIFY(!entry->styleSheet().isEmpty());
+        QCOMPARE(dialogs.sounds.size(), size_t(1));
+        QCOMPARE(QApplication::focusWidget(), entry);
+        // The next good input clears the mark.
+        entry->selectAll();
+        QTest::keyClicks(entry, QStringLiteral("12/25/03"));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(f.v.date, QString::number(Clock::dayNumber(QDate(2003, 12, 25))));
+        QVERIFY(entry->styleSheet().isEmpty());
+        QVERIFY(entry->toolTip().isEmpty());
+    }
+}
+
+void TestWindow::rejectedEntryKeepsFocusWhenLeft()
+{
+    Fixture f;
+    auto *entry = f.get<QLineEdit>(DATE);
+    clickCenter(entry);
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("13/45/99"));
+    QTest::keyClick(entry, Qt::Key_Tab); // leave it for the spin
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(entry));
+    QVERIFY(f.v.date.isEmpty());
+    // Leaving again with the same text reports it once only.
+    QTest::keyClick(entry, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(entry));
+    int rejected = 0;
+    for (const Seen &s : f.w.seen)
+        rejected += s.first == Event::Rejected;
+    QCOMPARE(rejected, 1);
+}
+
+void TestWindow::commandWaitsForRefusedField()
+{
+    Fixture f;
+    auto *entry = f.get<QLineEdit>(DATE);
+    clickCenter(entry);
+    QTest::keyClicks(entry, QStringLiteral("99/99/99"));
+    clickCenter(f.w.widget(OK)); // the click takes the focus: the field is refused
+    QVERIFY(f.w.saw(Event::Rejected, DATE));
+    QVERIFY(!f.w.saw(Event::Accepted, OK)); // and the button does not act meanwhile
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(entry));
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("01/02/03"));
+    clickCenter(f.w.widget(OK));
+    const auto in = f.w.inputs();
+    QCOMPARE(in.back(), Seen(Event::Accepted, OK));
+    QCOMPARE(in[in.size() - 2], Seen(Event::Accepted, DATE)); // the field first
+    QCOMPARE(f.v.date, QString::number(Clock::dayNumber(QDate(2003, 1, 2))));
+}
+
+void TestWindow::textEntryLimitsTyping()
+{
+    Fixture f; // NAME is s10
+    auto *entry = f.get<QLineEdit>(NAME);
+    clickCenter(entry);
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("abcdefghijklmnop"));
+    QCOMPARE(entry->text(), QStringLiteral("abcdefghij"));
+    QCOMPARE(f.v.name, QStringLiteral("Old name")); // not taken before the field is left
+    QTest::keyClick(entry, Qt::Key_Tab);
+    QCOMPARE(f.v.name, QStringLiteral("abcdefghij"));
+    QVERIFY(f.w.saw(Event::Accepted, NAME));
+}
+
+void TestWindow::spinRejectsOutsideRange_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("code");
+    QTest::newRow("above") << QStringLiteral("11") << 1;
+    QTest::newRow("far above") << QStringLiteral("99999") << 1;
+    QTest::newRow("below") << QStringLiteral("0") << 2;
+    QTest::newRow("negative") << QStringLiteral("-3") << 2;
+    QTest::newRow("inside") << QStringLiteral("7") << 0;
+}
+
+void TestWindow::spinRejectsOutsideRange()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, code);
+    Fixture f;
+    auto *spin = f.get<QSpinBox>(SPIN);
+    int rejectSeen = -1;
+    f.w.handler = [&](Recorder &w, Event e, int c) {
+        if (e == Event::Rejected && c == SPIN) {
+            rejectSeen = w.rejectCode();
+            // As a window does: put the nearest limit into the value and show it.
+            f.v.spin = w.rejectCode() == 1 ? w.rangeHigh(SPIN) : w.rangeLow(SPIN);
+            w.display(SPIN);
+        }
+    };
+    f.w.select(SPIN);
+    spin->selectAll();
+    QTest::keyClicks(spin, typed);
+    QTest::keyClick(spin, Qt::Key_Return);
+    if (code == 0) {
+        QCOMPARE(f.v.spin, typed.toInt());
+        QVERIFY(f.w.saw(Event::Accepted, SPIN));
+        QCOMPARE(rejectSeen, -1);
+    } else {
+        QCOMPARE(rejectSeen, code);
+        QCOMPARE(f.v.spin, code == 1 ? 10 : 1);
+        QCOMPARE(spin->value(), f.v.spin);
+        QVERIFY(spin->styleSheet().isEmpty()); // shown again from the value: mark gone
+        QVERIFY(!f.w.saw(Event::Accepted, SPIN));
+    }
+}
+
+void TestWindow::spinArrowsStayInRange()
+{
+    Fixture f;
+    f.v.spin = 9;
+    f.w.display(SPIN);
+    f.w.select(SPIN);
+    QTest::keyClick(f.w.widget(SPIN), Qt::Key_Up);
+    QTest::keyClick(f.w.widget(SPIN), Qt::Key_Up);
+    QCOMPARE(f.v.spin, 10);
+    int steps = 0;
+    for (const Seen &s : f.w.seen)
+        steps += s == Seen(Event::NewSelection, SPIN);
+    QCOMPARE(steps, 1); // the step past the top changes nothing and tells nothing
+    f.w.setRange(SPIN, 1, 20);
+    QTest::keyClick(f.w.widget(SPIN), Qt::Key_Up);
+    QCOMPARE(f.v.spin, 11);
+}
+
+void TestWindow::textBoxRefusesPastLimit()
+{
+    Fixture f; // NOTES takes 20 characters
+    ScriptedDialogs &dialogs = TestSupport::scriptDialogs();
+    auto *notes = f.get<QPlainTextEdit>(NOTES);
+    clickCenter(notes);
+    QTest::keyClicks(notes, QStringLiteral("12345678901234567890"));
+    QCOMPARE(f.v.notes, QStringLiteral("12345678901234567890")); // exactly the limit: kept whole
+    QVERIFY(dialogs.sounds.empty());
+    QTest::keyClicks(notes, QStringLiteral("xy"));
+    QCOMPARE(notes->toPlainText(), QStringLiteral("12345678901234567890"));
+    QVERIFY(!dialogs.sounds.empty());
+    // A paste keeps what fits.
+    notes->clear();
+    notes->insertPlainText(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+    QCOMPARE(notes->toPlainText(), QStringLiteral("abcdefghijklmnopqrst"));
+    QCOMPARE(f.v.notes, QStringLiteral("abcdefghijklmnopqrst"));
+}
+
+void TestWindow::listOfHundredThousandRows()
+{
+    Values v;
+    Rows rows(100000);
+    Recorder w(dialogSpec());
+    w.declare(table(v, rows, false));
+    w.open();
+    QCoreApplication::processEvents();
+    auto *list = qobject_cast<QListView *>(w.widget(LIST));
+    QCOMPARE(list->model()->rowCount(), 100000);
+    rows.reads = 0;
+    w.selectRow(LIST, 100000);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.selectedRow(LIST), 100000);
+    const QRect r = list->visualRect(list->model()->index(99999, 0));
+    QVERIFY(list->viewport()->rect().intersects(r)); // scrolled to it
+    w.selectRow(LIST, 50000);
+    list->viewport()->repaint();
+    QCOMPARE(w.text(LIST), QStringLiteral("Row 50000"));
+    // Rows are read for what is shown, never the whole list.
+    QVERIFY2(rows.reads < 500, qPrintable(QString::number(rows.reads)));
+}
+
+void TestWindow::refreshKeepsRowsInStep()
+{
+    Fixture f;
+    f.w.selectRow(LIST, 50);
+    f.rows.n = 20; // the source shrank
+    f.w.refreshRows(LIST);
+    QCOMPARE(f.get<QListView>(LIST)->model()->rowCount(), 20);
+    QCOMPARE(f.w.selectedRow(LIST), 20);
+    f.rows.n = 0;
+    f.w.refreshRows(LIST);
+    QCOMPARE(f.w.selectedRow(LIST), 0);
+    QVERIFY(f.w.inputs().empty());
+}
+
+void TestWindow::tabsAddedRenamedDestroyed()
+{
+    Fixture f;
+    auto *tabs = f.get<QTabWidget>(SHEET);
+    f.w.addTab(SHEET, 40, QStringLiteral("Books"));
+    f.w.addTab(SHEET, 41, QStringLiteral("Coins"));
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(f.w.text(41), QStringLiteral("Coins"));
+    f.w.setText(40, QStringLiteral("Boxes"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Boxes"));
+    f.w.selectTab(41);
+    QCOMPARE(f.w.sheetValue(SHEET), 3);
+    f.w.destroy(40);
+    QVERIFY(!f.w.exists(40));
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(f.w.sheetValue(SHEET), 2); // Coins moved up one place
+    f.w.destroy(41);
+    QCOMPARE(f.w.sheetValue(SHEET), 1);
+    // The number can name a new tab at once.
+    f.w.addTab(SHEET, 41, QStringLiteral("Find"));
+    QCOMPARE(f.w.text(41), QStringLiteral("Find"));
+    QCOMPARE(tabs->count(), 2);
+    // The controls on the sheet stay visible whichever tab is selected.
+    f.w.selectTab(41);
+    QVERIFY(f.w.widget(LIST)->isVisible());
+    QVERIFY(f.w.inputs().empty());
+}
+
+void TestWindow::controlsInTabFollowTab()
+{
+    Fixture f;
+    f.w.addTab(SHEET, 40, QStringLiteral("Other"));
+    f.w.create(ControlDecl(50, QString(), ControlKind::Button, {10, 130, 30, 12}).in(40).text(QStringLiteral("B")));
+    f.w.unhide(50);
+    QVERIFY(!f.w.widget(50)->isVisible()); // its tab is not selected
+    f.w.selectTab(40);
+    QVERIFY(f.w.widget(50)->isVisible());
+    f.w.selectTab(TABALL);
+    QVERIFY(!f.w.widget(50)->isVisible());
+    QVERIFY(!f.w.isHidden(50));
+}
+
+void TestWindow::nestedRunReturnsToHandler()
+{
+    Values v;
+    Rows rows(3);
+    Recorder outer(dialogSpec());
+    outer.declare(table(v, rows, false));
+    std::vector<QString> trace;
+    outer.handler = [&](Recorder &w, Event e, int c) {
+        if (e == Event::OpenWindow)
+            w.post(Event::Accepted, OK);
+        if (e == Event::Accepted && c == OK) {
+            Recorder inner(dialogSpec());
+            inner.declare({ControlDecl(1, QStringLiteral("?B"), ControlKind::Button, {5, 5, 30, 12})});
+            inner.handler = [&](Recorder &in, Event ie, int ic) {
+                if (ie == Event::OpenWindow) {
+                    trace.push_back(QStringLiteral("inner open"));
+                    QVERIFY(in.frame()->isModal());
+                    in.post(Event::Accepted, 1);
+                    w.post(Event::Accepted, CHECK); // for the outer window: waits
+                }
+                if (ie == Event::Accepted && ic == 1) {
+                    trace.push_back(QStringLiteral("inner accepted"));
+                    in.postClose();
+                }
+            };
+            trace.push_back(QStringLiteral("before inner run"));
+            inner.run();
+            trace.push_back(QStringLiteral("after inner run"));
+            QVERIFY(!inner.frame()->isVisible());
+        }
+        if (e == Event::Accepted && c == CHECK) {
+            trace.push_back(QStringLiteral("outer got its post"));
+            w.postClose();
+        }
+    };
+    outer.run();
+    const std::vector<QString> expected{QStringLiteral("before inner run"), QStringLiteral("inner open"),
+                                        QStringLiteral("inner accepted"), QStringLiteral("after inner run"),
+                                        QStringLiteral("outer got its post")};
+    QCOMPARE(trace, expected);
+    QVERIFY(!outer.isRunning());
+}
+
+void TestWindow::closeBoxDispatchesCloseWindow()
+{
+    Values v;
+    Rows rows(3);
+    Recorder w(dialogSpec());
+    w.declare(table(v, rows, false));
+    w.handler = [](Recorder &r, Event e, int) {
+        if (e == Event::OpenWindow)
+            QTimer::singleShot(0, r.frame(), [&r] { r.frame()->close(); });
+    };
+    w.run(); // returns: the close box ended it
+    QVERIFY(w.saw(Event::CloseWindow, 0));
+    QVERIFY(!w.frame()->isVisible());
+}
+
+void TestWindow::closeCanBeRefused()
+{
+    Values v;
+    Rows rows(3);
+    Recorder w(dialogSpec());
+    w.declare(table(v, rows, false));
+    int closes = 0;
+    w.handler = [&](Recorder &r, Event e, int) {
+        if (e == Event::OpenWindow)
+            QTimer::singleShot(0, r.frame(), [&r] { r.frame()->close(); });
+        if (e == Event::CloseWindow && ++closes == 1) {
+            r.keepOpen();
+            QTimer::singleShot(0, r.frame(), [&r] {
+                QVERIFY(r.isRunning());
+                QVERIFY(r.frame()->isVisible());
+                QTest::keyClick(r.frame(), Qt::Key_Escape); // Escape closes a dialog too
+            });
+        }
+    };
+    w.run();
+    QCOMPARE(closes, 2);
+}
+
+void TestWindow::postCloseEndsRunAfterPendingEvents()
+{
+    Values v;
+    Rows rows(3);
+    Recorder w(dialogSpec());
+    w.declare(table(v, rows, false));
+    w.post(Event::Accepted, 99); // posted before run: delivered after OpenWindow
+    w.handler = [](Recorder &r, Event e, int) {
+        if (e == Event::OpenWindow) {
+            r.post(Event::Accepted, OK);
+            r.postClose();
+            r.post(Event::Accepted, CHECK); // after the close: never delivered
+        }
+    };
+    w.run();
+    const std::vector<Seen> expected{{Event::OpenWindow, 0}, {Event::Accepted, 99}, {Event::Accepted, OK},
+                                     {Event::CloseWindow, 0}};
+    QCOMPARE(w.inputs(), expected);
+}
+
+void TestWindow::shortcutFiresFromAnyControl_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::newRow("entry") << int(NAME);
+    QTest::newRow("list") << int(LIST);
+    QTest::newRow("spin") << int(SPIN);
+    QTest::newRow("text box") << int(NOTES);
+    QTest::newRow("button") << int(OK);
+}
+
+void TestWindow::shortcutFiresFromAnyControl()
+{
+    QFETCH(int, focus);
+    WindowSpec spec = dialogSpec();
+    spec.mainWindow = true;
+    Fixture f(true, spec);
+    f.w.select(focus);
+    QCOMPARE(f.w.focusControl(), focus);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(f.w.last(), Seen(Event::Accepted, ITEMADD));
+    // A disabled item is not chosen by its key.
+    f.w.seen.clear();
+    f.w.disable(ITEMADD);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(!f.w.saw(Event::Accepted, ITEMADD));
+}
+
+void TestWindow::checkItemWritesBinding()
+{
+    WindowSpec spec = dialogSpec();
+    spec.mainWindow = true;
+    Fixture f(true, spec);
+    auto *frame = qobject_cast<QMainWindow *>(f.w.frame());
+    QVERIFY(frame);
+    QAction *toggle = nullptr;
+    for (QAction *a : frame->menuBar()->actions().front()->menu()->actions())
+        if (a->text() == QStringLiteral("&Toggle"))
+            toggle = a;
+    QVERIFY(toggle);
+    toggle->trigger();
+    QCOMPARE(f.v.toggle, quint8(1));
+    QVERIFY(f.w.saw(Event::Accepted, ITEMTOGGLE));
+    f.v.toggle = 0;
+    f.w.display(ITEMTOGGLE);
+    QVERIFY(!f.w.isChecked(ITEMTOGGLE));
+}
+
+void TestWindow::alertKeys()
+{
+    Fixture f;
+    f.w.setAlertKey(LIST, Qt::Key_Insert);
+    f.w.setAlertKey(Qt::Key_PageDown);
+    f.w.select(LIST);
+    QTest::keyClick(f.w.widget(LIST), Qt::Key_Insert);
+    QCOMPARE(f.w.last(), Seen(Event::AlertKey, LIST));
+    QCOMPARE(f.w.keys.back(), int(Qt::Key_Insert));
+    // Insert is the list's own alert key: in another control it is typing.
+    f.w.seen.clear();
+    f.w.select(NAME);
+    QTest::keyClick(f.w.widget(NAME), Qt::Key_Insert);
+    QVERIFY(!f.w.saw(Event::AlertKey, NAME));
+    // A window's alert key comes from any control, before the control sees it.
+    f.w.select(SPIN);
+    const int before = f.get<QSpinBox>(SPIN)->value();
+    QTest::keyClick(f.w.widget(SPIN), Qt::Key_PageDown);
+    QCOMPARE(f.w.last(), Seen(Event::AlertKey, SPIN));
+    QCOMPARE(f.w.keys.back(), int(Qt::Key_PageDown));
+    QCOMPARE(f.get<QSpinBox>(SPIN)->value(), before);
+}
+
+void TestWindow::alertMouseOnImage()
+{
+    Fixture f;
+    const QString svg = TestSupport::tempPath(QStringLiteral("page.svg"));
+    {
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+                   "<rect width='200' height='100' fill='blue'/></svg>");
+    }
+    f.w.create(ControlDecl(IMAGE, QString(), ControlKind::Image, {10, 10, 50, 30}));
+    QVERIFY(f.w.isHidden(IMAGE)); // created at run time: hidden until shown
+    f.w.setPicture(IMAGE, svg);
+    QCOMPARE(f.w.pictureSize(IMAGE), f.w.toUnits(QSize(200, 100)));
+    f.w.unhide(IMAGE);
+    f.w.setAlertMouse(IMAGE);
+    QWidget *image = f.w.widget(IMAGE);
+    QVERIFY(image->isVisible());
+    f.w.handler = [](Recorder &w, Event e, int c) {
+        if (e == Event::AlertKey && c == IMAGE)
+            w.destroy(IMAGE); // from inside its own click
+    };
+    QTest::mouseClick(image->findChildren<QWidget *>().isEmpty() ? image : image->findChildren<QWidget *>().front(),
+                      Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(f.w.last(), Seen(Event::AlertKey, IMAGE));
+    QCOMPARE(f.w.keys.back(), int(MouseCode::Left));
+    QVERIFY(!f.w.exists(IMAGE));
+    QCoreApplication::processEvents();
+}
+
+void TestWindow::runtimeControlsByRange()
+{
+    Fixture f;
+    for (int k = 0; k < 5; ++k) {
+        f.w.create(ControlDecl(104 + k, QString(), ControlKind::Box, {10 + 12 * k, 160, 10, 10}));
+        f.w.create(ControlDecl(204 + k, QString(), ControlKind::Image, {10 + 12 * k, 160, 10, 10}));
+    }
+    f.w.unhide(104, 108);
+    QVERIFY(!f.w.isHidden(106));
+    QVERIFY(f.w.isHidden(206));
+    f.w.disable(104, 404);
+    QVERIFY(!f.w.isEnabled(204));
+    f.w.setBoxColors(105, Qt::black, Qt::white);
+    f.w.hide(104, 404);
+    f.w.destroy(104, 404);
+    for (int k = 0; k < 5; ++k) {
+        QVERIFY(!f.w.exists(104 + k));
+        QVERIFY(!f.w.exists(204 + k));
+    }
+    QVERIFY(f.w.exists(OK));
+}
+
+void TestWindow::popupMenuCountsItemsOnly()
+{
+    Fixture f;
+    int chosen = -1;
+    // Choose the third selectable item (after a separator): "50%".
+    QTimer::singleShot(0, [] {
+        QWidget *menu = QApplication::activePopupWidget();
+        QVERIFY(menu);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    chosen = f.w.popupMenu(QStringLiteral("+No Zoom|-|-Page Width|-50%|-75%"));
+    QCOMPARE(chosen, 3);
+    QTimer::singleShot(0, [] {
+        QWidget *menu = QApplication::activePopupWidget();
+        QVERIFY(menu);
+        auto *m = qobject_cast<QMenu *>(menu);
+        QVERIFY(m->actions().at(0)->isChecked());
+        QVERIFY(!m->actions().at(2)->isChecked());
+        QVERIFY(m->actions().at(1)->isSeparator());
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    QCOMPARE(f.w.popupMenu(QStringLiteral("+No Zoom|-|-Page Width")), 0);
+}
+
+void TestWindow::statusZonesAndMessages()
+{
+    WindowSpec spec = dialogSpec();
+    spec.mainWindow = true;
+    spec.statusZones = {-1, 90, 70};
+    Values v;
+    Rows rows(3);
+    Recorder w(spec);
+    auto t = table(v, rows, true);
+    t[1].message(QStringLiteral("Add an entry"));
+    for (ControlDecl &d : t)
+        if (d.number == NAME)
+            d.message(QStringLiteral("The name"));
+    w.declare(t);
+    w.open();
+    QApplication::setActiveWindow(w.frame());
+    QVERIFY(QTest::qWaitForWindowActive(w.frame()));
+    auto *frame = qobject_cast<QMainWindow *>(w.frame());
+    const auto zones = frame->statusBar()->findChildren<QLabel *>();
+    QCOMPARE(zones.size(), 3);
+    w.setStatus(2, QStringLiteral("Page 1 of 7"));
+    w.setStatus(3, QStringLiteral("No Zoom"));
+    QCOMPARE(zones[1]->text(), QStringLiteral("Page 1 of 7"));
+    QCOMPARE(zones[2]->text(), QStringLiteral("No Zoom"));
+    QCOMPARE(zones[1]->width(), w.toPixels(QSize(90, 0)).width());
+    w.select(NAME);
+    QCOMPARE(zones[0]->text(), QStringLiteral("The name"));
+    w.setMessage(NAME, QStringLiteral("Enter a page number from 1 to 7"));
+    w.select(LIST);
+    w.select(NAME);
+    QCOMPARE(zones[0]->text(), QStringLiteral("Enter a page number from 1 to 7"));
+}
+
+void TestWindow::timerTicksWhileRunning()
+{
+    Values v;
+    Rows rows(3);
+    Recorder w(dialogSpec());
+    w.declare(table(v, rows, false));
+    int ticks = 0;
+    w.handler = [&](Recorder &r, Event e, int) {
+        if (e == Event::OpenWindow)
+            r.setTimer(1);
+        if (e == Event::Timer && ++ticks == 3) {
+            QCOMPARE(r.timer(), 1);
+            r.setTimer(0);
+            r.postClose();
+        }
+    };
+    w.run();
+    QCOMPARE(ticks, 3);
+    QCOMPARE(w.timer(), 0);
+}
+
+void TestWindow::handlerExceptionLeavesRun()
+{
+    Values v;
+    Rows rows(3);
+    Recorder w(dialogSpec());
+    w.declare(table(v, rows, false));
+    w.handler = [](Recorder &r, Event e, int c) {
+        if (e == Event::OpenWindow)
+            r.post(Event::Accepted, OK);
+        if (e == Event::Accepted && c == OK)
+            Dialogs::service().endProgram(0); // scripted: throws ProgramEnded
+    };
+    bool ended = false;
+    try {
+        w.run();
+    } catch (const ProgramEnded &) {
+        ended = true;
+    }
+    QVERIFY(ended);
+    QVERIFY(!w.isRunning());
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
