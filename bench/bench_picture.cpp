@@ -1,0 +1,99 @@
+// Showing and reading values through the display pictures: what a report pays per printed
+// field and the list pays per shown row, over the values of generated entries.
+#include "generator.h"
+
+#include "platform/Picture.h"
+#include "storage/Trovel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Values {
+    std::vector<QString> amounts; // stored amount text, blanks included
+    std::vector<QString> days;    // stored day number text, blanks included
+    std::vector<QString> names;
+};
+
+const Values &values(int entries)
+{
+    static std::map<int, Values> cache;
+    auto it = cache.find(entries);
+    if (it != cache.end())
+        return it->second;
+    Values v;
+    TrovelRecord record;
+    for (int i = 1; i <= entries; ++i) {
+        generateEntry(record, i);
+        v.amounts.push_back(record.VALUE);
+        v.amounts.push_back(record.PURPRICE);
+        v.days.push_back(record.PURDATE);
+        v.days.push_back(record.DATELENT);
+        v.names.push_back(record.NAME);
+    }
+    return cache.emplace(entries, std::move(v)).first->second;
+}
+
+void formatAll(benchmark::State &state, const char *spec, std::vector<QString> Values::*field)
+{
+    const std::vector<QString> &stored = values(int(state.range(0))).*field;
+    const Picture picture(QString::fromLatin1(spec));
+    for (auto _ : state) {
+        qsizetype total = 0;
+        for (const QString &s : stored)
+            total += picture.format(s).size();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(stored.size()));
+}
+
+void BM_FormatAmounts(benchmark::State &state) { formatAll(state, "N$9.2B", &Values::amounts); }
+void BM_FormatDates(benchmark::State &state) { formatAll(state, "d1", &Values::days); }
+void BM_FormatNames(benchmark::State &state) { formatAll(state, "s45", &Values::names); }
+
+void BM_ParseTypedAmounts(benchmark::State &state)
+{
+    const std::vector<QString> &stored = values(int(state.range(0))).amounts;
+    const Picture picture(QStringLiteral("N$9.2B"));
+    std::vector<QString> shown;
+    for (const QString &s : stored)
+        shown.push_back(picture.format(s));
+    for (auto _ : state) {
+        QString out, reason;
+        int accepted = 0;
+        for (const QString &s : shown)
+            accepted += picture.parse(s, &out, &reason) ? 1 : 0;
+        benchmark::DoNotOptimize(accepted);
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(shown.size()));
+}
+
+void BM_ParseTypedDates(benchmark::State &state)
+{
+    const std::vector<QString> &stored = values(int(state.range(0))).days;
+    const Picture picture(QStringLiteral("d1"));
+    std::vector<QString> shown;
+    for (const QString &s : stored)
+        shown.push_back(picture.format(s));
+    for (auto _ : state) {
+        QString out, reason;
+        int accepted = 0;
+        for (const QString &s : shown)
+            accepted += picture.parse(s, &out, &reason) ? 1 : 0;
+        benchmark::DoNotOptimize(accepted);
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(shown.size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_FormatAmounts)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatDates)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatNames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTypedAmounts)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTypedDates)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
