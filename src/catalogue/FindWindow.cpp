@@ -35,8 +35,6 @@ FindWindow::FindWindow(QString &findString, quint8 &ignoreCase)
         ControlDecl(C::CANCEL, QStringLiteral("?CANCEL"), ControlKind::Button, {119, 51, 40, 14})
             .text(QStringLiteral("&Cancel")),
     });
-    // Escape answers as Cancel does, as in any dialog.
-    setAlertKey(Qt::Key_Escape);
     runningFind = this;
 }
 
@@ -66,10 +64,6 @@ void FindWindow::dispatch(Event event, int control)
         } else if (control == Ctl::CANCEL) {
             postClose();
         }
-        break;
-    case Event::AlertKey:
-        if (keyCode() == Qt::Key_Escape)
-            postClose();
         break;
     case Event::CloseWindow:
         // Cancel, Escape and the close box all end the find without a text, and leave

@@ -47,9 +47,7 @@ public:
     static DescriptionWindow *running();
 
 private:
-    void keepWithinLimit();
     QString displayKey_;
-    bool trimming_ = false;
 };
 
 class LibrarianWindow : public Window {

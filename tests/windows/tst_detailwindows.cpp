@@ -1,0 +1,367 @@
+// The description, librarian, splash and about windows, driven as a user drives them
+// while their own loops run.
+#include "TestSupport.h"
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Picture.h"
+#include "storage/Trovel.h"
+#include "windows/DetailWindows.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Runs `act` on the window of type W as soon as its loop runs. Should the window still be
+// open a while later, it is closed and the test fails, so a fault cannot hang the run.
+template <typename W>
+void whenRunning(std::function<void(W &)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        W *window = W::running();
+        if (!window || !window->isRunning())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*window);
+        if (QTest::currentTestFailed())
+            window->postClose(); // a failed check must not leave the window waiting
+    });
+    poll->start();
+}
+
+// Closes the window of type W should it still be open after `ms`, so that a fault cannot
+// hang the run; ends with the test that made it.
+template <typename W>
+class HangGuard {
+public:
+    explicit HangGuard(int ms = 15000)
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [] {
+            if (W *window = W::running()) {
+                QTest::qFail("the window was still open", __FILE__, __LINE__);
+                window->postClose();
+            }
+        });
+        timer_.start(ms);
+    }
+
+private:
+    QTimer timer_;
+};
+
+QString textBoxText(QWidget *box)
+{
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        return plain->toPlainText();
+    if (auto *rich = qobject_cast<QTextEdit *>(box))
+        return rich->toPlainText();
+    return QString();
+}
+
+void moveCursorToEnd(QWidget *box)
+{
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(box))
+        plain->moveCursor(QTextCursor::End);
+    else if (auto *rich = qobject_cast<QTextEdit *>(box))
+        rich->moveCursor(QTextCursor::End);
+}
+
+QString shownText(QWidget *w)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return edit->text();
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    return QString();
+}
+
+} // namespace
+
+class TestDetailWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TestSupport::isolate();
+        // A fixed today, so that a two-digit year falls in a known window.
+        Clock::setFixed(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+    }
+
+    void init()
+    {
+        dialogs_ = &TestSupport::scriptDialogs();
+        TL.clear();
+    }
+
+    // ---- description ----
+
+    void descriptionShowsKeyAndEditsTheBuffer()
+    {
+        TL.DESCRIPTION = QStringLiteral("Bought at the fair.");
+        whenRunning<DescriptionWindow>([](DescriptionWindow &w) {
+            QCOMPARE(w.frame()->windowTitle(), QStringLiteral("Trovella Review Page"));
+            QCOMPARE(shownText(w.widget(DescriptionWindow::Ctl::ACT_SORTKEY)),
+                     QStringLiteral("Angel (Heirloom)"));
+            QWidget *box = w.widget(DescriptionWindow::Ctl::TL_DESCRIPTION);
+            QCOMPARE(textBoxText(box), QStringLiteral("Bought at the fair."));
+            box->setFocus();
+            moveCursorToEnd(box);
+            QTest::keyClicks(box, QStringLiteral(" Mint."));
+            QTest::mouseClick(w.widget(DescriptionWindow::Ctl::OK), Qt::LeftButton);
+        });
+        HangGuard<DescriptionWindow> guard;
+        DESCRIPTIONWINDOW(QStringLiteral("Angel (Heirloom)"));
+        QCOMPARE(TL.DESCRIPTION, QStringLiteral("Bought at the fair. Mint."));
+        QVERIFY(!DescriptionWindow::running());
+    }
+
+    void descriptionKeepsExactlyTheLimit_data()
+    {
+        QTest::addColumn<int>("before");  // characters already in the description
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("type the 3000th") << 2999 << QStringLiteral("x") << false << 3000 << false;
+        QTest::newRow("type the 3001st") << 3000 << QStringLiteral("y") << false << 3000 << true;
+        QTest::newRow("paste past the limit") << 2995 << QStringLiteral("0123456789") << true << 3000 << true;
+        QTest::newRow("paste that fits") << 2990 << QStringLiteral("0123456789") << true << 3000 << false;
+    }
+
+    void descriptionKeepsExactlyTheLimit()
+    {
+        QFETCH(int, before);
+        QFETCH(QString, typed);
+        QFETCH(bool, paste);
+        QFETCH(int, after);
+        QFETCH(bool, refused);
+        const QString start(before, QLatin1Char('a'));
+        TL.DESCRIPTION = start;
+        whenRunning<DescriptionWindow>([&](DescriptionWindow &w) {
+            QWidget *box = w.widget(DescriptionWindow::Ctl::TL_DESCRIPTION);
+            box->setFocus();
+            moveCursorToEnd(box);
+            if (paste) {
+                QApplication::clipboard()->setText(typed);
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(box, typed);
+            }
+            QCOMPARE(textBoxText(box).size(), after);
+            w.postClose();
+        });
+        HangGuard<DescriptionWindow> guard;
+        DESCRIPTIONWINDOW(QStringLiteral("Angel"));
+        QCOMPARE(TL.DESCRIPTION.size(), after);
+        // What was there stays; what fitted of the new text follows it.
+        QVERIFY(TL.DESCRIPTION.startsWith(start));
+        QCOMPARE(TL.DESCRIPTION.mid(before), typed.left(after - before));
+        QCOMPARE(dialogs_->sounds.empty(), !refused);
+    }
+
+    void descriptionOfExactlyTheLimitIsKeptWhole()
+    {
+        QString full;
+        for (int i = 0; i < DescriptionWindow::DESCRIPTIONLENGTH; ++i)
+            full += QChar(u'a' + i % 26);
+        TL.DESCRIPTION = full;
+        whenRunning<DescriptionWindow>([](DescriptionWindow &w) {
+            QTest::mouseClick(w.widget(DescriptionWindow::Ctl::OK), Qt::LeftButton);
+        });
+        HangGuard<DescriptionWindow> guard;
+        DESCRIPTIONWINDOW(QStringLiteral("Angel"));
+        QCOMPARE(TL.DESCRIPTION, full);
+        QVERIFY(dialogs_->sounds.empty());
+    }
+
+    // ---- librarian ----
+
+    void librarianKeepsADateAsItsDayNumber()
+    {
+        const QString day = QString::number(Clock::dayNumber(QDate(1999, 12, 25)));
+        whenRunning<LibrarianWindow>([](LibrarianWindow &w) {
+            QCOMPARE(w.frame()->windowTitle(), QStringLiteral("Keepsel Librarian Page"));
+            QWidget *lentTo = w.widget(LibrarianWindow::Ctl::TL_LENTTO);
+            lentTo->setFocus();
+            QTest::keyClicks(lentTo, QStringLiteral("Aunt May"));
+            QWidget *date = w.widget(LibrarianWindow::Ctl::TL_DATELENT);
+            date->setFocus();
+            if (auto *edit = qobject_cast<QLineEdit *>(date))
+                edit->clear();
+            QTest::keyClicks(date, QStringLiteral("12/25/99"));
+            QTest::mouseClick(w.widget(LibrarianWindow::Ctl::OK), Qt::LeftButton);
+        });
+        HangGuard<LibrarianWindow> guard;
+        LIBRARIANWINDOW(QStringLiteral("Angel"));
+        QCOMPARE(TL.LENTTO, QStringLiteral("Aunt May"));
+        QCOMPARE(TL.DATELENT.trimmed(), day);
+
+        // Opened again, the day number shows as the date typed.
+        QString shown;
+        whenRunning<LibrarianWindow>([&shown](LibrarianWindow &w) {
+            shown = shownText(w.widget(LibrarianWindow::Ctl::TL_DATELENT));
+            w.frame()->close(); // the close box ends it too
+        });
+        HangGuard<LibrarianWindow> againGuard;
+        LIBRARIANWINDOW(QStringLiteral("Angel"));
+        QCOMPARE(shown.trimmed(), QStringLiteral("12/25/99"));
+        QCOMPARE(TL.DATELENT.trimmed(), day);
+    }
+
+    void librarianRefusesADateThatIsNone()
+    {
+        const QString day = QString::number(Clock::dayNumber(QDate(2003, 12, 25)));
+        TL.DATEGIVEN = day;
+        whenRunning<LibrarianWindow>([this, day](LibrarianWindow &w) {
+            auto *date = qobject_cast<QLineEdit *>(w.widget(LibrarianWindow::Ctl::TL_DATEGIVEN));
+            QVERIFY(date);
+            date->setFocus();
+            date->selectAll();
+            QTest::keyClicks(date, QStringLiteral("13/45/03"));
+            QTest::keyClick(date, Qt::Key_Return);
+            // Refused where it was typed: the field says why, the value is untouched.
+            QCOMPARE(TL.DATEGIVEN, day);
+            QVERIFY(!date->toolTip().isEmpty());
+            QVERIFY(!dialogs_->sounds.empty());
+            QCOMPARE(date->text(), QStringLiteral("13/45/03")); // nothing typed is lost
+            // Put right, it is taken.
+            date->selectAll();
+            QTest::keyClicks(date, QStringLiteral("12/26/03"));
+            QTest::mouseClick(w.widget(LibrarianWindow::Ctl::OK), Qt::LeftButton);
+        });
+        HangGuard<LibrarianWindow> guard;
+        LIBRARIANWINDOW(QStringLiteral("Angel"));
+        QCOMPARE(TL.DATEGIVEN.trimmed(), QString::number(Clock::dayNumber(QDate(2003, 12, 26))));
+    }
+
+    // ---- splash ----
+
+    void splashClosesOnAClick_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("left") << int(Qt::LeftButton) << false;
+        QTest::newRow("right") << int(Qt::RightButton) << false;
+        QTest::newRow("double") << int(Qt::LeftButton) << true;
+    }
+
+    void splashClosesOnAClick()
+    {
+        QFETCH(int, button);
+        QFETCH(bool, twice);
+        GLOBALREQUEST = 7;
+        GLOBALRESPONSE = 1;
+        QElapsedTimer shown;
+        whenRunning<SplashWindow>([&](SplashWindow &w) {
+            QCOMPARE(GLOBALREQUEST, 0);
+            QCOMPARE(GLOBALRESPONSE, 0);
+            QCOMPARE(w.timer(), SplashWindow::SHOWNFOR);
+            QWidget *target = w.widget(SplashWindow::Ctl::STRING1);
+            if (twice)
+                QTest::mouseDClick(target, Qt::MouseButton(button));
+            else
+                QTest::mouseClick(target, Qt::MouseButton(button));
+        });
+        HangGuard<SplashWindow> guard(4000);
+        shown.start();
+        TRVSPLASH();
+        // Closed by the click, well before its own five seconds were up.
+        QVERIFY(shown.elapsed() < 4000);
+        QCOMPARE(GLOBALREQUEST, 0);
+        QCOMPARE(GLOBALRESPONSE, 2);
+    }
+
+    void splashShowsTheProduct()
+    {
+        whenRunning<SplashWindow>([](SplashWindow &w) {
+            QCOMPARE(shownText(w.widget(SplashWindow::Ctl::STRING2)), QStringLiteral("Version 5.1"));
+            QCOMPARE(shownText(w.widget(SplashWindow::Ctl::STRING1)),
+                     QStringLiteral("Copyright (c) 2026 The Trovella Project"));
+            QVERIFY(!w.pictureSize(SplashWindow::Ctl::IMAGE1).isEmpty());
+            QTest::mouseClick(w.frame(), Qt::LeftButton);
+        });
+        HangGuard<SplashWindow> guard(4000);
+        TRVSPLASH();
+    }
+
+    void splashClosesByItself()
+    {
+        GLOBALRESPONSE = 1;
+        bool wasOpen = false;
+        whenRunning<SplashWindow>([&wasOpen](SplashWindow &) { wasOpen = true; });
+        HangGuard<SplashWindow> guard(15000);
+        QElapsedTimer shown;
+        shown.start();
+        TRVSPLASH(); // nobody clicks: its timer ends it
+        QVERIFY(wasOpen);
+        QVERIFY(shown.elapsed() < 15000);
+        QCOMPARE(GLOBALRESPONSE, 2);
+    }
+
+    void splashSwitchedOffStillAnswers()
+    {
+        setSplashEnabled(false);
+        GLOBALREQUEST = 3;
+        GLOBALRESPONSE = 1;
+        TRVSPLASH();
+        setSplashEnabled(true);
+        QVERIFY(!SplashWindow::running());
+        QCOMPARE(GLOBALREQUEST, 0);
+        QCOMPARE(GLOBALRESPONSE, 2);
+    }
+
+    // ---- about ----
+
+    void aboutStaysUntilOkOrCloseBox_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("OK") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    void aboutStaysUntilOkOrCloseBox()
+    {
+        QFETCH(bool, closeBox);
+        bool stillOpen = false;
+        whenRunning<AboutWindow>([&](AboutWindow &w) {
+            QCOMPARE(w.frame()->windowTitle(), QStringLiteral("About Trovella"));
+            QCOMPARE(shownText(w.widget(AboutWindow::Ctl::STRING12)), QStringLiteral("Trovella"));
+            QCOMPARE(shownText(w.widget(AboutWindow::Ctl::STRING14)), QStringLiteral("Written by:"));
+            QCOMPARE(shownText(w.widget(AboutWindow::Ctl::STRING13)), QStringLiteral("The Trovella Project"));
+            // Clicks elsewhere do not end it.
+            QTest::mouseClick(w.widget(AboutWindow::Ctl::STRING12), Qt::LeftButton);
+            QTimer::singleShot(50, &w, [&w, &stillOpen, closeBox] {
+                stillOpen = w.isRunning();
+                if (closeBox)
+                    w.frame()->close();
+                else
+                    QTest::mouseClick(w.widget(AboutWindow::Ctl::OK), Qt::LeftButton);
+            });
+        });
+        HangGuard<AboutWindow> guard;
+        ABOUTTROVEL();
+        QVERIFY(stillOpen);
+        QVERIFY(!AboutWindow::running());
+    }
+
+private:
+    ScriptedDialogs *dialogs_ = nullptr;
+};
+
+QTEST_MAIN(TestDetailWindows)
+#include "tst_detailwindows.moc"
