@@ -17,6 +17,9 @@ void isolate()
 {
     QStandardPaths::setTestModeEnabled(true);
     const QString home = root().path();
+    // Test mode puts the configuration under $HOME/.qttest, so HOME moves too: otherwise
+    // every test program would share one settings file.
+    qputenv("HOME", home.toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
     qputenv("TMPDIR", (home + QStringLiteral("/tmp")).toLocal8Bit());
     QDir().mkpath(home + QStringLiteral("/config"));

@@ -1,0 +1,424 @@
+// The catalogue window itself: its menus and controls, the enabled states after start-up,
+// real key input, the Help menu, and ending by Exit or from the frame.
+#include "CatalogueFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QtTest>
+
+using Fixture::Entry;
+using C = CatalogueWindow::Ctl;
+
+namespace {
+
+// The catalogue window, telling which events reached its dispatch.
+class Probe : public CatalogueWindow {
+public:
+    std::vector<std::pair<Event, int>> seen;
+    void dispatch(Event event, int control) override
+    {
+        seen.emplace_back(event, control);
+        CatalogueWindow::dispatch(event, control);
+    }
+    bool saw(Event event, int control) const
+    {
+        for (const auto &s : seen)
+            if (s.first == event && s.second == control)
+                return true;
+        return false;
+    }
+};
+
+QMenu *menuTitled(QWidget *frame, const QString &title)
+{
+    const auto bars = frame->findChildren<QMenuBar *>();
+    for (QMenuBar *bar : bars)
+        for (QAction *a : bar->actions())
+            if (a->menu() && a->text() == title)
+                return a->menu();
+    return nullptr;
+}
+
+// Item texts of a menu, "-" for a separator, the key text after a tab.
+QStringList itemsOf(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator()) {
+            out << QStringLiteral("-");
+            continue;
+        }
+        QString text = a->text();
+        if (!text.contains(QLatin1Char('\t')) && !a->shortcut().isEmpty())
+            text += QLatin1Char('\t') + a->shortcut().toString();
+        out << text;
+    }
+    return out;
+}
+
+QAction *actionTexted(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == text || a->text().section(QLatin1Char('\t'), 0, 0) == text)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+class TestCatalogueWindow : public QObject {
+    Q_OBJECT
+
+    ScriptedDialogs *dialogs = nullptr;
+    std::unique_ptr<Probe> window;
+    QString file;
+    int serial = 0;
+
+    void startOnCollection(const QVector<Entry> &entries)
+    {
+        file = TestSupport::tempPath(QStringLiteral("window%1.TRV").arg(++serial));
+        QVERIFY(Fixture::makeCollection(file, entries));
+        Fixture::nameInSettings(file);
+        window = Fixture::startWindow<Probe>();
+        QVERIFY(window->fileIsOpen());
+    }
+
+private slots:
+    void initTestCase() { TestSupport::isolate(); }
+
+    void init()
+    {
+        Fixture::clearSettings();
+        dialogs = &TestSupport::scriptDialogs();
+    }
+
+    void cleanup() { Fixture::finish(window); }
+
+    void menuBar()
+    {
+        window = Fixture::startWindow<Probe>();
+        QWidget *frame = window->frame();
+        const auto bars = frame->findChildren<QMenuBar *>();
+        QVERIFY(!bars.isEmpty());
+        QStringList titles;
+        for (QAction *a : bars.front()->actions())
+            titles << a->text();
+        QCOMPARE(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Keepsel"),
+                                      QStringLiteral("&Reports"), QStringLiteral("&Help")}));
+
+        QMenu *fileMenu = menuTitled(frame, QStringLiteral("&File"));
+        QVERIFY(fileMenu);
+        QCOMPARE(itemsOf(fileMenu), (QStringList{QStringLiteral("&Create New File..."),
+                                                 QStringLiteral("&Open Existing File ..."),
+                                                 QStringLiteral("&Save File As ..."),
+                                                 QStringLiteral("-"), QStringLiteral("E&xit")}));
+        QMenu *keepsel = menuTitled(frame, QStringLiteral("&Keepsel"));
+        QVERIFY(keepsel);
+        const QStringList keepselItems = itemsOf(keepsel);
+        QCOMPARE(keepselItems.size(), 6);
+        QCOMPARE(keepselItems.at(0).section(QLatin1Char('\t'), 0, 0), QStringLiteral("&Add"));
+        QCOMPARE(keepselItems.at(2).section(QLatin1Char('\t'), 0, 0), QStringLiteral("&Delete"));
+        QCOMPARE(keepselItems.mid(3), (QStringList{QStringLiteral("&Save"), QStringLiteral("&Undo"),
+                                                   QStringLiteral("&Find")}));
+        QCOMPARE(keepselItems.at(1), QStringLiteral("&Copy"));
+        QCOMPARE(actionTexted(keepsel, QStringLiteral("&Add"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+        QCOMPARE(actionTexted(keepsel, QStringLiteral("&Delete"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
+
+        QMenu *reports = menuTitled(frame, QStringLiteral("&Reports"));
+        QVERIFY(reports);
+        QCOMPARE(itemsOf(reports),
+                 (QStringList{QStringLiteral("Print Sorted by Name"), QStringLiteral("Print Sorted by Series"),
+                              QStringLiteral("Print Sorted by Category"), QStringLiteral("Print Sorted by Manufacturer"),
+                              QStringLiteral("Print Sorted by Year"), QStringLiteral("Print Sorted by Location"),
+                              QStringLiteral("Print Sorted by Stock #"), QStringLiteral("Print Sorted by Custom1"),
+                              QStringLiteral("Print Sorted by Custom2"), QStringLiteral("-"),
+                              QStringLiteral("Print Sorted by Name - All Fields Included"),
+                              QStringLiteral("Print Sorted by Name - Description Included"), QStringLiteral("-"),
+                              QStringLiteral("Print Sorted by Value - Totals"), QStringLiteral("-"),
+                              QStringLiteral("Print Sorted by Lent To"), QStringLiteral("Print Sorted by Date Lent"),
+                              QStringLiteral("-"), QStringLiteral("Print Sorted by Given To"),
+                              QStringLiteral("Print Sorted by Date Given")}));
+
+        QMenu *help = menuTitled(frame, QStringLiteral("&Help"));
+        QVERIFY(help);
+        QCOMPARE(itemsOf(help), (QStringList{QStringLiteral("&How to Use Trovella ..."),
+                                             QStringLiteral("&Search Trovella Help..."), QStringLiteral("-"),
+                                             QStringLiteral("&About Trovella ...")}));
+    }
+
+    // Each report item reaches dispatch with its number, in menu order.
+    void reportItemsCarryTheirNumbers()
+    {
+        window = Fixture::startWindow<Probe>();
+        QMenu *reports = menuTitled(window->frame(), QStringLiteral("&Reports"));
+        QVERIFY(reports);
+        int expected = C::JUSTNAMEREPORT;
+        for (QAction *a : reports->actions()) {
+            if (a->isSeparator())
+                continue;
+            window->seen.clear();
+            dialogs->messages.clear();
+            a->trigger();
+            Fixture::settle();
+            QVERIFY2(window->saw(Event::Accepted, expected), qPrintable(a->text()));
+            ++expected;
+        }
+        QCOMPARE(expected, C::JUSTGIVENDATEREPORT + 1);
+    }
+
+    void windowFrameAndControls()
+    {
+        window = Fixture::startWindow<Probe>();
+        QWidget *frame = window->frame();
+        QVERIFY(frame->isVisible());
+        QVERIFY(frame->windowState() & Qt::WindowMaximized);
+        QVERIFY(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(!frame->windowIcon().isNull());
+
+        for (int n : {int(C::SHEET), int(C::ALL), int(C::LETTER), int(C::TRVLIST), int(C::PANELUSE),
+                      int(C::LISTBYSERIES)})
+            QVERIFY2(window->exists(n), qPrintable(QString::number(n)));
+        for (int n = C::A; n <= C::Z; ++n)
+            QVERIFY(window->exists(n));
+        for (int n = C::NEW; n <= C::LIBRARIANPIC; ++n)
+            QVERIFY(window->exists(n));
+        for (int n = C::BEGIN; n <= C::TL_CUSTOM3; ++n)
+            QVERIFY2(window->exists(n), qPrintable(QString::number(n)));
+
+        QCOMPARE(window->text(C::ALL), QStringLiteral("ALL"));
+        QCOMPARE(window->text(C::LISTBYSERIES), QStringLiteral("Sort by Series:"));
+        QCOMPARE(window->text(C::TL_CUSTOM1 - 1), QStringLiteral("Stock #:"));
+        QCOMPARE(window->text(C::TL_CUSTOM2 - 1), QStringLiteral("Custom1:"));
+        QCOMPARE(window->text(C::TL_CUSTOM3 - 1), QStringLiteral("Custom2:"));
+        QCOMPARE(window->widget(C::NEW)->toolTip(), QStringLiteral("Add New Keepsel"));
+        QCOMPARE(window->widget(C::LIBRARIAN)->toolTip(), QStringLiteral("Librarian"));
+        QVERIFY(window->widget(C::TRVLIST)->font().bold());
+        QFont check = window->widget(C::LISTBYSERIES)->font();
+        QVERIFY(check.bold());
+        QCOMPARE(check.pointSize(), 12);
+
+        // The category box offers the categories, six rows at a time.
+        auto *combo = qobject_cast<QComboBox *>(window->widget(C::TL_CATEGORY));
+        QVERIFY(combo);
+        QCOMPARE(combo->maxVisibleItems(), 6);
+        // The name field takes at most 45 characters, the series number 5.
+        auto *name = qobject_cast<QLineEdit *>(window->widget(C::TL_NAME));
+        QVERIFY(name);
+        QCOMPARE(name->maxLength(), 45);
+        auto *seriesNum = qobject_cast<QLineEdit *>(window->widget(C::TL_SERIESNUM));
+        QVERIFY(seriesNum);
+        QCOMPARE(seriesNum->maxLength(), 5);
+    }
+
+    void enabledStatesAfterStartUp_data()
+    {
+        QTest::addColumn<bool>("withEntries");
+        QTest::newRow("empty file") << false;
+        QTest::newRow("file with entries") << true;
+    }
+
+    void enabledStatesAfterStartUp()
+    {
+        QFETCH(bool, withEntries);
+        QVector<Entry> entries;
+        if (withEntries)
+            entries = {{QStringLiteral("Angel"), QStringLiteral("Figures")}, {QStringLiteral("Bell")}};
+        startOnCollection(entries);
+
+        for (int off : {int(C::UNDO), int(C::TRVUNDO), int(C::SAVE), int(C::TRVSAVE)})
+            QVERIFY2(!window->isEnabled(off), qPrintable(QString::number(off)));
+        for (int on : {int(C::NEW), int(C::DUPLICATE), int(C::DELETE), int(C::FIND), int(C::DESCRIPTION),
+                       int(C::LIBRARIAN), int(C::TRVNEW), int(C::TRVDUPLICATE), int(C::TRVDELETE),
+                       int(C::TRVFIND), int(C::FILENEW), int(C::FILEOPEN), int(C::FILESAVEAS), int(C::FILEEXIT),
+                       int(C::HELPABOUT), int(C::TRVLIST), int(C::TL_NAME)})
+            QVERIFY2(window->isEnabled(on), qPrintable(QString::number(on)));
+        QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
+        QCOMPARE(window->SHEET, qint16(1));
+        QCOMPARE(window->rowCount(), withEntries ? 2 : 0);
+        if (withEntries)
+            QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Angel"));
+        else
+            QCOMPARE(window->text(C::TL_NAME), QString());
+    }
+
+    // Entering a field enables Save, except while a find tab shows.
+    void enteringAFieldEnablesSave()
+    {
+        startOnCollection({{QStringLiteral("Angel")}});
+        window->PENDINGFIND = 40;
+        window->dispatch(Event::Selected, C::TL_SERIES);
+        QVERIFY(!window->isEnabled(C::SAVE));
+        QVERIFY(!window->isEnabled(C::TRVSAVE));
+        QCOMPARE(window->RECORDCHANGED, quint8(0));
+        window->PENDINGFIND = 0;
+        window->dispatch(Event::Selected, C::TL_SERIES);
+        QVERIFY(window->isEnabled(C::SAVE));
+        QVERIFY(window->isEnabled(C::TRVSAVE));
+        QCOMPARE(window->RECORDCHANGED, quint8(1));
+    }
+
+    // Ctrl+A and Ctrl+D choose Add and Delete from anywhere in the window, also from an
+    // entry field that would take them as its own editing keys.
+    void menuShortcutsFromAnywhere_data()
+    {
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("item");
+        QTest::newRow("Ctrl+A in the list") << int(C::TRVLIST) << int(Qt::Key_A) << int(C::TRVNEW);
+        QTest::newRow("Ctrl+A in the name") << int(C::TL_NAME) << int(Qt::Key_A) << int(C::TRVNEW);
+        QTest::newRow("Ctrl+A in the value") << int(C::TL_VALUE) << int(Qt::Key_A) << int(C::TRVNEW);
+        QTest::newRow("Ctrl+D in the list") << int(C::TRVLIST) << int(Qt::Key_D) << int(C::TRVDELETE);
+        QTest::newRow("Ctrl+D in the name") << int(C::TL_NAME) << int(Qt::Key_D) << int(C::TRVDELETE);
+        QTest::newRow("Ctrl+D on a button") << int(C::FIND) << int(Qt::Key_D) << int(C::TRVDELETE);
+    }
+
+    void menuShortcutsFromAnywhere()
+    {
+        QFETCH(int, focus);
+        QFETCH(int, key);
+        QFETCH(int, item);
+        startOnCollection({{QStringLiteral("Angel")}, {QStringLiteral("Bell")}});
+        window->frame()->activateWindow();
+        QWidget *target = window->widget(focus);
+        target->setFocus(Qt::OtherFocusReason);
+        window->seen.clear();
+        QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+        Fixture::settle();
+        QVERIFY(window->saw(Event::Accepted, item));
+    }
+
+    // Insert and Delete in the list are reported and become Add and Delete; the same keys
+    // in an entry field edit the text.
+    void listKeys_data()
+    {
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("item"); // 0: none
+        QTest::newRow("Insert in the list") << int(C::TRVLIST) << int(Qt::Key_Insert) << int(C::TRVNEW);
+        QTest::newRow("Delete in the list") << int(C::TRVLIST) << int(Qt::Key_Delete) << int(C::TRVDELETE);
+        QTest::newRow("Delete in the name") << int(C::TL_NAME) << int(Qt::Key_Delete) << 0;
+        QTest::newRow("Insert in the name") << int(C::TL_NAME) << int(Qt::Key_Insert) << 0;
+    }
+
+    void listKeys()
+    {
+        QFETCH(int, focus);
+        QFETCH(int, key);
+        QFETCH(int, item);
+        startOnCollection({{QStringLiteral("Angel")}, {QStringLiteral("Bell")}});
+        window->frame()->activateWindow();
+        QWidget *target = window->widget(focus);
+        target->setFocus(Qt::OtherFocusReason);
+        window->seen.clear();
+        QTest::keyClick(target, Qt::Key(key));
+        Fixture::settle();
+        if (item) {
+            QVERIFY(window->saw(Event::AlertKey, C::TRVLIST));
+            QVERIFY(window->saw(Event::Accepted, item));
+        } else {
+            QVERIFY(!window->saw(Event::Accepted, C::TRVNEW));
+            QVERIFY(!window->saw(Event::Accepted, C::TRVDELETE));
+        }
+    }
+
+    void helpMenu_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("contents") << "&How to Use Trovella ..." << "contents:TRV.HLP";
+        QTest::newRow("search") << "&Search Trovella Help..." << "search:TRV.HLP";
+    }
+
+    void helpMenu()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, request);
+        window = Fixture::startWindow<Probe>();
+        QMenu *help = menuTitled(window->frame(), QStringLiteral("&Help"));
+        QVERIFY(help);
+        QAction *action = actionTexted(help, item);
+        QVERIFY(action);
+        action->trigger();
+        Fixture::settle();
+        QCOMPARE(dialogs->helpRequests, QStringList{request});
+        QCOMPARE(namedHelpFile(), QStringLiteral("TRV.HLP"));
+    }
+
+    // The help document ships with the program, one section per topic.
+    void helpDocumentShips()
+    {
+        QFile doc(QStringLiteral(":/help/TRV.HLP"));
+        QVERIFY(doc.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(doc.readAll());
+        QVERIFY(text.count(QStringLiteral("<h2")) >= 15);
+        for (const char *topic : {">Add<", ">Copy<", ">Delete<", ">Save<", ">Undo<", ">Find<",
+                                  ">The letter buttons<", ">The list and the tabs<", ">The description window<",
+                                  ">The librarian window<", ">Reports<", ">The print preview<"})
+            QVERIFY2(text.contains(QLatin1String(topic)), topic);
+        for (const char *report : {"Print Sorted by Name", "Print Sorted by Series", "Print Sorted by Category",
+                                   "Print Sorted by Manufacturer", "Print Sorted by Year",
+                                   "Print Sorted by Location", "Print Sorted by Stock #",
+                                   "Print Sorted by Custom1", "Print Sorted by Custom2",
+                                   "Print Sorted by Name - All Fields Included",
+                                   "Print Sorted by Name - Description Included",
+                                   "Print Sorted by Value - Totals", "Print Sorted by Lent To",
+                                   "Print Sorted by Date Lent", "Print Sorted by Given To",
+                                   "Print Sorted by Date Given"})
+            QVERIFY2(text.contains(QLatin1String(report)), report);
+    }
+
+    // Exit and the frame's close box both end the loop; nothing is saved on the way out.
+    void endingTheLoop_data()
+    {
+        QTest::addColumn<bool>("fromFrame");
+        QTest::newRow("File > Exit") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    void endingTheLoop()
+    {
+        QFETCH(bool, fromFrame);
+        startOnCollection({{QStringLiteral("Angel")}});
+        TL.NAME = QStringLiteral("Edited but not saved");
+        window->RECORDCHANGED = 1;
+        bool ended = false;
+        QTimer::singleShot(50, window.get(), [&] {
+            if (fromFrame)
+                window->frame()->close();
+            else
+                window->post(Event::Accepted, C::FILEEXIT);
+        });
+        QTimer::singleShot(5000, window.get(), [&] {
+            if (!ended)
+                window->postClose();
+        });
+        window->run();
+        ended = true;
+        QVERIFY(!window->isRunning());
+        if (fromFrame)
+            QVERIFY(window->saw(Event::CloseWindow, 0));
+        else
+            QVERIFY(window->saw(Event::Accepted, C::FILEEXIT));
+        Fixture::finish(window);
+        QCOMPARE(Fixture::namesOf(Fixture::readAll(file)), (QStringList{QString(), QStringLiteral("Angel")}));
+    }
+
+    // The timer runs only while the window has the focus.
+    void timerFollowsTheFocus()
+    {
+        window = Fixture::startWindow<Probe>();
+        window->dispatch(Event::GainFocus, 0);
+        QCOMPARE(window->timer(), 20);
+        window->dispatch(Event::LoseFocus, 0);
+        QCOMPARE(window->timer(), 0);
+    }
+};
+
+QTEST_MAIN(TestCatalogueWindow)
+#include "tst_cataloguewindow.moc"

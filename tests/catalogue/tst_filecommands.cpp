@@ -1,0 +1,540 @@
+// The File menu, opening at start-up and the settings file, on real collection files.
+#include "CatalogueFixture.h"
+
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using Fixture::Entry;
+using C = CatalogueWindow::Ctl;
+
+namespace {
+
+bool execSql(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+int fileDialogsTitled(const ScriptedDialogs &d, const QString &title)
+{
+    int n = 0;
+    for (const FileDialog &f : d.fileDialogs)
+        n += f.title == title;
+    return n;
+}
+
+} // namespace
+
+class TestFileCommands : public QObject {
+    Q_OBJECT
+
+    ScriptedDialogs *dialogs = nullptr;
+    std::unique_ptr<CatalogueWindow> window;
+    QString dir;
+    int serial = 0;
+
+    // A fresh folder of its own for each test.
+    QString path(const QString &name) { return dir + QLatin1Char('/') + name; }
+
+private slots:
+    void initTestCase()
+    {
+        TestSupport::isolate();
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15, 250)));
+    }
+
+    void init()
+    {
+        Fixture::clearSettings();
+        dialogs = &TestSupport::scriptDialogs();
+        dir = TestSupport::tempPath(QStringLiteral("case%1").arg(++serial));
+        QDir().mkpath(dir);
+    }
+
+    void cleanup() { Fixture::finish(window); }
+
+    void firstRunAsksForANewFileFirst()
+    {
+        window = Fixture::startWindow();
+        QVERIFY(dialogs->messages.empty());
+        QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
+        const FileDialog &shown = dialogs->fileDialogs.front();
+        QCOMPARE(shown.title, QStringLiteral("Create a New File"));
+        QCOMPARE(shown.kind, FileDialogKind::Save);
+        QCOMPARE(shown.filter, QStringLiteral("Trovel|*.TRV|ALL|*.*"));
+        QCOMPARE(shown.startPath, QString());
+        QVERIFY(!window->fileIsOpen());
+        QCOMPARE(window->rowCount(), 0);
+    }
+
+    void createdFileHoldsOnlyItsHeaderRecord()
+    {
+        const QString file = path(QStringLiteral("new.TRV"));
+        dialogs->fileAnswers = {file};
+        window = Fixture::startWindow();
+
+        QVERIFY(dialogs->messages.empty());
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->TROVELFILE, file);
+        QCOMPARE(window->frame()->windowTitle(), Fixture::titleFor(file));
+        QCOMPARE(Fixture::namedInSettings(), file);
+        QCOMPARE(window->rowCount(), 0);
+        QCOMPARE(window->categoryCount(), 0);
+
+        bool ok = false;
+        const auto records = Fixture::readAll(file, &ok);
+        QVERIFY(ok);
+        QCOMPARE(records.size(), 1);
+        TrovelRecord header = records.front();
+        QCOMPARE(header.CREATEDDATE, Clock::dayNumber(QDate(2024, 3, 5)));
+        QCOMPARE(header.CREATEDTIME, Clock::clockValue(QTime(14, 30, 15, 250)));
+        QCOMPARE(header.CHANGEDDATE, header.CREATEDDATE);
+        QCOMPARE(header.CHANGEDTIME, header.CREATEDTIME);
+        header.CREATEDDATE = header.CREATEDTIME = header.CHANGEDDATE = header.CHANGEDTIME = 0;
+        TrovelRecord blank;
+        blank.clear();
+        QVERIFY(header == blank);
+    }
+
+    void createReplacesTheOpenFileOnlyWhenChosen()
+    {
+        const QString file = path(QStringLiteral("kept.TRV"));
+        QVERIFY(Fixture::makeCollection(file, {{QStringLiteral("Angel")}}));
+        Fixture::nameInSettings(file);
+        window = Fixture::startWindow();
+        QVERIFY(window->fileIsOpen());
+
+        // Cancelled: the open file stays open and whole.
+        window->dispatch(Event::Accepted, C::FILENEW);
+        QCOMPARE(fileDialogsTitled(*dialogs, QStringLiteral("Create a New File")), 1);
+        QCOMPARE(dialogs->fileDialogs.back().startPath, file);
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(Fixture::readAll(file).size(), 2);
+
+        // Chosen (the dialog asked about replacing): a new, empty file.
+        dialogs->fileAnswers = {file};
+        window->dispatch(Event::Accepted, C::FILENEW);
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(Fixture::readAll(file).size(), 1);
+        QCOMPARE(window->rowCount(), 0);
+    }
+
+    void typedNameGetsTheCollectionExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("created");
+        QTest::newRow("no extension") << "plain" << "plain.TRV";
+        QTest::newRow("trailing dot") << "dotted." << "dotted.TRV";
+        QTest::newRow("own extension kept") << "other.db" << "other.db";
+        QTest::newRow("lower-case trv kept") << "lower.trv" << "lower.trv";
+    }
+
+    void typedNameGetsTheCollectionExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, created);
+        dialogs->fileAnswers = {path(typed)};
+        window = Fixture::startWindow();
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->TROVELFILE, path(created));
+        QCOMPARE(Fixture::namedInSettings(), path(created));
+        QCOMPARE(Fixture::readAll(path(created)).size(), 1);
+        if (typed != created)
+            QVERIFY(!QFileInfo::exists(path(typed)));
+    }
+
+    // The dialog asked about the name typed, not about the name with ".TRV" added.
+    void addedExtensionAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no keeps the file") << int(Button::No);
+        QTest::newRow("yes replaces it") << int(Button::Yes);
+    }
+
+    void addedExtensionAsksBeforeReplacing()
+    {
+        QFETCH(int, answer);
+        const QString existing = path(QStringLiteral("taken.TRV"));
+        QVERIFY(Fixture::makeCollection(existing, {{QStringLiteral("Angel")}, {QStringLiteral("Bell")}}));
+        const QByteArray before = Fixture::digest(existing);
+
+        dialogs->fileAnswers = {path(QStringLiteral("taken"))};
+        dialogs->messageAnswers = {answer};
+        window = Fixture::startWindow();
+
+        QCOMPARE(dialogs->messages.size(), size_t(1));
+        const MessageBox &asked = dialogs->messages.front().box;
+        QCOMPARE(asked.icon, MessageIcon::Question);
+        QCOMPARE(asked.buttons, Button::Yes | Button::No);
+        QCOMPARE(asked.defaultButton, int(Button::No));
+        QVERIFY(asked.text.contains(existing));
+        if (answer == Button::No) {
+            QCOMPARE(Fixture::digest(existing), before);
+            QVERIFY(!window->fileIsOpen());
+        } else {
+            QVERIFY(window->fileIsOpen());
+            QCOMPARE(Fixture::readAll(existing).size(), 1);
+        }
+    }
+
+    // After a cancelled create no file is open: the commands that need one do nothing
+    // and say why.
+    void commandsWithoutAFileSayWhy_data()
+    {
+        QTest::addColumn<int>("control");
+        QTest::newRow("Add item") << int(C::TRVNEW);
+        QTest::newRow("Add button") << int(C::NEW);
+        QTest::newRow("Copy item") << int(C::TRVDUPLICATE);
+        QTest::newRow("Copy button") << int(C::DUPLICATE);
+        QTest::newRow("Delete item") << int(C::TRVDELETE);
+        QTest::newRow("Delete button") << int(C::DELETE);
+        QTest::newRow("Save item") << int(C::TRVSAVE);
+        QTest::newRow("Save button") << int(C::SAVE);
+        QTest::newRow("Undo item") << int(C::TRVUNDO);
+        QTest::newRow("Undo button") << int(C::UNDO);
+        QTest::newRow("Find item") << int(C::TRVFIND);
+        QTest::newRow("Find button") << int(C::FIND);
+        QTest::newRow("Description") << int(C::DESCRIPTION);
+        QTest::newRow("Librarian") << int(C::LIBRARIAN);
+        QTest::newRow("first report") << int(C::JUSTNAMEREPORT);
+        QTest::newRow("last report") << int(C::JUSTGIVENDATEREPORT);
+        QTest::newRow("Save File As") << int(C::FILESAVEAS);
+    }
+
+    void commandsWithoutAFileSayWhy()
+    {
+        QFETCH(int, control);
+        window = Fixture::startWindow();
+        QVERIFY(!window->fileIsOpen());
+        const size_t dialogsBefore = dialogs->fileDialogs.size();
+        const QStringList filesBefore = QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+
+        window->dispatch(Event::Accepted, control);
+        Fixture::settle();
+
+        QCOMPARE(dialogs->messages.size(), size_t(1));
+        QVERIFY(dialogs->messages.front().box.text.startsWith(QStringLiteral("No collection file is open")));
+        QCOMPARE(dialogs->fileDialogs.size(), dialogsBefore);
+        QVERIFY(!window->fileIsOpen());
+        QCOMPARE(QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), filesBefore);
+        QVERIFY(!TROVEL::file().isOpen());
+    }
+
+    void openDifferentFile()
+    {
+        const QString first = path(QStringLiteral("first.TRV"));
+        const QString second = path(QStringLiteral("second.TRV"));
+        QVERIFY(Fixture::makeCollection(first, {{QStringLiteral("Angel")}}));
+        QVERIFY(Fixture::makeCollection(second, {{QStringLiteral("Bell"), QStringLiteral("Bells")},
+                                                 {QStringLiteral("Candle"), QStringLiteral("Lights")},
+                                                 {QStringLiteral("Drum")}}));
+        Fixture::nameInSettings(first);
+        window = Fixture::startWindow();
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->rowCount(), 1);
+
+        // Cancelled: nothing changes.
+        window->dispatch(Event::Accepted, C::FILEOPEN);
+        QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
+        QCOMPARE(dialogs->fileDialogs.back().title, QStringLiteral("Open a Different File"));
+        QCOMPARE(dialogs->fileDialogs.back().kind, FileDialogKind::Open);
+        QCOMPARE(dialogs->fileDialogs.back().filter, QStringLiteral("Trovel|*.TRV|ALL|*.*"));
+        QCOMPARE(dialogs->fileDialogs.back().startPath, first);
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->TROVELFILE, first);
+
+        // Every open starts on ALL in name order, whatever was shown before.
+        window->LISTBYSERIES = 1;
+        window->display(C::LISTBYSERIES);
+        dialogs->fileAnswers = {second};
+        window->dispatch(Event::Accepted, C::FILEOPEN);
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->frame()->windowTitle(), Fixture::titleFor(second));
+        QCOMPARE(Fixture::namedInSettings(), second);
+        QCOMPARE(window->LISTBYSERIES, quint8(0));
+        QVERIFY(!window->isChecked(C::LISTBYSERIES));
+        QCOMPARE(window->CURRENTTEXT, QStringLiteral("ALL"));
+        QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
+        QCOMPARE(window->rowCount(), 3);
+        QCOMPARE(window->rowText(1), QStringLiteral("Bell"));
+        QCOMPARE(window->categoryCount(), 2);
+        // The first file was closed: a writer may take it.
+        TrovelRecord rec;
+        KeyedFile other(trovelDeclaration(), rec);
+        other.setName(first);
+        other.open(0x22);
+        QCOMPARE(Errors::code(), 0);
+        other.close();
+    }
+
+    void saveFileAsCopiesAndGoesOnWithTheCopy()
+    {
+        const QString original = path(QStringLiteral("original.TRV"));
+        const QString copy = path(QStringLiteral("copy.TRV"));
+        QVERIFY(Fixture::makeCollection(original, {{QStringLiteral("Angel")}, {QStringLiteral("Bell")}}));
+        Fixture::nameInSettings(original);
+        window = Fixture::startWindow();
+        QVERIFY(window->fileIsOpen());
+
+        // A record marked deleted while the file is open travels with the copy.
+        KeyedFile &file = TROVEL::file();
+        file.setToStart();
+        file.next();
+        file.next();
+        QCOMPARE(TL.NAME, QStringLiteral("Angel"));
+        TL.DELETED = 1;
+        file.put();
+        QCOMPARE(Errors::code(), 0);
+
+        dialogs->fileAnswers = {copy};
+        window->dispatch(Event::Accepted, C::FILESAVEAS);
+        QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
+        QCOMPARE(dialogs->fileDialogs.front().title, QStringLiteral("Save File As ..."));
+        QCOMPARE(dialogs->fileDialogs.front().kind, FileDialogKind::Save);
+        QCOMPARE(dialogs->fileDialogs.front().startPath, QString());
+        QVERIFY(dialogs->messages.empty());
+
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->TROVELFILE, copy);
+        QCOMPARE(window->CHANGEFILE, copy);
+        QCOMPARE(TROVEL::file().name(), copy);
+        QCOMPARE(window->frame()->windowTitle(), Fixture::titleFor(copy));
+        QCOMPARE(Fixture::namedInSettings(), copy);
+        // The original stays as it was when closed, the deleted record included; the
+        // copy, opened now, has been purged of it.
+        QCOMPARE(Fixture::namesOf(Fixture::readAll(original)),
+                 (QStringList{QString(), QStringLiteral("Angel [deleted]"), QStringLiteral("Bell")}));
+        QCOMPARE(Fixture::namesOf(Fixture::readAll(copy)), (QStringList{QString(), QStringLiteral("Bell")}));
+        QCOMPARE(window->rowCount(), 1);
+
+        // The next Save File As starts from the last target.
+        window->dispatch(Event::Accepted, C::FILESAVEAS);
+        QCOMPARE(dialogs->fileDialogs.back().startPath, copy);
+    }
+
+    void saveFileAsOntoItselfKeepsTheFile()
+    {
+        const QString file = path(QStringLiteral("self.TRV"));
+        QVERIFY(Fixture::makeCollection(file, {{QStringLiteral("Angel")}, {QStringLiteral("Bell")}}));
+        Fixture::nameInSettings(file);
+        window = Fixture::startWindow();
+        dialogs->fileAnswers = {file};
+        window->dispatch(Event::Accepted, C::FILESAVEAS);
+        QVERIFY(dialogs->messages.empty());
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->TROVELFILE, file);
+        QCOMPARE(window->rowCount(), 2);
+        QCOMPARE(Fixture::readAll(file).size(), 3);
+    }
+
+    // A folder that cannot be written: a regular file stands where the folder should be
+    // (root may write anywhere else).
+    void saveFileAsIntoAnUnwritableFolderKeepsTheOriginal()
+    {
+        const QString original = path(QStringLiteral("original.TRV"));
+        QVERIFY(Fixture::makeCollection(original, {{QStringLiteral("Angel")}}));
+        QFile blocker(path(QStringLiteral("notafolder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Fixture::nameInSettings(original);
+        window = Fixture::startWindow();
+
+        const QString target = path(QStringLiteral("notafolder/copy.TRV"));
+        dialogs->fileAnswers = {target};
+        window->dispatch(Event::Accepted, C::FILESAVEAS);
+        Fixture::settle();
+
+        QCOMPARE(dialogs->messages.size(), size_t(1));
+        const MessageBox &shown = dialogs->messages.front().box;
+        QCOMPARE(shown.title, QStringLiteral("Can't Copy File"));
+        QCOMPARE(shown.icon, MessageIcon::Exclamation);
+        QVERIFY(shown.text.startsWith(QString(10, QLatin1Char(' '))));
+        QVERIFY(shown.text.size() > 10);
+        // The window goes on with the original: no create dialog, nothing lost.
+        QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->TROVELFILE, original);
+        QCOMPARE(Fixture::namedInSettings(), original);
+        QCOMPARE(window->rowCount(), 1);
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    void createInAnUnwritableFolderIsReported()
+    {
+        QFile blocker(path(QStringLiteral("notafolder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString bad = path(QStringLiteral("notafolder/new.TRV"));
+        const QString good = path(QStringLiteral("good.TRV"));
+        dialogs->fileAnswers = {bad, good};
+        window = Fixture::startWindow();
+
+        // The failed create is reported with its caption, then the dialog comes again.
+        QVERIFY(!dialogs->messages.empty());
+        const MessageBox &shown = dialogs->messages.front().box;
+        QCOMPARE(shown.title, QStringLiteral("Can't Create File"));
+        QVERIFY(shown.text.startsWith(QString(10, QLatin1Char(' '))));
+        QCOMPARE(dialogs->messages.size(), size_t(1));
+        QCOMPARE(fileDialogsTitled(*dialogs, QStringLiteral("Create a New File")), 2);
+        QCOMPARE(dialogs->fileDialogs.at(1).startPath, bad);
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->TROVELFILE, good);
+        QCOMPARE(Fixture::readAll(good).size(), 1);
+    }
+
+    // A settings file that names a file which cannot be opened leads into Create a New
+    // File, starting from that path; the named file is left exactly as it was.
+    void badFileNamedBySettings_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("explained");
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("text file") << "text" << true;
+        QTest::newRow("foreign SQLite") << "foreign" << true;
+        QTest::newRow("damaged keys") << "damaged" << true;
+        QTest::newRow("a folder") << "folder" << true;
+        QTest::newRow("in a missing folder") << "nofolder" << false;
+    }
+
+    void badFileNamedBySettings()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, explained);
+        QString named = path(QStringLiteral("named.TRV"));
+        if (kind == QLatin1String("text")) {
+            QFile f(named);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Angel, Bell, Candle\nnot a collection\n");
+        } else if (kind == QLatin1String("foreign")) {
+            QVERIFY(execSql(named, "CREATE TABLE stamps (id INTEGER, name TEXT); INSERT INTO stamps VALUES (1, 'Penny Black');"));
+        } else if (kind == QLatin1String("damaged")) {
+            QVERIFY(Fixture::makeCollection(named, {{QStringLiteral("Angel")}}));
+            QVERIFY(execSql(named, "DROP INDEX \"NAMEKEYKEY\";") || execSql(named, "DROP INDEX \"TL:NAMEKEYKEY\";"));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(named));
+        } else if (kind == QLatin1String("nofolder")) {
+            named = path(QStringLiteral("gone/named.TRV"));
+        }
+        const QByteArray before = Fixture::digest(named);
+        Fixture::nameInSettings(named);
+
+        window = Fixture::startWindow();
+
+        QCOMPARE(window->frame()->windowTitle(), Fixture::titleFor(named));
+        QCOMPARE(dialogs->messages.size(), size_t(explained ? 1 : 0));
+        if (explained) {
+            const MessageBox &shown = dialogs->messages.front().box;
+            QCOMPARE(shown.title, QStringLiteral("Can't Open File"));
+            QCOMPARE(shown.icon, MessageIcon::Exclamation);
+            QVERIFY2(shown.text.contains(named), qPrintable(shown.text));
+            QVERIFY(shown.text.contains(QStringLiteral("left as it is")));
+        }
+        QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
+        QCOMPARE(dialogs->fileDialogs.front().title, QStringLiteral("Create a New File"));
+        QCOMPARE(dialogs->fileDialogs.front().startPath, named);
+        QVERIFY(!window->fileIsOpen());
+        QCOMPARE(window->rowCount(), 0);
+        QCOMPARE(Fixture::digest(named), before);
+        QCOMPARE(Fixture::namedInSettings(), named);
+        if (kind == QLatin1String("missing") || kind == QLatin1String("nofolder"))
+            QVERIFY(!QFileInfo::exists(named));
+    }
+
+    // Another holder of the file (as a second copy of the program would be) keeps it:
+    // the window says so, and choosing the same name in the create dialog that follows
+    // does not replace it.
+    void fileHeldElsewhereIsNotTaken()
+    {
+        const QString file = path(QStringLiteral("held.TRV"));
+        QVERIFY(Fixture::makeCollection(file, {{QStringLiteral("Angel")}, {QStringLiteral("Bell")}}));
+        TrovelRecord rec;
+        KeyedFile holder(trovelDeclaration(), rec);
+        holder.setName(file);
+        holder.open(0x22);
+        QCOMPARE(Errors::code(), 0);
+
+        Fixture::nameInSettings(file);
+        dialogs->fileAnswers = {file};
+        window = Fixture::startWindow();
+
+        QVERIFY(dialogs->messages.size() >= 2);
+        const MessageBox &why = dialogs->messages.at(0).box;
+        QCOMPARE(why.title, QStringLiteral("Can't Open File"));
+        QVERIFY(why.text.contains(QStringLiteral("in use by another copy of Trovella")));
+        QVERIFY(why.text.contains(file));
+        const MessageBox &refused = dialogs->messages.at(1).box;
+        QCOMPARE(refused.title, QStringLiteral("Can't Create File"));
+        QCOMPARE(refused.text, QString(10, QLatin1Char(' ')) + Errors::textFor(Errors::FileLocked));
+        QVERIFY(!window->fileIsOpen());
+        holder.close();
+        QCOMPARE(Fixture::readAll(file).size(), 3);
+    }
+
+    // The same with a real second copy of the program holding the file.
+    void secondCopyOfTheProgramCannotWrite()
+    {
+        const QString program = qEnvironmentVariable("TROVELLA_PROGRAM");
+        if (program.isEmpty() || !QFileInfo(program).isExecutable())
+            QSKIP("the program is not built");
+        const QString file = path(QStringLiteral("shared.TRV"));
+        QVERIFY(Fixture::makeCollection(file, {{QStringLiteral("Angel")}}));
+        const QString otherHome = path(QStringLiteral("other"));
+        QDir().mkpath(otherHome + QStringLiteral("/config"));
+        {
+            QFile ini(otherHome + QStringLiteral("/config/Trovel.INI"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("[CurrentFile]\nTrovelFile=" + QFile::encodeName(file) + "\n");
+        }
+        QProcess first;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), otherHome + QStringLiteral("/config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        first.setProcessEnvironment(env);
+        first.start(program, {});
+        QVERIFY(first.waitForStarted(10000));
+
+        // Wait until the first copy holds the file.
+        TrovelRecord rec;
+        KeyedFile probe(trovelDeclaration(), rec);
+        probe.setName(file);
+        bool held = false;
+        for (int i = 0; i < 200 && !held; ++i) {
+            probe.open(0x22);
+            held = Errors::code() == Errors::FileLocked;
+            if (probe.isOpen())
+                probe.close();
+            if (!held)
+                QTest::qWait(50);
+        }
+        if (!held) {
+            first.kill();
+            first.waitForFinished(5000);
+            QFAIL("the first copy did not open the file");
+        }
+
+        Fixture::nameInSettings(file);
+        window = Fixture::startWindow();
+        first.kill();
+        first.waitForFinished(5000);
+
+        QVERIFY(!dialogs->messages.empty());
+        QVERIFY(dialogs->messages.front().box.text.contains(QStringLiteral("in use by another copy of Trovella")));
+        QVERIFY(!window->fileIsOpen());
+        QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
+        QCOMPARE(Fixture::readAll(file).size(), 2);
+    }
+};
+
+QTEST_MAIN(TestFileCommands)
+#include "tst_filecommands.moc"

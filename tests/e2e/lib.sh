@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Shared steps of the end-to-end tests: a window manager on the X server the test runs
+# under, the program with a private configuration directory, and the user's hands
+# (xdotool). Every wait has a timeout; a failing step takes a screenshot into the work
+# directory and ends the test.
+
+E2E_WORK=${E2E_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/trovella-e2e.XXXXXX")}
+E2E_PROGRAM_PID=
+E2E_WM_PID=
+E2E_SHOT=0
+
+e2e_log() { printf '[e2e %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
+
+e2e_screenshot() { # [name]
+    E2E_SHOT=$((E2E_SHOT + 1))
+    local file="$E2E_WORK/shot-$E2E_SHOT${1:+-$1}.png"
+    if command -v import >/dev/null 2>&1; then
+        timeout 10 import -window root "$file" 2>/dev/null && e2e_log "screenshot $file"
+    fi
+}
+
+e2e_fail() {
+    e2e_log "FAIL: $*"
+    e2e_screenshot failure
+    e2e_cleanup
+    exit 1
+}
+
+e2e_cleanup() {
+    if [ -n "$E2E_PROGRAM_PID" ] && kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then
+        kill "$E2E_PROGRAM_PID" 2>/dev/null
+        sleep 0.5
+        kill -9 "$E2E_PROGRAM_PID" 2>/dev/null
+    fi
+    if [ -n "$E2E_WM_PID" ] && kill -0 "$E2E_WM_PID" 2>/dev/null; then
+        kill "$E2E_WM_PID" 2>/dev/null
+    fi
+    E2E_PROGRAM_PID=
+    E2E_WM_PID=
+}
+
+# Starts openbox on $DISPLAY and waits until it manages the screen.
+e2e_start_wm() {
+    command -v openbox >/dev/null 2>&1 || e2e_fail "openbox is not installed"
+    openbox --sm-disable >"$E2E_WORK/openbox.log" 2>&1 &
+    E2E_WM_PID=$!
+    local i
+    command -v xprop >/dev/null 2>&1 || { sleep 1; return 0; }
+    for i in $(seq 1 100); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_log "window manager did not announce itself; going on"
+}
+
+# Starts the program with an empty configuration directory of its own (or $1 when given).
+e2e_start_program() { # program [config-dir]
+    local program=$1
+    local config=${2:-$E2E_WORK/config}
+    mkdir -p "$config" "$E2E_WORK/tmp"
+    XDG_CONFIG_HOME="$config" TMPDIR="$E2E_WORK/tmp" QT_QPA_PLATFORM=xcb \
+        "$program" >"$E2E_WORK/program.log" 2>&1 &
+    E2E_PROGRAM_PID=$!
+    e2e_log "program started, pid $E2E_PROGRAM_PID"
+}
+
+# Prints the id of the first visible window whose title matches the pattern.
+e2e_wait_window() { # pattern [seconds]
+    local pattern=$1 seconds=${2:-20} id i
+    for i in $(seq 1 $((seconds * 10))); do
+        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        if [ -n "$E2E_PROGRAM_PID" ] && ! kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then
+            e2e_fail "program ended while waiting for a window named '$pattern'"
+        fi
+        sleep 0.1
+    done
+    e2e_fail "no window named '$pattern' within $seconds s"
+}
+
+# Waits until no visible window matches the pattern.
+e2e_wait_window_gone() { # pattern [seconds]
+    local pattern=$1 seconds=${2:-20} i
+    for i in $(seq 1 $((seconds * 10))); do
+        xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    e2e_fail "window '$pattern' still shown after $seconds s"
+}
+
+e2e_activate() { # window-id
+    timeout 10 xdotool windowactivate --sync "$1" 2>/dev/null || timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null
+    sleep 0.3
+}
+
+e2e_type() { # text
+    timeout 60 xdotool type --delay 30 -- "$1" || e2e_fail "typing failed"
+}
+
+e2e_key() { # key...
+    timeout 10 xdotool key --delay 100 "$@" || e2e_fail "key $* failed"
+}
+
+# Waits for the program to end and checks its exit code.
+e2e_wait_exit() { # expected-code [seconds]
+    local expected=$1 seconds=${2:-15} i code
+    for i in $(seq 1 $((seconds * 10))); do
+        if ! kill -0 "$E2E_PROGRAM_PID" 2>/dev/null; then
+            wait "$E2E_PROGRAM_PID"
+            code=$?
+            E2E_PROGRAM_PID=
+            [ "$code" = "$expected" ] || e2e_fail "program ended with $code, expected $expected"
+            e2e_log "program ended with $code"
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "program still running after $seconds s"
+}
+
+# Rows of a collection file's table, read without its collations (a plain scan).
+e2e_sql() { # file sql
+    sqlite3 -batch -noheader "$1" "$2"
+}
