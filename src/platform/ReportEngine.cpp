@@ -1,0 +1,918 @@
+#include "ReportEngine.h"
+
+#include "Fonts.h"
+#include "Picture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+
+// ---------------------------------------------------------------------------------------
+// Control builders
+
+ReportControl ReportControl::text(QRect at, const QString &text)
+{
+    ReportControl c;
+    c.kind = ReportControlKind::Text;
+    c.at = at;
+    c.textValue = text;
+    return c;
+}
+
+ReportControl ReportControl::field(QRect at, const QString &bound, const QString &picture)
+{
+    ReportControl c;
+    c.kind = ReportControlKind::Field;
+    c.at = at;
+    c.boundText = &bound;
+    c.pictureSpec = picture;
+    return c;
+}
+
+ReportControl ReportControl::computed(QRect at, std::function<QString()> value,
+                                      const QString &picture)
+{
+    ReportControl c;
+    c.kind = ReportControlKind::Field;
+    c.at = at;
+    c.valueOf = std::move(value);
+    c.pictureSpec = picture;
+    return c;
+}
+
+ReportControl ReportControl::pageNumber(QRect at, const QString &picture)
+{
+    ReportControl c;
+    c.kind = ReportControlKind::PageNumber;
+    c.at = at;
+    c.pictureSpec = picture;
+    return c;
+}
+
+ReportControl ReportControl::box(QRect at, const QColor &outline, const QColor &fill)
+{
+    ReportControl c;
+    c.kind = ReportControlKind::Box;
+    c.at = at;
+    c.outline = outline;
+    c.background = fill;
+    return c;
+}
+
+ReportControl ReportControl::rule(QRect at, int lineWidth)
+{
+    ReportControl c;
+    c.kind = ReportControlKind::Rule;
+    c.at = at;
+    c.lineWidth = lineWidth;
+    return c;
+}
+
+ReportControl ReportControl::textBlock(QRect at, const QString &bound)
+{
+    ReportControl c;
+    c.kind = ReportControlKind::TextBlock;
+    c.at = at;
+    c.boundText = &bound;
+    return c;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Text measured in thousandths of an inch
+
+QByteArray colorText(const QColor &c)
+{
+    return c.name(QColor::HexRgb).toLatin1();
+}
+
+// Metrics of one report font, measured on a 1000-dpi device so that every figure is in
+// thousandths of an inch. Advances are summed per character (cached), which is what
+// fitting and word-wrapping need and much faster than shaping every string.
+class Measure {
+public:
+    explicit Measure(const FontSpec &spec)
+    {
+        QFont font(resolvedFamily(spec.family.isEmpty() ? QStringLiteral("Arial") : spec.family));
+        font.setPointSizeF(spec.points > 0 ? spec.points : 9);
+        font.setBold(spec.bold);
+        font.setItalic(spec.italic);
+        font.setKerning(false);
+        fm_.emplace(font, device());
+        ascent = fm_->ascent();
+        height = fm_->height();
+        lineSpacing = fm_->lineSpacing();
+        digit = fm_->horizontalAdvance(QLatin1Char('0'));
+        latin_.fill(-1);
+
+        attributes = " font-family=\"" + font.family().toUtf8().replace('"', "&quot;")
+            + "\" font-size=\"" + QByteArray::number(qRound(font.pointSizeF() * 1000.0 / 72.0))
+            + '"';
+        if (spec.bold)
+            attributes += " font-weight=\"bold\"";
+        if (spec.italic)
+            attributes += " font-style=\"italic\"";
+        if (spec.color.isValid() && spec.color != QColor(Qt::black))
+            attributes += " fill=\"" + colorText(spec.color) + '"';
+    }
+
+    qreal advance(QStringView text) const
+    {
+        qreal sum = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.unicode() < latin_.size()) {
+                qreal &w = latin_[c.unicode()];
+                if (w < 0)
+                    w = fm_->horizontalAdvance(c);
+                sum += w;
+            } else if (c.isHighSurrogate() && i + 1 < text.size()) {
+                sum += other(text.mid(i, 2));
+                ++i;
+            } else {
+                sum += other(text.mid(i, 1));
+            }
+        }
+        return sum;
+    }
+
+    qreal ascent = 0, height = 0, lineSpacing = 0, digit = 0;
+    QByteArray attributes; // the SVG font attributes
+
+private:
+    static const QPaintDevice *device()
+    {
+        static QImage image = [] {
+            QImage i(1, 1, QImage::Format_RGB32);
+            i.setDotsPerMeterX(39370); // 1000 dpi
+            i.setDotsPerMeterY(39370);
+            return i;
+        }();
+        return &image;
+    }
+    qreal other(QStringView s) const
+    {
+        auto it = others_.find(s.toString());
+        if (it == others_.end())
+            it = others_.insert(s.toString(), fm_->horizontalAdvance(s.toString()));
+        return it.value();
+    }
+
+    std::optional<QFontMetricsF> fm_;
+    mutable std::array<qreal, 0x250> latin_{};
+    mutable QHash<QString, qreal> others_;
+};
+
+const Measure &measureOf(const FontSpec &spec)
+{
+    static std::map<QString, std::unique_ptr<Measure>> cache;
+    const QString key = spec.family + QLatin1Char('|') + QString::number(spec.points)
+        + QLatin1Char(spec.bold ? 'b' : '-') + QLatin1Char(spec.italic ? 'i' : '-')
+        + spec.color.name(QColor::HexRgb);
+    auto &slot = cache[key];
+    if (!slot)
+        slot = std::make_unique<Measure>(spec);
+    return *slot;
+}
+
+// A value as it is shown: control characters become blanks, trailing blanks go.
+QString shownText(const QString &value)
+{
+    QString s = value;
+    for (QChar &c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
+        --end;
+    s.truncate(end);
+    return s;
+}
+
+// The longest beginning of `text` that fits in `width`.
+QString fitted(const Measure &m, const QString &text, qreal width)
+{
+    if (m.advance(text) <= width)
+        return text;
+    qreal sum = 0;
+    qsizetype n = 0;
+    while (n < text.size()) {
+        const qsizetype step = (text.at(n).isHighSurrogate() && n + 1 < text.size()) ? 2 : 1;
+        const qreal w = m.advance(QStringView(text).mid(n, step));
+        if (sum + w > width)
+            break;
+        sum += w;
+        n += step;
+    }
+    return text.left(n);
+}
+
+// Word-wraps `text` into lines no wider than `width`: paragraphs at line breaks, words at
+// blanks, a word wider than the whole line at the character that no longer fits.
+QStringList wrapped(const Measure &m, const QString &value, qreal width)
+{
+    QString text = value;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (QChar &c : text)
+        if ((c.unicode() < 0x20 && c != QLatin1Char('\n')) || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    const qreal space = m.advance(u" ");
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (const QString &paragraph : paragraphs) {
+        const QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty()) {
+            lines.append(QString());
+            continue;
+        }
+        QString line;
+        qreal lineWidth = 0;
+        for (QString word : words) {
+            qreal w = m.advance(word);
+            if (!line.isEmpty() && lineWidth + space + w <= width) {
+                line += QLatin1Char(' ') + word;
+                lineWidth += space + w;
+                continue;
+            }
+            if (!line.isEmpty()) {
+                lines.append(line);
+                line.clear();
+                lineWidth = 0;
+            }
+            while (w > width) {
+                QString head = fitted(m, word, width);
+                if (head.isEmpty())
+                    head = word.left(word.at(0).isHighSurrogate() ? 2 : 1);
+                lines.append(head);
+                word = word.mid(head.size());
+                w = m.advance(word);
+            }
+            line = word;
+            lineWidth = w;
+        }
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+// Text for an SVG text node: markup characters escaped, characters XML cannot carry
+// replaced.
+void appendEscaped(QByteArray &out, const QString &text)
+{
+    QString s;
+    s.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case '&': s += QLatin1String("&amp;"); break;
+        case '<': s += QLatin1String("&lt;"); break;
+        case '>': s += QLatin1String("&gt;"); break;
+        default:
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                s += c;
+                s += text.at(++i);
+            } else if (c.isSurrogate() || c.unicode() == 0xfffe || c.unicode() == 0xffff) {
+                s += QChar(0xfffd);
+            } else if (c.unicode() < 0x20) {
+                s += QLatin1Char(' ');
+            } else {
+                s += c;
+            }
+        }
+    }
+    out += s.toUtf8();
+}
+
+QByteArray num(qreal v)
+{
+    return QByteArray::number(qRound(v));
+}
+
+// One thing drawn on a page, placed relative to its band's top-left corner.
+struct Item {
+    enum Kind { Text, Rect, Line } kind = Text;
+    qreal x = 0, y = 0, w = 0, h = 0; // Text: x is the anchor, y the top of the text
+    qreal top = 0, bottom = 0;         // the vertical extent, for splitting a band
+    // Text
+    const Measure *measure = nullptr;
+    QString text;
+    bool anchorEnd = false;
+    // Rect and Line
+    QColor stroke, fill;
+    int lineWidth = 0;
+};
+
+void appendItem(QByteArray &svg, const Item &item, qreal dx, qreal dy)
+{
+    switch (item.kind) {
+    case Item::Text: {
+        if (item.text.isEmpty())
+            return;
+        svg += "<text x=\"" + num(dx + item.x) + "\" y=\"" + num(dy + item.y + item.measure->ascent)
+            + '"' + item.measure->attributes;
+        if (item.anchorEnd)
+            svg += " text-anchor=\"end\"";
+        if (item.text.startsWith(QLatin1Char(' ')) || item.text.contains(QLatin1String("  ")))
+            svg += " xml:space=\"preserve\"";
+        svg += '>';
+        appendEscaped(svg, item.text);
+        svg += "</text>\n";
+        return;
+    }
+    case Item::Rect:
+        svg += "<rect x=\"" + num(dx + item.x) + "\" y=\"" + num(dy + item.y) + "\" width=\""
+            + num(item.w) + "\" height=\"" + num(item.h) + "\" fill=\""
+            + (item.fill.isValid() ? colorText(item.fill) : QByteArray("none")) + '"';
+        if (item.stroke.isValid())
+            svg += " stroke=\"" + colorText(item.stroke) + "\" stroke-width=\""
+                + QByteArray::number(item.lineWidth) + '"';
+        svg += "/>\n";
+        return;
+    case Item::Line:
+        svg += "<line x1=\"" + num(dx + item.x) + "\" y1=\"" + num(dy + item.y) + "\" x2=\""
+            + num(dx + item.x + item.w) + "\" y2=\"" + num(dy + item.y) + "\" stroke=\""
+            + colorText(item.stroke) + "\" stroke-width=\"" + QByteArray::number(item.lineWidth)
+            + "\"/>\n";
+        return;
+    }
+}
+
+struct Prepared {
+    const ReportControl *control = nullptr;
+    const Measure *measure = nullptr;
+    std::optional<Picture> picture;
+};
+
+struct PreparedBand {
+    const ReportBand *band = nullptr;
+    std::vector<Prepared> controls;
+    bool hasPageNumber = false;
+};
+
+PreparedBand prepare(const ReportBand &band)
+{
+    PreparedBand p;
+    p.band = &band;
+    for (const ReportControl &c : band.controls) {
+        Prepared pc;
+        pc.control = &c;
+        pc.measure = &measureOf(c.fontSpec);
+        if (!c.pictureSpec.isEmpty()) {
+            Picture picture(c.pictureSpec);
+            if (picture.isValid())
+                pc.picture = picture;
+        }
+        if (c.kind == ReportControlKind::PageNumber)
+            p.hasPageNumber = true;
+        p.controls.push_back(std::move(pc));
+    }
+    return p;
+}
+
+// Lays a band out with the current values; returns its height (declared height plus what
+// its text blocks grow).
+qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
+{
+    items.clear();
+    // How much each text block grows, to push down what lies below it.
+    struct Growth { qreal bottom; qreal by; };
+    std::vector<Growth> growths;
+    std::vector<QStringList> blockLines(band.controls.size());
+    for (size_t i = 0; i < band.controls.size(); ++i) {
+        const Prepared &p = band.controls[i];
+        const ReportControl &c = *p.control;
+        if (c.kind != ReportControlKind::TextBlock)
+            continue;
+        const QString value = c.boundText ? *c.boundText : c.valueOf ? c.valueOf() : QString();
+        const qreal width = c.at.width() > 0 ? c.at.width() : 1e9;
+        blockLines[i] = wrapped(*p.measure, value, width);
+        const qreal needed = blockLines[i].size() * p.measure->lineSpacing;
+        const qreal declared = std::max(0, c.at.height());
+        if (needed > declared)
+            growths.push_back({qreal(c.at.y() + declared), needed - declared});
+    }
+    auto shiftAt = [&](qreal y) {
+        qreal by = 0;
+        for (const Growth &g : growths)
+            if (g.bottom <= y)
+                by += g.by;
+        return by;
+    };
+    qreal growth = 0;
+    for (const Growth &g : growths)
+        growth += g.by;
+
+    for (size_t i = 0; i < band.controls.size(); ++i) {
+        const Prepared &p = band.controls[i];
+        const ReportControl &c = *p.control;
+        const Measure &m = *p.measure;
+        const qreal x = c.at.x();
+        const qreal y = c.at.y() + shiftAt(c.at.y());
+        switch (c.kind) {
+        case ReportControlKind::Box: {
+            Item it;
+            it.kind = Item::Rect;
+            it.x = x; it.y = y; it.w = std::max(0, c.at.width()); it.h = std::max(0, c.at.height());
+            it.top = y; it.bottom = y + it.h;
+            it.stroke = c.outline;
+            it.fill = c.background;
+            it.lineWidth = c.lineWidth;
+            items.push_back(it);
+            break;
+        }
+        case ReportControlKind::Rule: {
+            Item it;
+            it.kind = Item::Line;
+            it.x = x; it.y = y; it.w = std::max(0, c.at.width());
+            it.top = y - c.lineWidth / 2.0; it.bottom = y + c.lineWidth / 2.0;
+            it.stroke = c.outline.isValid() ? c.outline : QColor(Qt::black);
+            it.lineWidth = c.lineWidth;
+            items.push_back(it);
+            break;
+        }
+        case ReportControlKind::TextBlock: {
+            const QStringList &lines = blockLines[i];
+            for (int n = 0; n < lines.size(); ++n) {
+                Item it;
+                it.measure = &m;
+                it.x = x;
+                it.y = y + n * m.lineSpacing;
+                it.top = it.y;
+                it.bottom = it.y + m.lineSpacing;
+                it.text = lines[n];
+                items.push_back(it);
+            }
+            break;
+        }
+        case ReportControlKind::Text:
+        case ReportControlKind::Field:
+        case ReportControlKind::PageNumber: {
+            QString value;
+            if (c.kind == ReportControlKind::Text)
+                value = c.textValue;
+            else if (c.kind == ReportControlKind::PageNumber)
+                value = QString::number(pageNumber);
+            else
+                value = c.boundText ? *c.boundText : c.valueOf ? c.valueOf() : QString();
+            QString shown = shownText(p.picture ? p.picture->format(value) : value);
+            const bool right = c.align.testFlag(Qt::AlignRight);
+            if (right) {
+                qsizetype lead = 0;
+                while (lead < shown.size() && shown.at(lead) == QLatin1Char(' '))
+                    ++lead;
+                shown.remove(0, lead);
+            }
+            qreal natural;
+            if (c.kind != ReportControlKind::Text && p.picture && p.picture->width() > 0)
+                natural = p.picture->width() * m.digit;
+            else
+                natural = m.advance(shown);
+            const qreal w = c.at.width() >= 0 ? c.at.width() : natural;
+            const qreal h = c.at.height() >= 0 ? c.at.height() : m.height;
+            if (c.background.isValid()) {
+                Item bg;
+                bg.kind = Item::Rect;
+                bg.x = x; bg.y = y; bg.w = w; bg.h = h;
+                bg.top = y; bg.bottom = y + h;
+                bg.fill = c.background;
+                items.push_back(bg);
+            }
+            if (shown.isEmpty())
+                break;
+            Item it;
+            it.measure = &m;
+            // Natural-size and whole texts are never cut.
+            it.text = (c.at.width() < 0 || c.whole) ? shown : fitted(m, shown, w);
+            // Text wider than its control shows its beginning, cut at the control's edge.
+            it.anchorEnd = right && it.text.size() == shown.size();
+            it.x = it.anchorEnd ? x + w : x;
+            it.y = y;
+            it.top = y;
+            it.bottom = y + std::max(h, m.height);
+            items.push_back(it);
+            break;
+        }
+        }
+    }
+    return std::max(0, band.band->at.height()) + growth;
+}
+
+} // namespace
+
+QSize defaultPaperSize()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    QPageSize size = info.isNull() ? QPageSize() : info.defaultPageSize();
+    if (!size.isValid())
+        size = QPageSize(QPageSize::Letter);
+    const QSizeF inches = size.size(QPageSize::Inch);
+    QSize thousandths(qRound(inches.width() * 1000), qRound(inches.height() * 1000));
+    if (thousandths.width() > thousandths.height())
+        thousandths.transpose();
+    return thousandths;
+}
+
+// ---------------------------------------------------------------------------------------
+// Report
+
+struct Report::Impl {
+    ReportStructure structure;
+    PreparedBand header, footer;
+    std::vector<PreparedBand> details;
+    std::function<void(const QString &)> sink;
+    std::unique_ptr<QTemporaryDir> folder;
+    QSize page;
+    QString error;
+
+    bool pageStarted = false;
+    bool pageHasBands = false;
+    int pageNumber = 0;
+    int finished = 0;
+    qreal y = 0;
+    QByteArray svg;
+    std::vector<Item> items;
+
+    qreal bodyTop() const { return structure.body.y(); }
+    // Bands never run into the page footer, even where the body area reaches below its top.
+    qreal bodyBottom() const
+    {
+        const qreal bottom = structure.body.y() + structure.body.height();
+        const qreal footerTop = structure.footer.at.y();
+        return footerTop > structure.body.y() && footerTop < bottom ? footerTop : bottom;
+    }
+
+    void drawBand(const PreparedBand &band, qreal x, qreal y)
+    {
+        std::vector<Item> bandItems;
+        layout(band, pageNumber, bandItems);
+        for (const Item &it : bandItems)
+            appendItem(svg, it, x, y);
+    }
+
+    void startPage()
+    {
+        ++pageNumber;
+        pageStarted = true;
+        pageHasBands = false;
+        y = bodyTop();
+        svg.clear();
+        svg.reserve(48 * 1024);
+        svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" width=\""
+            + QByteArray::number(page.width() / 1000.0, 'f', 3) + "in\" height=\""
+            + QByteArray::number(page.height() / 1000.0, 'f', 3) + "in\" viewBox=\"0 0 "
+            + QByteArray::number(page.width()) + ' ' + QByteArray::number(page.height())
+            + "\">\n<rect x=\"0\" y=\"0\" width=\"" + QByteArray::number(page.width())
+            + "\" height=\"" + QByteArray::number(page.height()) + "\" fill=\"#ffffff\"/>\n";
+        drawBand(header, structure.header.at.x(), structure.header.at.y());
+    }
+
+    void finishPage()
+    {
+        if (!pageStarted)
+            return;
+        drawBand(footer, structure.footer.at.x(), structure.footer.at.y());
+        svg += "</svg>\n";
+        pageStarted = false;
+        const QString name = folder->path() + QStringLiteral("/p%1.svg").arg(pageNumber);
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(svg) != svg.size() || !file.flush()) {
+            if (error.isEmpty())
+                error = QStringLiteral("The page image %1 could not be written: %2.")
+                            .arg(name, file.errorString());
+            file.close();
+            file.remove();
+            return;
+        }
+        file.close();
+        ++finished;
+        if (sink)
+            sink(name);
+    }
+
+    void print(const PreparedBand &band)
+    {
+        if (!pageStarted)
+            startPage();
+        qreal height = layout(band, pageNumber, items);
+        if (y + height > bodyBottom() && pageHasBands) {
+            finishPage();
+            startPage();
+            if (band.hasPageNumber)
+                height = layout(band, pageNumber, items);
+        }
+        const qreal x = structure.body.x();
+        if (y + height <= bodyBottom()) {
+            for (const Item &it : items)
+                appendItem(svg, it, x, y);
+            y += height;
+            pageHasBands = true;
+            return;
+        }
+        printSplit(band, height);
+    }
+
+    // A band taller than a whole body area: its items follow one another down the pages,
+    // each row moving to the next page when it no longer fits.
+    void printSplit(const PreparedBand &band, qreal height)
+    {
+        std::vector<Item> sorted = items;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Item &a, const Item &b) { return a.top < b.top; });
+        const qreal x = structure.body.x();
+        const qreal origin = y;
+        qreal shift = 0;
+        size_t i = 0;
+        while (i < sorted.size()) {
+            // A row: the items that start at the same height.
+            size_t end = i;
+            qreal rowBottom = sorted[i].bottom;
+            while (end < sorted.size() && sorted[end].top == sorted[i].top) {
+                rowBottom = std::max(rowBottom, sorted[end].bottom);
+                ++end;
+            }
+            const qreal top = origin + sorted[i].top + shift;
+            if (origin + rowBottom + shift > bodyBottom() && (pageHasBands || top > bodyTop())) {
+                finishPage();
+                startPage();
+                shift = bodyTop() - (origin + sorted[i].top);
+                if (band.hasPageNumber) {
+                    // The page number printed in this band is the new page's.
+                    std::vector<Item> fresh;
+                    layout(band, pageNumber, fresh);
+                    std::stable_sort(fresh.begin(), fresh.end(),
+                                     [](const Item &a, const Item &b) { return a.top < b.top; });
+                    if (fresh.size() == sorted.size())
+                        for (size_t k = end; k < sorted.size(); ++k)
+                            sorted[k].text = fresh[k].text;
+                }
+            }
+            for (size_t k = i; k < end; ++k)
+                appendItem(svg, sorted[k], x, origin + shift);
+            pageHasBands = true;
+            i = end;
+        }
+        y = origin + height + shift;
+    }
+};
+
+Report::Report(ReportStructure structure) : d(std::make_unique<Impl>())
+{
+    d->structure = std::move(structure);
+    d->header = prepare(d->structure.header);
+    d->footer = prepare(d->structure.footer);
+    for (const ReportBand &band : d->structure.details)
+        d->details.push_back(prepare(band));
+}
+
+Report::~Report()
+{
+    close();
+}
+
+bool Report::open()
+{
+    close();
+    d->error.clear();
+    d->page = d->structure.pageSize.isEmpty() ? defaultPaperSize() : d->structure.pageSize;
+    // Page image names must fit in 80 characters with their full path.
+    const int longestName = 12; // "/p999999.svg"
+    for (const QString &base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+        auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/trovella-XXXXXX"));
+        if (folder->isValid() && folder->path().size() + longestName <= 80) {
+            d->folder = std::move(folder);
+            break;
+        }
+    }
+    if (!d->folder) {
+        d->error = QStringLiteral("No folder for the report's page images could be made in %1.")
+                       .arg(QDir::tempPath());
+        return false;
+    }
+    d->pageStarted = false;
+    d->pageNumber = 0;
+    d->finished = 0;
+    return true;
+}
+
+bool Report::isOpen() const
+{
+    return d->folder != nullptr;
+}
+
+void Report::setPageSink(std::function<void(const QString &)> sink)
+{
+    d->sink = std::move(sink);
+}
+
+void Report::print(int number)
+{
+    if (!isOpen())
+        return;
+    for (const PreparedBand &band : d->details)
+        if (band.band->number == number) {
+            d->print(band);
+            return;
+        }
+}
+
+void Report::endPage()
+{
+    if (isOpen())
+        d->finishPage();
+}
+
+void Report::close()
+{
+    d->folder.reset(); // removes the page images with their folder
+    d->pageStarted = false;
+    d->svg.clear();
+}
+
+int Report::pageCount() const
+{
+    return d->finished;
+}
+
+int Report::currentPage() const
+{
+    return d->pageStarted ? d->pageNumber : 0;
+}
+
+QString Report::folder() const
+{
+    return d->folder ? d->folder->path() : QString();
+}
+
+QString Report::errorString() const
+{
+    return d->error;
+}
+
+const ReportStructure &Report::structure() const
+{
+    return d->structure;
+}
+
+// ---------------------------------------------------------------------------------------
+// PagePrinter
+
+namespace {
+
+// Whether the CUPS queue refuses new jobs, and why; empty when it accepts them or when
+// that cannot be told (no lpstat).
+QString queueRefusal(const QString &printer)
+{
+    QProcess lpstat;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    lpstat.setProcessEnvironment(env);
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-a"), printer});
+    if (!lpstat.waitForStarted(3000))
+        return QString();
+    if (!lpstat.waitForFinished(10000)) {
+        lpstat.kill();
+        lpstat.waitForFinished(1000);
+        return QString();
+    }
+    const QStringList lines = QString::fromLocal8Bit(lpstat.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(printer + QLatin1String(" not accepting"))) {
+            const QString reason = i + 1 < lines.size() ? lines[i + 1].trimmed() : QString();
+            return reason.isEmpty() ? QStringLiteral("it is not accepting jobs") : reason;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+struct PagePrinter::Impl {
+    QString name;
+    QString jobName;
+    QString error;
+    QStringList pages;
+    bool begun = false;
+
+    bool fail(const QString &message)
+    {
+        if (error.isEmpty())
+            error = message;
+        begun = false;
+        pages.clear();
+        return false;
+    }
+};
+
+PagePrinter::PagePrinter() : d(std::make_unique<Impl>()) {}
+
+PagePrinter::~PagePrinter() = default;
+
+bool PagePrinter::begin(const QString &jobName)
+{
+    d->error.clear();
+    d->pages.clear();
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return d->fail(QStringLiteral("The report could not be printed: there is no default "
+                                      "printer. Set up a default printer and run the report again."));
+    d->name = info.printerName();
+    if (info.state() == QPrinter::Error)
+        return d->fail(QStringLiteral("The report could not be printed: the printer %1 reports "
+                                      "an error.").arg(d->name));
+    const QString refusal = queueRefusal(d->name);
+    if (!refusal.isEmpty())
+        return d->fail(QStringLiteral("The report could not be printed: the printer %1 refuses "
+                                      "the job (%2).").arg(d->name, refusal));
+    d->jobName = jobName;
+    d->begun = true;
+    return true;
+}
+
+bool PagePrinter::printPage(const QString &fileName)
+{
+    if (!d->begun)
+        return false;
+    // Every page is checked before anything reaches the printer, so that a job is sent
+    // whole or not at all.
+    QSvgRenderer page(fileName);
+    if (!page.isValid())
+        return d->fail(QStringLiteral("The report could not be printed: its page image %1 "
+                                      "could not be read.").arg(fileName));
+    d->pages.append(fileName);
+    return true;
+}
+
+bool PagePrinter::end()
+{
+    if (!d->begun)
+        return false;
+    d->begun = false;
+    if (d->pages.isEmpty())
+        return true;
+    const QPrinterInfo info = QPrinterInfo::printerInfo(d->name);
+    if (info.isNull())
+        return d->fail(QStringLiteral("The report could not be printed: the printer %1 is "
+                                      "no longer there.").arg(d->name));
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(d->jobName);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return d->fail(QStringLiteral("The report could not be printed: the printer %1 did "
+                                      "not take the job.").arg(d->name));
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const qreal dotsPerUnit = printer.resolution() / 1000.0;
+    for (int i = 0; i < d->pages.size(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        QSvgRenderer page(d->pages[i]);
+        // Page images are drawn at their true size from the paper's corner; one larger
+        // than the paper is scaled down to fit.
+        const QSizeF units = page.viewBoxF().size();
+        QSizeF size(units.width() * dotsPerUnit, units.height() * dotsPerUnit);
+        if (size.width() > paper.width() || size.height() > paper.height())
+            size.scale(paper.size(), Qt::KeepAspectRatio);
+        page.render(&painter, QRectF(QPointF(0, 0), size));
+    }
+    const bool ended = painter.end();
+    d->pages.clear();
+    if (!ended || printer.printerState() == QPrinter::Error)
+        return d->fail(QStringLiteral("The report could not be printed: the printer %1 "
+                                      "reported an error.").arg(d->name));
+    return true;
+}
+
+QString PagePrinter::printerName() const
+{
+    return d->name;
+}
+
+QString PagePrinter::errorString() const
+{
+    return d->error;
+}

@@ -1,0 +1,305 @@
+#include "ReportRun.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/Picture.h"
+#include "storage/CheckOpen.h"
+#include "storage/StandardWarning.h"
+
+#include <QRegularExpression>
+
+// ---------------------------------------------------------------------------------------
+// Totals
+
+qint64 amountCents(const QString &amountText)
+{
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
+    const QString text = amountText.trimmed();
+    const QRegularExpressionMatch m = plain.match(text);
+    if (!m.hasMatch())
+        return 0;
+    const QString whole = m.captured(2);
+    QString decimals = m.captured(3);
+    if (whole.isEmpty() && decimals.isEmpty())
+        return 0;
+    if (whole.size() > 15) // beyond any amount a field can hold
+        return 0;
+    qint64 cents = whole.isEmpty() ? 0 : whole.toLongLong() * 100;
+    decimals = (decimals + QStringLiteral("000")).left(3);
+    cents += decimals.left(2).toLongLong();
+    if (decimals.at(2) >= QLatin1Char('5')) // round half away from zero
+        ++cents;
+    return m.captured(1) == QLatin1String("-") ? -cents : cents;
+}
+
+QString centsText(qint64 cents)
+{
+    const bool negative = cents < 0;
+    const quint64 magnitude = negative ? quint64(-(cents + 1)) + 1 : quint64(cents);
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100)
+        + QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+void ReportTotals::add(const TrovelRecord &record)
+{
+    VALUE += amountCents(record.VALUE);
+    PURPRICE += amountCents(record.PURPRICE);
+}
+
+// ---------------------------------------------------------------------------------------
+// The run
+
+ReportRun::Hooks &ReportRun::hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+namespace {
+
+WindowSpec progressWindowSpec()
+{
+    WindowSpec spec;
+    spec.title = QStringLiteral("Progress...");
+    spec.at = QRect(-1, -1, 142, 59);
+    return spec;
+}
+
+} // namespace
+
+ReportRun::ReportRun(const ReportDefinition &definition)
+    : Window(progressWindowSpec()),
+      definition_(definition),
+      report_(reportStructure(definition, totals))
+{
+    // P1$PROGRESSWINDOW
+    declare({
+        ControlDecl(Ctl::PROGRESS_THERMOMETER, QStringLiteral("?PROGRESS:THERMOMETER"),
+                    ControlKind::Progress, {15, 15, 111, 12})
+            .range(0, 100).bind(PROGRESS_THERMOMETER),
+        ControlDecl(Ctl::PROGRESS_USERSTRING, QStringLiteral("?PROGRESS:USERSTRING"),
+                    ControlKind::Text, {0, 3, 141, 10})
+            .aligned(Qt::AlignHCenter | Qt::AlignVCenter),
+        ControlDecl(Ctl::PROGRESS_PCTTEXT, QStringLiteral("?PROGRESS:PCTTEXT"),
+                    ControlKind::Text, {0, 30, 141, 10})
+            .aligned(Qt::AlignHCenter | Qt::AlignVCenter),
+        ControlDecl(Ctl::PROGRESS_CANCEL, QStringLiteral("?PROGRESS:CANCEL"),
+                    ControlKind::Button, {45, 42, 50, 15})
+            .text(QStringLiteral("Cancel")),
+    });
+}
+
+ReportRun::~ReportRun() = default;
+
+void ReportRun::execute()
+{
+    start();
+    setTimer(1);
+    run();
+    setTimer(0);
+    finish();
+}
+
+void ReportRun::start()
+{
+    LOCALRESPONSE = 2;
+    GLOBALREQUEST = 0;
+    GLOBALRESPONSE = 0;
+
+    if (TROVEL::USED == 0)
+        CHECKOPEN(TROVEL::file(), 1);
+    TROVEL::USED += 1;
+    FILESOPENED = true;
+
+    RECORDSTOPROCESS = qint32(TROVEL::file().records());
+    RECORDSPERCYCLE = 25;
+    RECORDSPROCESSED = 0;
+    PERCENTPROGRESS = 0;
+
+    PROGRESS_THERMOMETER = 0;
+    setText(Ctl::PROGRESS_PCTTEXT, QStringLiteral("0% Completed"));
+    setTitle(QStringLiteral("Generating Report"));
+    setText(Ctl::PROGRESS_USERSTRING, QString());
+    display();
+
+    // The collection file's driver accepts the command and ignores it.
+    TROVEL::file().sendCommand(QStringLiteral("QUICKSCAN=on"));
+}
+
+void ReportRun::dispatch(Event event, int control)
+{
+    switch (event) {
+    case Event::OpenWindow:
+        // The view: the report's key from its start, no record filter.
+        TROVEL::file().setKey(definition_.key);
+        if (Errors::code() != 0)
+            STANDARDWARNING(36);
+        do {
+            GETNEXTRECORD();
+            VALIDATERECORD();
+        } while (RECORDSTATUS == 2);
+        if (RECORDSTATUS == 1) { // nothing to print
+            LOCALRESPONSE = 2;
+            requestClose();
+            break;
+        }
+        if (!report_.open()) {
+            showProblem(report_.errorString());
+            LOCALRESPONSE = 2;
+            requestClose();
+            break;
+        }
+        report_.setPageSink([this](const QString &fileName) {
+            PRINTPREVIEWQUEUE.append(PreviewImage{fileName});
+        });
+        primed_ = true;
+        break;
+
+    case Event::Timer:
+        // Nothing to do before the priming read or once the window is closing.
+        if (!primed_ || closing_)
+            break;
+        ++timerBatches;
+        for (int i = 0; i < RECORDSPERCYCLE; ++i) {
+            printDetail();
+            do {
+                GETNEXTRECORD();
+                VALIDATERECORD();
+            } while (RECORDSTATUS == 2);
+            if (RECORDSTATUS == 1) {
+                LOCALRESPONSE = 1;
+                break;
+            }
+            LOCALRESPONSE = 2;
+        }
+        if (LOCALRESPONSE == 1)
+            requestClose();
+        break;
+
+    case Event::Accepted:
+        if (control == Ctl::PROGRESS_CANCEL) {
+            LOCALRESPONSE = 2;
+            requestClose();
+        }
+        break;
+
+    default:
+        break;
+    }
+    if (hooks().afterEvent)
+        hooks().afterEvent(*this, event, control);
+}
+
+void ReportRun::finish()
+{
+    TROVEL::file().sendCommand(QStringLiteral("QUICKSCAN=off"));
+
+    if (definition_.totals)
+        report_.print(-2); // nothing when no report was opened
+    if (LOCALRESPONSE == 1) {
+        report_.endPage();
+        if (!report_.errorString().isEmpty()) {
+            // A page that could not be written would be missing from preview and print.
+            showProblem(report_.errorString());
+            LOCALRESPONSE = 2;
+        }
+    }
+    if (LOCALRESPONSE == 1) {
+        if (hooks().preview)
+            hooks().preview(PRINTPREVIEWQUEUE);
+        else
+            REPORTPREVIEW(PRINTPREVIEWQUEUE);
+        if (GLOBALRESPONSE == 1)
+            printQueuedPages();
+    }
+    report_.close();
+    PRINTPREVIEWQUEUE.clear();
+    PROCEDURERETURN();
+}
+
+void ReportRun::GETNEXTRECORD()
+{
+    TROVEL::file().next();
+    if (Errors::code() != 0) {
+        if (Errors::code() != Errors::RecordNotAvailable)
+            STANDARDWARNING(35, QStringLiteral("Trovel"));
+        LOCALRESPONSE = 2;
+        return;
+    }
+    LOCALRESPONSE = 1;
+    RECORDSPROCESSED += 1;
+    if (PERCENTPROGRESS >= 100)
+        return;
+    // Whole percent, the fraction dropped; a count that says nothing is there reads as done.
+    qint64 percent = RECORDSTOPROCESS > 0
+        ? qint64(RECORDSPROCESSED) * 100 / RECORDSTOPROCESS : 100;
+    PERCENTPROGRESS = quint8(std::min<qint64>(percent, 100));
+    if (PERCENTPROGRESS == PROGRESS_THERMOMETER)
+        return;
+    PROGRESS_THERMOMETER = PERCENTPROGRESS;
+    setText(Ctl::PROGRESS_PCTTEXT,
+            Picture(QStringLiteral("N3")).format(QString::number(PERCENTPROGRESS))
+                + QStringLiteral("% Completed"));
+    display();
+}
+
+void ReportRun::VALIDATERECORD()
+{
+    if (LOCALRESPONSE == 2)
+        RECORDSTATUS = 1;
+    else if (TL.DELETED != 0)
+        RECORDSTATUS = 2; // a record that is no longer current is never printed
+    else
+        RECORDSTATUS = 0;
+}
+
+void ReportRun::PROCEDURERETURN()
+{
+    if (FILESOPENED) {
+        FILESOPENED = false;
+        TROVEL::USED -= 1;
+        if (TROVEL::USED == 0)
+            TROVEL::file().close();
+    }
+    GLOBALRESPONSE = LOCALRESPONSE != 0 ? LOCALRESPONSE : 2;
+}
+
+void ReportRun::requestClose()
+{
+    closing_ = true;
+    postClose();
+}
+
+void ReportRun::printDetail()
+{
+    report_.print(-1);
+    ++detailsPrinted;
+    if (definition_.totals)
+        totals.add(TL);
+}
+
+void ReportRun::printQueuedPages()
+{
+    PagePrinter printer;
+    bool ok = printer.begin(report_.structure().text);
+    while (!PRINTPREVIEWQUEUE.isEmpty()) {
+        if (ok)
+            ok = printer.printPage(PRINTPREVIEWQUEUE.at(1).PRINTPREVIEWIMAGE);
+        PRINTPREVIEWQUEUE.remove(1);
+    }
+    if (ok)
+        ok = printer.end();
+    if (!ok)
+        showProblem(printer.errorString());
+}
+
+void ReportRun::showProblem(const QString &text)
+{
+    MessageBox box;
+    box.title = QStringLiteral("Report Not Printed");
+    box.text = text;
+    box.icon = MessageIcon::Exclamation;
+    box.buttons = Button::OK;
+    box.defaultButton = Button::OK;
+    Dialogs::service().message(box);
+}

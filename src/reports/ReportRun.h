@@ -1,0 +1,112 @@
+#pragma once
+// The run that every report procedure shares: take a use of the collection file, show the
+// progress window, read the entries in the order of the report's key in timer batches of
+// at most 25, print one detail band per entry into page images, hand the pages to the
+// print preview and print them when the user chooses Print. The sixteen reports differ
+// only in their definition: key, layout, subtitle and (the value report) a totals band.
+#include "PreviewQueue.h"
+#include "platform/ReportEngine.h"
+#include "platform/Window.h"
+#include "storage/Trovel.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// One Reports menu item and the report it runs.
+struct ReportDefinition {
+    enum class Family { TwoLine, ThreeLine, AllFields, Description, Value, Loan, Gift };
+
+    int control;                     // control number of the menu item
+    const char *procedure;           // "JUSTNAMEREPORT"
+    const char *menuText;
+    int key;                         // key of the collection file read, ascending
+    const char *subtitle;
+    int subtitleWidth;               // thousandths of an inch
+    Family family;
+    QString TrovelRecord::*sortField; // printed bold (the third line of the three-line family)
+    bool totals;                     // the totals band (-2) after the last entry
+};
+
+// The sixteen, in menu order.
+const std::vector<ReportDefinition> &reportDefinitions();
+// The definition of a Reports menu item, or nullptr.
+const ReportDefinition *reportDefinition(int control);
+
+// Running sums of the value report, in cents. An amount text that is not a plain decimal
+// number (blank included) counts 0.
+struct ReportTotals {
+    qint64 VALUE = 0;
+    qint64 PURPRICE = 0;
+    void add(const TrovelRecord &record);
+};
+qint64 amountCents(const QString &amountText);
+QString centsText(qint64 cents); // plain decimal text: 1250 -> "12.50"
+
+// The report structure of a definition; the totals band shows `totals`.
+ReportStructure reportStructure(const ReportDefinition &definition, const ReportTotals &totals);
+
+class ReportRun : public Window {
+    Q_OBJECT
+public:
+    struct Ctl {
+        enum : int { PROGRESS_THERMOMETER = 1, PROGRESS_USERSTRING = 2, PROGRESS_PCTTEXT = 3,
+                     PROGRESS_CANCEL = 4 };
+    };
+
+    explicit ReportRun(const ReportDefinition &definition);
+    ~ReportRun() override;
+
+    // The whole run: start(), the progress window's loop, finish().
+    void execute();
+    // Before the loop: responses cleared, a use of the collection file, the counts, the
+    // progress window's texts, "QUICKSCAN=on".
+    void start();
+    // After the loop: "QUICKSCAN=off", the totals band, preview and printing of a completed
+    // run, the report closed, PROCEDURERETURN.
+    void finish();
+
+    void dispatch(Event event, int control) override;
+
+    // Routines.
+    void GETNEXTRECORD();
+    void VALIDATERECORD();
+    void PROCEDURERETURN();
+
+    // State of the run.
+    qint32 LOCALRESPONSE = 2;
+    bool FILESOPENED = false;
+    qint32 RECORDSTOPROCESS = 0;
+    qint32 RECORDSPROCESSED = 0;
+    qint32 RECORDSPERCYCLE = 25;
+    quint8 PERCENTPROGRESS = 0;
+    quint8 PROGRESS_THERMOMETER = 0;
+    quint8 RECORDSTATUS = 0;
+    PreviewQueue PRINTPREVIEWQUEUE;
+    ReportTotals totals;
+    int detailsPrinted = 0;         // detail bands printed so far
+    int timerBatches = 0;           // timer events that printed
+
+    const ReportDefinition &definition() const { return definition_; }
+    Report &report() { return report_; }
+
+    // What tests replace: the preview (default REPORTPREVIEW) and a look at every event
+    // after the run has handled it.
+    struct Hooks {
+        std::function<void(PreviewQueue &)> preview;
+        std::function<void(ReportRun &, Event, int)> afterEvent;
+    };
+    static Hooks &hooks();
+
+private:
+    void requestClose();
+    void printDetail();
+    void printQueuedPages();
+    void showProblem(const QString &text);
+
+    const ReportDefinition &definition_;
+    Report report_;
+    bool primed_ = false;
+    bool closing_ = false;
+};
