@@ -21,6 +21,8 @@ public:
 
     // What the picture shows for a stored value.
     QString format(const QString &stored) const;
+    // A number shown as its stored value would be: rounded to the picture's decimals (whole
+    // pictures to the nearest whole number, half away from zero).
     QString formatNumber(double value) const;
 
     // Reads typed text. On success puts the value to store into *stored and returns true;
