@@ -1,0 +1,454 @@
+// The entry index of the catalogue window on real collection files: display keys, list
+// order, the purge on open, category tabs, the letter jump and the switch of sort order.
+#include "EntryFixture.h"
+
+#include "platform/Clock.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QtTest>
+
+using EntryFixture::Entry;
+using EntryFixture::L;
+using C = CatalogueWindow::Ctl;
+
+namespace {
+
+// "Name|Series|Category" rows as entries.
+QVector<Entry> entriesOf(const QStringList &rows)
+{
+    QVector<Entry> out;
+    for (const QString &row : rows) {
+        const QStringList parts = row.split(QLatin1Char('|'));
+        Entry e;
+        e.name = parts.value(0);
+        e.series = parts.value(1);
+        e.category = parts.value(2);
+        out << e;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestEntryIndex : public QObject {
+    Q_OBJECT
+
+    ScriptedDialogs *dialogs = nullptr;
+    std::unique_ptr<CatalogueWindow> window;
+    QString dir;
+    int serial = 0;
+
+    QString path(const QString &name = QStringLiteral("collection.TRV")) const
+    {
+        return dir + QLatin1Char('/') + name;
+    }
+
+    // Opens the window on a new file holding `rows` ("Name|Series|Category").
+    void openOn(const QStringList &rows)
+    {
+        QVERIFY(EntryFixture::makeCollection(path(), entriesOf(rows)));
+        window = EntryFixture::openWindow(path());
+        QVERIFY(window->fileIsOpen());
+    }
+
+    void switchSortOrder()
+    {
+        QTest::mouseClick(window->widget(C::LISTBYSERIES), Qt::LeftButton);
+        EntryFixture::settle();
+    }
+
+    void jumpTo(int letter)
+    {
+        QTest::mouseClick(window->widget(C::A + letter - 1), Qt::LeftButton);
+        EntryFixture::settle();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestSupport::isolate();
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15, 250)));
+    }
+
+    void init()
+    {
+        dialogs = &TestSupport::scriptDialogs();
+        dir = TestSupport::tempPath(QStringLiteral("index%1").arg(++serial));
+        QDir().mkpath(dir);
+    }
+
+    void cleanup() { EntryFixture::finish(window); }
+
+    // ---- display keys ----
+
+    void displayKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<QString>("nameKey");
+        QTest::addColumn<QString>("seriesKey");
+
+        QTest::newRow("with a series") << QStringLiteral("Angel") << QStringLiteral("Heirloom") << QStringLiteral("Angel (Heirloom)") << QStringLiteral("Heirloom (Angel)");
+        QTest::newRow("blank series") << QStringLiteral("Angel") << QStringLiteral("") << QStringLiteral("Angel") << QStringLiteral(" (Angel)");
+        QTest::newRow("series of blanks") << QStringLiteral("Angel") << QStringLiteral("   ") << QStringLiteral("Angel") << QStringLiteral(" (Angel)");
+        QTest::newRow("trailing blanks dropped") << QStringLiteral("Angel   ") << QStringLiteral("Heirloom  ") << QStringLiteral("Angel (Heirloom)")
+                                                 << QStringLiteral("Heirloom (Angel)");
+        QTest::newRow("case as typed") << QStringLiteral("angel") << QStringLiteral("HEIRLOOM") << QStringLiteral("angel (HEIRLOOM)") << QStringLiteral("HEIRLOOM (angel)");
+        const QString name = QString(45, QLatin1Char('N'));
+        const QString series = QString(35, QLatin1Char('S'));
+        QTest::newRow("cut at 80") << name << series
+                                   << name + QStringLiteral(" (") + QString(33, QLatin1Char('S'))
+                                   << series + QStringLiteral(" (") + QString(43, QLatin1Char('N'));
+    }
+
+    void displayKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, series);
+        QFETCH(QString, nameKey);
+        QFETCH(QString, seriesKey);
+        openOn(L({}));
+        TL.clear();
+        TL.NAME = name;
+        TL.SERIES = series;
+        window->BUILDKEYS();
+        QCOMPARE(TL.NAMEKEY, nameKey);
+        QCOMPARE(TL.SERIESKEY, seriesKey);
+        QVERIFY(TL.NAMEKEY.size() <= 80 && TL.SERIESKEY.size() <= 80);
+    }
+
+    // ---- order ----
+
+    void listOrder_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("bySeries");
+        QTest::addColumn<QStringList>("rows");
+
+        QTest::newRow("case matters: capitals first")
+            << L({"apple", "Zebra", "Angel"}) << false << L({"Angel", "Zebra", "apple"});
+        QTest::newRow("name order with and without series")
+            << L({"Bear", "Angel|Heirloom", "Angel"}) << false
+            << L({"Angel", "Angel (Heirloom)", "Bear"});
+        QTest::newRow("series order: no series first")
+            << L({"Angel|Heirloom", "Bear", "Cat|Annual", "Ant"}) << true
+            << L({" (Ant)", " (Bear)", "Annual (Cat)", "Heirloom (Angel)"});
+        QTest::newRow("series order: case matters")
+            << L({"One|annual", "Two|Zodiac"}) << true << L({"Zodiac (Two)", "annual (One)"});
+    }
+
+    void listOrder()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(bool, bySeries);
+        QFETCH(QStringList, rows);
+        openOn(entries);
+        if (bySeries)
+            switchSortOrder();
+        QCOMPARE(window->LISTBYSERIES, quint8(bySeries ? 1 : 0));
+        QCOMPARE(EntryFixture::shownRows(*window), rows);
+        QCOMPARE(window->listRow(), 1);
+        QCOMPARE(window->CURRENTSORTKEY, rows.first());
+    }
+
+    // Rows with the same name key keep (name key, name) order, whatever the file order.
+    void sameNameKeyOrderedByName()
+    {
+        QVector<Entry> entries(2);
+        entries[0].name = QStringLiteral("Angel (Heirloom)");
+        entries[1].name = QStringLiteral("Angel");
+        entries[1].series = QStringLiteral("Heirloom");
+        QVERIFY(EntryFixture::makeCollection(path(), entries));
+        window = EntryFixture::openWindow(path());
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel (Heirloom)", "Angel (Heirloom)"}));
+        QCOMPARE(window->ALLQUEUE.at(1).NAME, QStringLiteral("Angel"));
+        QCOMPARE(window->ALLQUEUE.at(2).NAME, QStringLiteral("Angel (Heirloom)"));
+    }
+
+    // ---- the purge on open ----
+
+    void openPurgesDeletedAndNamelessRecords()
+    {
+        QVector<Entry> entries = entriesOf(L({"Angel", "Gone", "", "Bear", "   ", "Also gone"}));
+        entries[1].deleted = 1;
+        entries[5].deleted = 1;
+        QVERIFY(EntryFixture::makeCollection(path(), entries));
+        const QVector<EntryFixture::Stored> before = EntryFixture::readAll(path());
+        QCOMPARE(before.size(), 7);
+
+        window = EntryFixture::openWindow(path());
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
+        QCOMPARE(window->ALLQUEUE.at(1).POINTER, before[1].position);
+        QCOMPARE(window->ALLQUEUE.at(2).POINTER, before[4].position);
+
+        // The header record stays first, blank name and all; the rest are gone.
+        const QVector<EntryFixture::Stored> after = EntryFixture::readAll(path());
+        QCOMPARE(after.size(), 3);
+        QCOMPARE(after[0].position, before[0].position);
+        QCOMPARE(after[0].record.NAME, QString());
+        QCOMPARE(after[1].record.NAME, QStringLiteral("Angel"));
+        QCOMPARE(after[2].record.NAME, QStringLiteral("Bear"));
+        QVERIFY(dialogs->messages.empty());
+    }
+
+    void fileWithOnlyItsHeader()
+    {
+        openOn(L({}));
+        QCOMPARE(window->rowCount(), 0);
+        QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL"}));
+        QCOMPARE(window->CURRENTPOINTER, qint64(0));
+        QCOMPARE(TL.NAME, QString());
+        QCOMPARE(window->text(C::TL_NAME), QString());
+        QVERIFY(!window->isEnabled(C::SAVE));
+        QCOMPARE(EntryFixture::namesIn(path()), QStringList{QString()});
+    }
+
+    // ---- categories and tabs ----
+
+    void categoryTabs()
+    {
+        openOn(L({"Rocking Horse||Toys", "Angel||Angels", "Plain", "Star||Christmas Ornaments Collection A",
+                "Bell||Christmas Ornaments Collection B", "Top||Toys", "Kite||toys"}));
+        // Told apart by their first 24 characters, sorted, case mattering.
+        QCOMPARE(EntryFixture::tabTexts(*window),
+                 L({"ALL", "Angels", "Christmas Ornaments Coll", "Toys", "toys"}));
+        QCOMPARE(window->categoryCount(), 4);
+        QCOMPARE(window->CATEGORYQUEUE.at(2).CATEGORY, QStringLiteral("Christmas Ornaments Coll"));
+        QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
+        QCOMPARE(window->rowCount(), 7);
+
+        EntryFixture::clickTab(*window, QStringLiteral("Christmas Ornaments Coll"));
+        QCOMPARE(window->CURRENTTAB, qint16(C::ALL + 2));
+        QCOMPARE(window->CURRENTTEXT, QStringLiteral("Christmas Ornaments Coll"));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Bell", "Star"}));
+        QCOMPARE(window->listRow(), 1);
+        QCOMPARE(TL.NAME, QStringLiteral("Bell"));
+
+        EntryFixture::clickTab(*window, QStringLiteral("Toys"));
+        QCOMPARE(window->CURRENTTAB, qint16(C::ALL + 3));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Rocking Horse", "Top"}));
+
+        EntryFixture::clickTab(*window, QStringLiteral("ALL"));
+        QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
+        QCOMPARE(window->CURRENTTEXT, QStringLiteral("ALL"));
+        QCOMPARE(window->rowCount(), 7);
+    }
+
+    // A category that sorts before the current tab's: the window stays on its category,
+    // which now stands one tab further right.
+    void newCategoryBeforeCurrentTab()
+    {
+        openOn(L({"Car||Toys", "Drum||Toys", "Angel||Angels"}));
+        EntryFixture::clickTab(*window, QStringLiteral("Toys"));
+        QCOMPARE(window->CURRENTTAB, qint16(C::ALL + 2));
+        QCOMPARE(TL.NAME, QStringLiteral("Car"));
+
+        EntryFixture::typeInto(*window, C::TL_CATEGORY, QStringLiteral("Bears"));
+        EntryFixture::press(*window, C::SAVE);
+
+        QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL", "Angels", "Bears", "Toys"}));
+        QCOMPARE(window->CURRENTTAB, qint16(C::ALL + 3));
+        QCOMPARE(window->CURRENTTEXT, QStringLiteral("Toys"));
+        QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("Toys"));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Drum"}));
+        QCOMPARE(TL.NAME, QStringLiteral("Drum"));
+
+        EntryFixture::clickTab(*window, QStringLiteral("Bears"));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Car"}));
+    }
+
+    // An emptied category tab does not stay: it goes and the window shows ALL.
+    void emptiedCategoryTabIsRemoved_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("its last entry deleted") << QStringLiteral("delete");
+        QTest::newRow("its last entry moved on its tab") << QStringLiteral("move");
+        QTest::newRow("emptied from ALL, then chosen") << QStringLiteral("move from ALL");
+    }
+
+    void emptiedCategoryTabIsRemoved()
+    {
+        QFETCH(QString, how);
+        openOn(L({"Car||Toys", "Teddy||Bears", "Angel"}));
+        QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL", "Bears", "Toys"}));
+
+        if (how == QLatin1String("move from ALL")) {
+            EntryFixture::clickRow(*window, EntryFixture::rowShowing(*window, QStringLiteral("Teddy")));
+            EntryFixture::typeInto(*window, C::TL_CATEGORY, QStringLiteral("Toys"));
+            EntryFixture::press(*window, C::SAVE);
+            QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL", "Bears", "Toys"}));
+            EntryFixture::clickTab(*window, QStringLiteral("Bears"));
+        } else {
+            EntryFixture::clickTab(*window, QStringLiteral("Bears"));
+            QCOMPARE(TL.NAME, QStringLiteral("Teddy"));
+            if (how == QLatin1String("delete")) {
+                EntryFixture::press(*window, C::DELETE);
+            } else {
+                EntryFixture::typeInto(*window, C::TL_CATEGORY, QStringLiteral("Toys"));
+                EntryFixture::press(*window, C::SAVE);
+            }
+        }
+
+        QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL", "Toys"}));
+        QCOMPARE(window->categoryCount(), 1);
+        QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
+        QCOMPARE(window->CURRENTTEXT, QStringLiteral("ALL"));
+        QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("ALL"));
+        QVERIFY(window->ACTQUEUE == &window->ALLQUEUE);
+        QCOMPARE(window->rowCount(), how == QLatin1String("delete") ? 2 : 3);
+        QVERIFY(window->listRow() >= 1);
+        QCOMPARE(TL.NAME, EntryFixture::selectedText(*window));
+        QVERIFY(dialogs->messages.empty());
+
+        // The remaining tab still lists its entries.
+        EntryFixture::clickTab(*window, QStringLiteral("Toys"));
+        QCOMPARE(EntryFixture::shownRows(*window).size(), how == QLatin1String("delete") ? 1 : 2);
+    }
+
+    // ---- letters ----
+
+    void letterJump_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("letter");
+        QTest::addColumn<QString>("selected");
+
+        const QStringList mixed = L({"Mango", "3 Kings", " Zulu", "Bear", "Zebra", "apple", "[Bracket]"});
+        // Sorted: " Zulu", "3 Kings", "Bear", "Mango", "Zebra", "[Bracket]", "apple".
+        QTest::newRow("A: digits and blanks never qualify") << mixed << 1 << QStringLiteral("Bear");
+        QTest::newRow("B: its own initial") << mixed << 2 << QStringLiteral("Bear");
+        QTest::newRow("C: the next initial after") << mixed << 3 << QStringLiteral("Mango");
+        QTest::newRow("N") << mixed << 14 << QStringLiteral("Zebra");
+        QTest::newRow("Z") << mixed << 26 << QStringLiteral("Zebra");
+        QTest::newRow("Z with nothing at or after it: last row")
+            << L({"Apple", "Mango", "3 Kings"}) << 26 << QStringLiteral("Mango");
+        QTest::newRow("lower case counts as its capital") << L({"Mango", "zebra"}) << 26 << QStringLiteral("zebra");
+        QTest::newRow("initials after Z always qualify") << L({"Apple", "[Bracket]"}) << 26 << QStringLiteral("[Bracket]");
+        QTest::newRow("only digits and blanks: last row") << L({"1st", "2nd", " x"}) << 1 << QStringLiteral("2nd");
+    }
+
+    void letterJump()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, letter);
+        QFETCH(QString, selected);
+        openOn(names);
+        jumpTo(letter);
+        QCOMPARE(EntryFixture::selectedText(*window), selected);
+        QCOMPARE(TL.NAME, selected);
+        QCOMPARE(window->CURRENTSORTKEY, selected);
+        QVERIFY(dialogs->messages.empty());
+    }
+
+    // In series order the rows without a series begin with a blank and are passed over.
+    void letterJumpInSeriesOrder()
+    {
+        openOn(L({"Angel", "Bell|Holly", "Cat|Annual"}));
+        switchSortOrder();
+        QCOMPARE(EntryFixture::shownRows(*window), L({" (Angel)", "Annual (Cat)", "Holly (Bell)"}));
+        jumpTo(1);
+        QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Annual (Cat)"));
+        QCOMPARE(TL.NAME, QStringLiteral("Cat"));
+    }
+
+    // Each entry shown moves the letter buttons to its initial; other initials check none.
+    void letterFollowsTheShownEntry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("letter");
+        QTest::newRow("capital") << QStringLiteral("Mango") << 13;
+        QTest::newRow("small letter") << QStringLiteral("zebra") << 26;
+        QTest::newRow("digit") << QStringLiteral("3 Kings") << int('3') - 64;
+        QTest::newRow("blank") << QStringLiteral(" Zulu") << int(' ') - 64;
+    }
+
+    void letterFollowsTheShownEntry()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, letter);
+        openOn(QStringList{QStringLiteral("Apple"), name});
+        EntryFixture::clickRow(*window, EntryFixture::rowShowing(*window, name));
+        QCOMPARE(TL.NAME, name);
+        QCOMPARE(window->LETTER, letter);
+        for (int i = 1; i <= 26; ++i)
+            QCOMPARE(window->isChecked(C::A + i - 1), i == letter);
+    }
+
+    // ---- sort order ----
+
+    void sortSwitch()
+    {
+        openOn(L({"Angel|Heirloom", "Bear", "Cat"}));
+        // A deleted entry (with its undo row) and a pending one before the switch.
+        EntryFixture::clickRow(*window, EntryFixture::rowShowing(*window, QStringLiteral("Cat")));
+        EntryFixture::press(*window, C::DELETE);
+        QCOMPARE(window->UNDOQUEUE.count(), 1);
+        EntryFixture::press(*window, C::NEW);
+        QVERIFY(window->PENDINGADD != 0);
+        QVERIFY(!window->isEnabled(C::NEW));
+        dialogs->sounds.clear();
+
+        switchSortOrder();
+
+        QCOMPARE(window->LISTBYSERIES, quint8(1));
+        QCOMPARE(window->PENDINGADD, qint64(0));
+        QCOMPARE(EntryFixture::shownRows(*window), L({" (Bear)", "Heirloom (Angel)"}));
+        QCOMPARE(window->listRow(), 1);
+        QCOMPARE(TL.NAME, QStringLiteral("Bear"));
+        QCOMPARE(window->CURRENTSORTKEY, QStringLiteral(" (Bear)"));
+        QCOMPARE(window->RECORDCHANGED, quint8(0));
+        // The pending entry was dropped and the deleted one purged, so no undo row is left.
+        QCOMPARE(EntryFixture::namesIn(path()), L({"", "Angel", "Bear"}));
+        QVERIFY(window->UNDOQUEUE.isEmpty());
+        QVERIFY(!window->isEnabled(C::UNDO));
+        QVERIFY(!window->isEnabled(C::TRVUNDO));
+        QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
+        QVERIFY(window->isEnabled(C::TRVNEW) && window->isEnabled(C::TRVDUPLICATE));
+        QVERIFY(std::find(dialogs->sounds.begin(), dialogs->sounds.end(), Sound::Question) != dialogs->sounds.end());
+
+        switchSortOrder();
+        QCOMPARE(window->LISTBYSERIES, quint8(0));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel (Heirloom)", "Bear"}));
+    }
+
+    void sortSwitchStaysOnItsCategoryTab()
+    {
+        openOn(L({"Bell|Holly|Xmas", "Angel||Xmas", "Car||Toys"}));
+        EntryFixture::clickTab(*window, QStringLiteral("Xmas"));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bell (Holly)"}));
+        switchSortOrder();
+        QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("Xmas"));
+        QCOMPARE(window->CURRENTTEXT, QStringLiteral("Xmas"));
+        QCOMPARE(EntryFixture::shownRows(*window), L({" (Angel)", "Holly (Bell)"}));
+        QCOMPARE(TL.NAME, QStringLiteral("Angel"));
+    }
+
+    // Positions beyond 16 bits name their records exactly, in the list and in undo.
+    void positionsBeyondSixteenBits()
+    {
+        QVERIFY(EntryFixture::makeCollection(path(), entriesOf(L({"Angel", "Bear"})), 70000));
+        window = EntryFixture::openWindow(path());
+        QCOMPARE(window->ALLQUEUE.at(1).POINTER, qint64(70000));
+        QCOMPARE(window->ALLQUEUE.at(2).POINTER, qint64(70001));
+        EntryFixture::clickRow(*window, 2);
+        QCOMPARE(window->CURRENTPOINTER, qint64(70001));
+        QCOMPARE(TL.NAME, QStringLiteral("Bear"));
+
+        EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Bruin"));
+        EntryFixture::press(*window, C::SAVE);
+        QCOMPARE(window->CURRENTPOINTER, qint64(70002));
+        QCOMPARE(window->UNDOQUEUE.at(1).OLDPOINTER, qint64(70001));
+        QCOMPARE(window->UNDOQUEUE.at(1).POINTER, qint64(70002));
+        QCOMPARE(EntryFixture::recordAt(path(), 70001).record.DELETED, quint8(1));
+
+        EntryFixture::press(*window, C::UNDO);
+        QCOMPARE(window->CURRENTPOINTER, qint64(70001));
+        QCOMPARE(TL.NAME, QStringLiteral("Bear"));
+        QCOMPARE(EntryFixture::recordAt(path(), 70001).record.DELETED, quint8(0));
+        QCOMPARE(EntryFixture::recordAt(path(), 70002).record.DELETED, quint8(1));
+    }
+};
+
+QTEST_MAIN(TestEntryIndex)
+#include "tst_entryindex.moc"
