@@ -148,11 +148,14 @@ struct Window::Impl : public QObject {
         Event event;
         int control;
         bool close;               // a close request rather than an event
+        int key;
+        int reject;
     };
     std::deque<Posted> queue;
     bool drainScheduled = false;
     bool resizePending = false;
     std::exception_ptr pending;   // thrown by a handler; rethrown from run()
+    int depth = 0;                // handlers of this window now running
 
     int key = 0;
     int reject = 0;
@@ -165,6 +168,14 @@ struct Window::Impl : public QObject {
     bool refocusing = false;
     bool inSelect = false;
     QString backgroundName;
+
+    // While the program changes controls, the focus moving off a hidden or disabled
+    // control is no user input: no Selected, no field taken.
+    struct Quiet {
+        explicit Quiet(Impl &impl) : d(impl) { ++d.suppress; }
+        ~Quiet() { --d.suppress; }
+        Impl &d;
+    };
 
     Impl(Window *owner, const WindowSpec &s, QWidget *parentWidget);
     ~Impl() override;
@@ -227,10 +238,11 @@ struct Window::Impl : public QObject {
 
     // queue and loop
     bool canDeliver() const;
-    void enqueue(Event event, int control, bool close = false);
+    void enqueue(Event event, int control, bool close = false, int keyCode = 0, int rejectCode = 0);
     void scheduleDrain();
     void drain();
     void requestClose();
+    void userClose();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool frameEvent(QEvent *event);
@@ -868,8 +880,6 @@ void Window::Impl::finishWidget(Control &c)
         pendingBuddy->setBuddy(w);
         pendingBuddy = nullptr;
     }
-    if (decl.kind == ControlKind::Combo || decl.kind == ControlKind::TextBox)
-        w->installEventFilter(this);
     w->setEnabled(c.enabled);
     place(c);
     displayControl(c);
@@ -1132,14 +1142,21 @@ void Window::Impl::displayControl(Control &c)
 
 void Window::Impl::fire(Event event, int control, int keyCode, int rejectCode)
 {
-    const int savedKey = key, savedReject = reject;
+    if (depth > 0) {
+        // Raised while a handler of this window runs (a message box's loop, a focus
+        // change the handler caused): told after the handler returns, one at a time.
+        enqueue(event, control, false, keyCode, rejectCode);
+        return;
+    }
     key = keyCode;
     reject = rejectCode;
+    ++depth;
     try {
         q->dispatch(event, control);
     } catch (...) {
-        key = savedKey;
-        reject = savedReject;
+        --depth;
+        key = 0;
+        reject = 0;
         if (!running)
             throw;
         // Thrown through Qt's event delivery it would be lost: end the loop and let
@@ -1151,8 +1168,11 @@ void Window::Impl::fire(Event event, int control, int keyCode, int rejectCode)
             loop->quit();
         return;
     }
-    key = savedKey;
-    reject = savedReject;
+    --depth;
+    key = 0;
+    reject = 0;
+    if (!queue.empty())
+        scheduleDrain();
 }
 
 void Window::Impl::command(int id)
@@ -1346,7 +1366,7 @@ void Window::Impl::fieldFocusIn(int id, Qt::FocusReason reason)
 void Window::Impl::fieldFocusOut(int id, Qt::FocusReason reason)
 {
     Control *c = byIdent(id);
-    if (!c || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+    if (!c || suppress > 0 || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
         return;
     if (c->decl.kind == ControlKind::TextBox) {
         auto *t = static_cast<QPlainTextEdit *>(c->widget.data());
@@ -1396,15 +1416,17 @@ void Window::Impl::limitText(int id, int position, int added)
 
 bool Window::Impl::canDeliver() const
 {
+    if (depth > 0)
+        return false;
     const auto &windows = runningWindows();
     if (running)
         return !windows.empty() && windows.back() == q;
     return windows.empty();
 }
 
-void Window::Impl::enqueue(Event event, int control, bool close)
+void Window::Impl::enqueue(Event event, int control, bool close, int keyCode, int rejectCode)
 {
-    queue.push_back({event, control, close});
+    queue.push_back({event, control, close, keyCode, rejectCode});
     scheduleDrain();
 }
 
@@ -1427,7 +1449,7 @@ void Window::Impl::drain()
         else {
             if (p.event == Event::Resized)
                 resizePending = false;
-            fire(p.event, p.control);
+            fire(p.event, p.control, p.key, p.reject);
         }
     }
 }
@@ -1436,6 +1458,10 @@ void Window::Impl::requestClose()
 {
     if (closing)
         return;
+    if (depth > 0) {
+        enqueue(Event::CloseWindow, 0, true);
+        return;
+    }
     closeRefused = false;
     fire(Event::CloseWindow, 0);
     if (closeRefused || pending)
@@ -1448,6 +1474,18 @@ void Window::Impl::requestClose()
         frame->hide();
         isOpen = false;
     }
+}
+
+void Window::Impl::userClose()
+{
+    // What the user typed into the field being edited is taken before the window closes;
+    // a field that refuses its text keeps the window open, so nothing typed is lost unseen.
+    settleFocusedField();
+    if (!rejectedIds.empty()) {
+        Dialogs::service().sound(Sound::Exclamation);
+        return;
+    }
+    requestClose();
 }
 
 bool Window::Impl::eventFilter(QObject *watched, QEvent *event)
@@ -1469,7 +1507,7 @@ bool Window::Impl::frameEvent(QEvent *event)
         if (closing || !isOpen)
             return false;
         event->ignore();
-        requestClose();
+        userClose();
         return true;
     case QEvent::ActivationChange:
         if (isOpen) {
@@ -1494,7 +1532,7 @@ bool Window::Impl::frameEvent(QEvent *event)
         auto *ke = static_cast<QKeyEvent *>(event);
         if (dialogFrame && ke->key() == Qt::Key_Escape && ke->modifiers() == Qt::NoModifier) {
             // Escape closes a dialog the same way as its close box.
-            requestClose();
+            userClose();
             return true;
         }
         return inputEvent(frame, event);
@@ -1580,6 +1618,7 @@ bool Window::Impl::inputEvent(QWidget *widget, QEvent *event)
 
 // ---------------------------------------------------------------------------------------
 // Window operations
+
 
 void Window::open()
 {
@@ -1673,10 +1712,15 @@ QWidget *Window::widget(int number) const
 
 bool Window::exists(int number) const { return d->byNum(number) != nullptr; }
 
-void Window::create(const ControlDecl &control) { d->build(control, true); }
+void Window::create(const ControlDecl &control)
+{
+    const Impl::Quiet quiet(*d);
+    d->build(control, true);
+}
 
 void Window::destroy(int first, int last)
 {
+    const Impl::Quiet quiet(*d);
     d->forRange(first, last, [this](Control &c) {
         if (d->byIdent(c.id))
             d->destroyControl(&c);
@@ -1685,6 +1729,7 @@ void Window::destroy(int first, int last)
 
 void Window::enable(int first, int last)
 {
+    const Impl::Quiet quiet(*d);
     d->forRange(first, last, [this](Control &c) {
         c.enabled = true;
         if (c.decl.kind == ControlKind::Tab && c.parent) {
@@ -1700,6 +1745,7 @@ void Window::enable(int first, int last)
 
 void Window::disable(int first, int last)
 {
+    const Impl::Quiet quiet(*d);
     d->forRange(first, last, [this](Control &c) {
         c.enabled = false;
         if (c.decl.kind == ControlKind::Tab && c.parent) {
@@ -1721,6 +1767,7 @@ bool Window::isEnabled(int number) const
 
 void Window::hide(int first, int last)
 {
+    const Impl::Quiet quiet(*d);
     d->forRange(first, last, [this](Control &c) {
         c.hidden = true;
         d->applyVisibility(c);
@@ -1729,6 +1776,7 @@ void Window::hide(int first, int last)
 
 void Window::unhide(int first, int last)
 {
+    const Impl::Quiet quiet(*d);
     d->forRange(first, last, [this](Control &c) {
         c.hidden = false;
         d->applyVisibility(c);

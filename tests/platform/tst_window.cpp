@@ -8,6 +8,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QFile>
 #include <QLineEdit>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -215,6 +218,15 @@ private slots:
     void statusZonesAndMessages();
     void timerTicksWhileRunning();
     void handlerExceptionLeavesRun();
+    void eventsWaitForRunningHandler();
+    void closeBoxTakesTypedText();
+    void closeBoxKeepsRefusedText();
+    void comboTakesTypedAndChosenRows();
+    void frameEventsWhileRunning();
+    void picturesDrawnScaledToTheirControl();
+    void boundSheetAndOptionsShown();
+    void iconRadiosFormOneGroup();
+    void programFocusMovesRaiseNothing();
 };
 
 void TestWindow::controlsStandAtTheirDeclaredPixels()
@@ -527,6 +539,11 @@ void TestWindow::textBoxRefusesPastLimit()
     notes->insertPlainText(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
     QCOMPARE(notes->toPlainText(), QStringLiteral("abcdefghijklmnopqrst"));
     QCOMPARE(f.v.notes, QStringLiteral("abcdefghijklmnopqrst"));
+    // Entering it was told once; leaving it after a change is its Accepted.
+    QCOMPARE(std::count(f.w.seen.begin(), f.w.seen.end(), Seen(Event::Selected, NOTES)), 1L);
+    QVERIFY(!f.w.saw(Event::Accepted, NOTES));
+    QTest::keyClick(notes, Qt::Key_Tab);
+    QCOMPARE(std::count(f.w.seen.begin(), f.w.seen.end(), Seen(Event::Accepted, NOTES)), 1L);
 }
 
 void TestWindow::listOfHundredThousandRows()
@@ -932,6 +949,245 @@ void TestWindow::handlerExceptionLeavesRun()
     }
     QVERIFY(ended);
     QVERIFY(!w.isRunning());
+}
+
+void TestWindow::eventsWaitForRunningHandler()
+{
+    Values v;
+    Rows rows(3);
+    Recorder w(dialogSpec());
+    w.declare(table(v, rows, false));
+    std::vector<QString> trace;
+    w.handler = [&](Recorder &r, Event e, int c) {
+        if (e == Event::OpenWindow) {
+            r.setTimer(1);
+            r.post(Event::Accepted, OK);
+        }
+        if (e == Event::Timer)
+            trace.push_back(QStringLiteral("tick"));
+        if (e == Event::Accepted && c == OK) {
+            r.setTimer(0);
+            r.post(Event::Accepted, CHECK);
+            // A nested loop inside the handler, as a message box runs one.
+            QEventLoop nested;
+            QTimer::singleShot(60, &nested, &QEventLoop::quit);
+            nested.exec();
+            trace.push_back(QStringLiteral("handler done"));
+        }
+        if (e == Event::Accepted && c == CHECK) {
+            trace.push_back(QStringLiteral("posted"));
+            r.postClose();
+        }
+    };
+    w.run();
+    QVERIFY(!trace.empty());
+    QCOMPARE(trace.back(), QStringLiteral("posted"));
+    QCOMPARE(trace[trace.size() - 2], QStringLiteral("handler done"));
+    // No tick between the handler's start and its end.
+    const auto done = std::find(trace.begin(), trace.end(), QStringLiteral("handler done"));
+    QVERIFY(std::all_of(trace.begin(), done, [](const QString &t) { return t == QStringLiteral("tick"); }));
+}
+
+void TestWindow::closeBoxTakesTypedText()
+{
+    Values v;
+    Rows rows(3);
+    Recorder w(dialogSpec());
+    w.declare(table(v, rows, false));
+    w.handler = [](Recorder &r, Event e, int) {
+        if (e == Event::OpenWindow)
+            QTimer::singleShot(0, r.frame(), [&r] {
+                QApplication::setActiveWindow(r.frame());
+                QWidget *name = r.widget(NAME);
+                name->setFocus(Qt::MouseFocusReason);
+                qobject_cast<QLineEdit *>(name)->selectAll();
+                QTest::keyClicks(name, QStringLiteral("Typed"));
+                r.frame()->close();
+            });
+    };
+    w.run();
+    QCOMPARE(v.name, QStringLiteral("Typed")); // not lost by closing the window
+    const auto in = w.inputs();
+    QCOMPARE(in.back(), Seen(Event::CloseWindow, 0));
+    QVERIFY(w.saw(Event::Accepted, NAME));
+}
+
+void TestWindow::closeBoxKeepsRefusedText()
+{
+    Values v;
+    Rows rows(3);
+    Recorder w(dialogSpec());
+    w.declare(table(v, rows, false));
+    bool stillOpen = false;
+    w.handler = [&](Recorder &r, Event e, int) {
+        if (e == Event::OpenWindow)
+            QTimer::singleShot(0, r.frame(), [&] {
+                QApplication::setActiveWindow(r.frame());
+                QWidget *date = r.widget(DATE);
+                date->setFocus(Qt::MouseFocusReason);
+                QTest::keyClicks(date, QStringLiteral("13/45/99"));
+                r.frame()->close();
+                QCoreApplication::processEvents();
+                stillOpen = r.isRunning() && r.frame()->isVisible();
+                r.postClose(); // the program itself may still close it
+            });
+    };
+    w.run();
+    QVERIFY(stillOpen);
+    QVERIFY(w.saw(Event::Rejected, DATE));
+    QVERIFY(v.date.isEmpty());
+}
+
+void TestWindow::comboTakesTypedAndChosenRows()
+{
+    Rows rows(5);
+    QString category = QStringLiteral("Row 2");
+    Recorder w(dialogSpec());
+    w.declare({ControlDecl(1, QStringLiteral("?CAT"), ControlKind::Combo, {10, 10, 80, 12})
+                   .picture(QStringLiteral("s8")).drop(6).from(rows).bind(category),
+               ControlDecl(2, QStringLiteral("?B"), ControlKind::Button, {10, 30, 30, 12})});
+    w.open();
+    QApplication::setActiveWindow(w.frame());
+    QVERIFY(QTest::qWaitForWindowActive(w.frame()));
+    auto *combo = qobject_cast<QComboBox *>(w.widget(1));
+    QCOMPARE(combo->count(), 5);
+    QCOMPARE(combo->currentText(), QStringLiteral("Row 2"));
+    QCOMPARE(combo->maxVisibleItems(), 6);
+    w.select(2);
+    clickCenter(combo->lineEdit());
+    QVERIFY(w.saw(Event::Selected, 1));
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("Brand new name"));
+    QCOMPARE(combo->currentText(), QStringLiteral("Brand ne")); // s8
+    QTest::keyClick(combo, Qt::Key_Tab);
+    QCOMPARE(category, QStringLiteral("Brand ne"));
+    QVERIFY(w.saw(Event::Accepted, 1));
+    QCOMPARE(combo->count(), 5); // typing adds no row
+    // Choosing a row of the list.
+    w.seen.clear();
+    w.select(1);
+    combo->setCurrentIndex(2);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(category, QStringLiteral("Row 4"));
+    QVERIFY(w.saw(Event::Accepted, 1));
+    // New rows keep the shown text.
+    rows.n = 7;
+    w.refreshRows(1);
+    QCOMPARE(combo->count(), 7);
+    QCOMPARE(combo->currentText(), QStringLiteral("Row 4"));
+}
+
+void TestWindow::frameEventsWhileRunning()
+{
+    Values v;
+    Rows rows(3);
+    WindowSpec spec = dialogSpec();
+    spec.resizable = true;
+    Recorder w(spec);
+    w.declare(table(v, rows, false));
+    int resized = 0;
+    w.handler = [&](Recorder &r, Event e, int) {
+        if (e == Event::OpenWindow)
+            QTimer::singleShot(0, r.frame(), [&r] {
+                r.frame()->resize(r.frame()->width() + 80, r.frame()->height() + 40);
+                r.frame()->resize(r.frame()->width() + 10, r.frame()->height());
+            });
+        if (e == Event::Resized && ++resized == 1)
+            QTimer::singleShot(20, r.frame(), [&r] { r.postClose(); });
+    };
+    w.run();
+    QCOMPARE(resized, 1); // resizes that come together are told once
+    QVERIFY(w.saw(Event::GainFocus, 0));
+}
+
+void TestWindow::picturesDrawnScaledToTheirControl()
+{
+    Fixture f;
+    const QString svg = TestSupport::tempPath(QStringLiteral("blue.svg"));
+    {
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
+                   "<rect width='20' height='10' fill='#0000ff'/></svg>");
+    }
+    f.w.create(ControlDecl(IMAGE, QString(), ControlKind::Image, {200, 140, 60, 40}));
+    f.w.setPicture(IMAGE, svg);
+    f.w.unhide(IMAGE);
+    QWidget *image = f.w.widget(IMAGE);
+    const QImage shot = image->grab().toImage();
+    const QColor blue(0, 0, 255);
+    QCOMPARE(shot.pixelColor(1, 1), blue);
+    QCOMPARE(shot.pixelColor(shot.width() - 2, shot.height() - 2), blue); // scaled up to fill
+    // Drawn at a size of its own, larger than the control: it scrolls.
+    auto *area = qobject_cast<QAbstractScrollArea *>(image);
+    f.w.setScrollBars(IMAGE, true, true);
+    f.w.setPictureSize(IMAGE, 200, 200);
+    QCoreApplication::processEvents();
+    QVERIFY(area->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(area->verticalScrollBar()->maximum() > 0);
+    f.w.setScrollBars(IMAGE, false, true);
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    // A missing file clears the picture and says so by its natural size.
+    f.w.setPicture(IMAGE, TestSupport::tempPath(QStringLiteral("none.svg")));
+    QCOMPARE(f.w.pictureSize(IMAGE), QSize(0, 0));
+}
+
+void TestWindow::boundSheetAndOptionsShown()
+{
+    Fixture f;
+    f.w.addTab(SHEET, 40, QStringLiteral("Two"));
+    f.v.sheet = 2;
+    f.v.option = 3;
+    f.w.display();
+    QCOMPARE(f.w.sheetValue(SHEET), 2);
+    QVERIFY(f.w.isChecked(RADIO3));
+    f.v.option = 0; // no radio chosen
+    f.w.display(GROUP);
+    QVERIFY(!f.w.isChecked(RADIO1) && !f.w.isChecked(RADIO2) && !f.w.isChecked(RADIO3));
+    f.v.check = 1;
+    f.w.display(CHECK);
+    QVERIFY(f.w.isChecked(CHECK));
+    QCoreApplication::processEvents();
+    QVERIFY(f.w.inputs().empty());
+}
+
+void TestWindow::iconRadiosFormOneGroup()
+{
+    qint32 letter = 0;
+    Recorder w(dialogSpec());
+    std::vector<ControlDecl> t{ControlDecl(532, QStringLiteral("?LETTER"), ControlKind::OptionGroup, {9, 14, 347, 22}).bind(letter)};
+    for (int i = 0; i < 3; ++i)
+        t.push_back(ControlDecl(533 + i, QString(), ControlKind::Radio, {9 + 13 * i, 100, 13, 13})
+                        .in(532).icon(QStringLiteral("STD:ZOOMIN")));
+    w.declare(t);
+    w.open();
+    QApplication::setActiveWindow(w.frame());
+    QVERIFY(QTest::qWaitForWindowActive(w.frame()));
+    auto *third = qobject_cast<QAbstractButton *>(w.widget(535));
+    QVERIFY(third && !third->icon().isNull());
+    // The unboxed group lies over other controls without taking their clicks.
+    QVERIFY(w.widget(532)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    clickCenter(third);
+    QCOMPARE(letter, 3);
+    QCOMPARE(w.last(), Seen(Event::Accepted, 532));
+    clickCenter(third); // again: a jump again
+    QCOMPARE(w.inputs().size(), size_t(2));
+    clickCenter(w.widget(533));
+    QCOMPARE(letter, 1);
+    QVERIFY(!third->isChecked());
+}
+
+void TestWindow::programFocusMovesRaiseNothing()
+{
+    Fixture f;
+    clickCenter(f.w.widget(NAME));
+    f.w.seen.clear();
+    f.w.disable(NAME); // the focus moves on by itself
+    f.w.hide(LIST);
+    f.w.enable(NAME);
+    f.w.unhide(LIST);
+    QCoreApplication::processEvents();
+    QVERIFY(f.w.inputs().empty());
 }
 
 QTEST_MAIN(TestWindow)
