@@ -5,6 +5,10 @@
 #include "reports/Reports.h"
 #include "windows/DetailWindows.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -59,6 +63,29 @@ ControlDecl iconButton(int number, const char *label, int x, const char *icon, c
         .icon(QLatin1String(icon))
         .tip(QLatin1String(tip))
         .font(FontSpec{QStringLiteral("MS Sans Serif"), 5, false, false, QColor()});
+}
+
+// A window manager maximizes a window some moments after it is shown; until then the
+// window has its first, smaller size. Waits (at most two seconds) for the maximized width,
+// so that the width test sees the window as the user will.
+void awaitMaximizedWidth(QWidget *frame)
+{
+    if (!frame || !(frame->windowState() & Qt::WindowMaximized) || !frame->screen())
+        return;
+    const int wanted = frame->screen()->availableGeometry().width() * 9 / 10;
+    if (frame->width() >= wanted)
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (frame->width() >= wanted || waited.elapsed() > 2000)
+            loop.quit();
+    });
+    tick.start();
+    loop.exec();
 }
 
 } // namespace
@@ -223,7 +250,8 @@ void CatalogueWindow::startUp()
     // 3. The logo image becomes the window's icon; the frame keeps its icon otherwise.
     setWindowIcon(QStringLiteral("logo.bmp"));
 
-    // 4. Wide windows get the enlarged layout.
+    // 4. Wide windows get the enlarged layout, judged on the maximized width.
+    awaitMaximizedWidth(frame());
     applyWideLayoutIfWide(widthUnits());
 
     // 5, 6.

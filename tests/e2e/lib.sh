@@ -5,6 +5,7 @@
 # directory and ends the test.
 
 E2E_WORK=${E2E_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/trovella-e2e.XXXXXX")}
+mkdir -p "$E2E_WORK"
 E2E_PROGRAM_PID=
 E2E_WM_PID=
 E2E_SHOT=0
