@@ -1,0 +1,584 @@
+// The find command on a real catalogue window over a real collection file: what it lists,
+// the find tab's text and life, the marks in the fields, and the states while it shows.
+#include "TestSupport.h"
+
+#include "catalogue/CatalogueWindow.h"
+#include "catalogue/FindWindow.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/Settings.h"
+#include "platform/Text.h"
+#include "storage/Trovel.h"
+#include "windows/DetailWindows.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using C = CatalogueWindow::Ctl;
+
+namespace {
+
+struct Entry {
+    QString name, category, series, seriesNum, manuf, custom2, description, librarian;
+    quint8 deleted = 0;
+    bool blankNameKey = false; // an old record whose name key was never built
+};
+
+QString nameKeyOf(const QString &name, const QString &series)
+{
+    QString key = clipped(name);
+    if (!isBlank(series))
+        key += QStringLiteral(" (") + clipped(series) + QLatin1Char(')');
+    return fitted(key, 80);
+}
+
+QString seriesKeyOf(const QString &name, const QString &series)
+{
+    const QString front = isBlank(series) ? QString() : clipped(series);
+    return fitted(front + QStringLiteral(" (") + clipped(name) + QLatin1Char(')'), 80);
+}
+
+// Writes a collection: the header record first (here with a word in it that find must
+// never see), then the entries in the order given.
+void writeCollection(const QString &path, const std::vector<Entry> &entries)
+{
+    KeyedFile &file = TROVEL::file();
+    file.close();
+    file.setName(path);
+    file.create();
+    file.open(0x22);
+    QCOMPARE(Errors::code(), 0);
+    TL.clear();
+    TL.CREATEDDATE = 82000;
+    TL.CREATEDTIME = 100;
+    TL.changedFromCreated();
+    TL.CUSTOM3 = QStringLiteral("headerword");
+    file.add();
+    for (const Entry &e : entries) {
+        TL.clear();
+        TL.NAME = e.name;
+        TL.CATEGORY = e.category;
+        TL.SERIES = e.series;
+        TL.SERIESNUM = e.seriesNum;
+        TL.MANUF = e.manuf;
+        TL.CUSTOM2 = e.custom2;
+        TL.DESCRIPTION = e.description;
+        TL.LIBRARIAN = e.librarian;
+        TL.DELETED = e.deleted;
+        TL.CREATEDDATE = 82001;
+        TL.CREATEDTIME = 200;
+        TL.changedFromCreated();
+        TL.NAMEKEY = e.blankNameKey ? QString() : nameKeyOf(e.name, e.series);
+        TL.SERIESKEY = seriesKeyOf(e.name, e.series);
+        file.add();
+        QCOMPARE(Errors::code(), 0);
+    }
+    file.close();
+}
+
+std::vector<Entry> standardEntries()
+{
+    std::vector<Entry> e(9);
+    e[0].name = QStringLiteral("Angel");
+    e[0].series = QStringLiteral("Heirloom");
+    e[0].category = QStringLiteral("Figurines");
+    e[0].manuf = QStringLiteral("Gold Crest");
+    e[0].custom2 = QStringLiteral("gold leaf");
+    e[0].description = QStringLiteral("Porcelain, from the fair.");
+    e[1].name = QStringLiteral("Bell");
+    e[1].category = QStringLiteral("Ornaments");
+    e[1].description = QStringLiteral("Brass; the word zephyr is only here.");
+    e[2].name = QStringLiteral("Candle");
+    e[2].category = QStringLiteral("Ornaments");
+    e[2].librarian = QStringLiteral("Notes about a quokka.");
+    e[3].name = QStringLiteral("Angel");
+    e[3].manuf = QStringLiteral("phantom maker");
+    e[3].deleted = 1; // an earlier version: never found
+    e[4].name = QStringLiteral("Zed");
+    e[4].manuf = QStringLiteral("Sharedword");
+    e[4].blankNameKey = true;
+    e[5].name = QStringLiteral("Apple");
+    e[5].manuf = QStringLiteral("Sharedword");
+    e[6].name = QStringLiteral("Dial");
+    e[6].seriesNum = QStringLiteral("12");
+    e[6].manuf = QStringLiteral("Acme");
+    e[7].name = QStringLiteral("Mug");
+    e[7].manuf = QStringLiteral("Maßgold");
+    e[8].name = QStringLiteral("Ruler");
+    e[8].description = QStringLiteral("Marked abcdefghijklmnopqrstuvwxyz along its edge.");
+    return e;
+}
+
+// Answers the find window as a user would: the text typed, the box ticked or not, then
+// the button pressed (OK, Cancel, or 0 for the close box).
+void answerFind(const QString &text, bool ignoreCase, int button = FindWindow::Ctl::OK,
+                QString *shownBefore = nullptr, bool *tickedBefore = nullptr)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        FindWindow *w = FindWindow::running();
+        if (!w || !w->isRunning())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        auto *edit = qobject_cast<QLineEdit *>(w->widget(FindWindow::Ctl::FINDSTRING));
+        QVERIFY(edit);
+        if (shownBefore)
+            *shownBefore = edit->text();
+        if (tickedBefore)
+            *tickedBefore = w->isChecked(FindWindow::Ctl::IGNORECASE);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        if (w->isChecked(FindWindow::Ctl::IGNORECASE) != ignoreCase) {
+            QWidget *box = w->widget(FindWindow::Ctl::IGNORECASE);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+        }
+        if (button == 0)
+            w->frame()->close();
+        else
+            QTest::mouseClick(w->widget(button), Qt::LeftButton);
+    });
+    poll->start();
+    // Should the window never close, close it so the test fails instead of hanging.
+    QTimer::singleShot(15000, qApp, [] {
+        if (FindWindow *w = FindWindow::running())
+            w->postClose();
+    });
+}
+
+QStringList listRows(const CatalogueWindow &w)
+{
+    QStringList rows;
+    for (int r = 1; r <= w.rowCount(); ++r)
+        rows << clipped(w.rowText(r));
+    return rows;
+}
+
+QString selectedIn(CatalogueWindow &w, int control)
+{
+    auto *edit = qobject_cast<QLineEdit *>(w.widget(control));
+    return edit ? edit->selectedText() : QString();
+}
+
+// The control that has the focus in the catalogue window, or gets it when the window is
+// active again (the find window has just closed over it).
+int focusIn(CatalogueWindow &w)
+{
+    QWidget *focus = w.frame()->focusWidget();
+    for (int number = C::TL_NAME; number <= C::TL_CUSTOM3; ++number)
+        if (w.exists(number) && w.widget(number) == focus)
+            return number;
+    return 0;
+}
+
+const int markedFields[] = {C::TL_SERIES, C::TL_MANUF, C::TL_ARTIST, C::TL_YEAR,
+                            C::TL_PURDATE, C::TL_VALUE, C::TL_LOCATION, C::TL_PURFROM,
+                            C::TL_PURPRICE, C::TL_SERIESNUM, C::TL_CONDITION,
+                            C::TL_CUSTOM3, C::TL_CUSTOM1, C::TL_CUSTOM2};
+
+} // namespace
+
+class TestFind : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        TestSupport::isolate();
+        setSplashEnabled(false);
+    }
+
+    void init()
+    {
+        dialogs_ = &TestSupport::scriptDialogs();
+        path_ = TestSupport::tempPath(QStringLiteral("find.TRV"));
+        writeCollection(path_, standardEntries());
+        Settings::put(QStringLiteral("CurrentFile"), QStringLiteral("TrovelFile"), path_,
+                      QStringLiteral("Trovel.INI"));
+        window_ = std::make_unique<CatalogueWindow>();
+        window_->open();
+        window_->startUp();
+        QVERIFY(window_->fileIsOpen());
+        QCOMPARE(window_->CURRENTTEXT, QStringLiteral("ALL"));
+    }
+
+    void cleanup()
+    {
+        window_.reset();
+        TROVEL::file().close();
+    }
+
+    void findsWithOrWithoutCase_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ignoreCase");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("remembered");
+        QTest::newRow("angel, case ignored") << QStringLiteral("angel") << true
+                                             << QStringList{QStringLiteral("Angel (Heirloom)")}
+                                             << QStringLiteral("ANGEL");
+        QTest::newRow("angel, case kept") << QStringLiteral("angel") << false << QStringList()
+                                          << QStringLiteral("angel");
+        QTest::newRow("Angel, case kept") << QStringLiteral("Angel") << false
+                                          << QStringList{QStringLiteral("Angel (Heirloom)")}
+                                          << QStringLiteral("Angel");
+    }
+
+    void findsWithOrWithoutCase()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ignoreCase);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, remembered);
+        CatalogueWindow &w = *window_;
+        answerFind(text, ignoreCase);
+        w.dispatch(Event::Accepted, C::FIND);
+        if (rows.isEmpty()) {
+            QCOMPARE(int(dialogs_->messages.size()), 1);
+            const MessageBox &box = dialogs_->messages.front().box;
+            QCOMPARE(box.title, QStringLiteral("Find Matching Keepsel Entries"));
+            QCOMPARE(box.text, QStringLiteral("No Matching Keepsels Were Found"));
+            QCOMPARE(box.icon, MessageIcon::None);
+            QCOMPARE(box.buttons, int(Button::OK));
+            QCOMPARE(w.PENDINGFIND, qint16(0));
+            QCOMPARE(w.CURRENTTEXT, QStringLiteral("ALL"));
+        } else {
+            QVERIFY(dialogs_->messages.empty());
+            QCOMPARE(w.PENDINGFIND, qint16(w.categoryCount() + 33));
+            QCOMPARE(w.CURRENTTAB, w.PENDINGFIND);
+            QCOMPARE(w.tabText(w.PENDINGFIND), QStringLiteral("Has \"") + text + QLatin1Char('"'));
+            QCOMPARE(w.CURRENTTEXT, w.tabText(w.PENDINGFIND));
+            QCOMPARE(listRows(w), rows);
+            QCOMPARE(w.listRow(), 1);
+            QCOMPARE(TL.NAME, QStringLiteral("Angel"));
+        }
+        QCOMPARE(w.FINDSTRING, remembered);
+
+        // The next find opens with the remembered text and choice.
+        QString shown;
+        bool ticked = false;
+        answerFind(QString(), false, FindWindow::Ctl::CANCEL, &shown, &ticked);
+        w.dispatch(Event::Accepted, C::TRVFIND);
+        QCOMPARE(shown, remembered);
+        QCOMPARE(ticked, ignoreCase);
+    }
+
+    void findsWhatOnlyTheNotesHold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("description") << QStringLiteral("zephyr") << QStringLiteral("Bell");
+        QTest::newRow("librarian notes") << QStringLiteral("quokka") << QStringLiteral("Candle");
+    }
+
+    void findsWhatOnlyTheNotesHold()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, row);
+        CatalogueWindow &w = *window_;
+        answerFind(text, false);
+        w.dispatch(Event::Accepted, C::FIND);
+        QCOMPARE(listRows(w), QStringList{row});
+        // Nothing on the panel holds the text, so no field is marked.
+        for (int control : markedFields)
+            QVERIFY2(selectedIn(w, control).isEmpty(), qPrintable(QString::number(control)));
+        for (int control : markedFields)
+            QVERIFY(focusIn(w) != control);
+    }
+
+    void findsAcrossTheEndOfAField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("found");
+        // "12" in the 15-character series number, its 13 padding blanks, then "Acme".
+        QTest::newRow("through all the padding") << QStringLiteral("2") + QString(13, QLatin1Char(' ')) + QStringLiteral("Ac") << true;
+        QTest::newRow("one blank short") << QStringLiteral("2") + QString(12, QLatin1Char(' ')) + QStringLiteral("Ac") << false;
+        QTest::newRow("one blank too many") << QStringLiteral("2") + QString(14, QLatin1Char(' ')) + QStringLiteral("Ac") << false;
+    }
+
+    void findsAcrossTheEndOfAField()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, found);
+        CatalogueWindow &w = *window_;
+        answerFind(text, false);
+        w.dispatch(Event::Accepted, C::FIND);
+        if (found)
+            QCOMPARE(listRows(w), QStringList{QStringLiteral("Dial")});
+        else
+            QCOMPARE(int(dialogs_->messages.size()), 1);
+    }
+
+    void neverFindsTheHeaderOrDeletedRecords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("header record") << QStringLiteral("headerword");
+        QTest::newRow("record marked deleted") << QStringLiteral("phantom");
+    }
+
+    void neverFindsTheHeaderOrDeletedRecords()
+    {
+        QFETCH(QString, text);
+        answerFind(text, true);
+        window_->dispatch(Event::Accepted, C::FIND);
+        QCOMPARE(int(dialogs_->messages.size()), 1);
+        QCOMPARE(window_->PENDINGFIND, qint16(0));
+    }
+
+    void ordersResultsByDisplayKey()
+    {
+        CatalogueWindow &w = *window_;
+        answerFind(QStringLiteral("Sharedword"), false);
+        w.dispatch(Event::Accepted, C::FIND);
+        // The entry without a name key shows its series key, whose leading blank sorts first.
+        QCOMPARE(listRows(w), (QStringList{QStringLiteral(" (Zed)"), QStringLiteral("Apple")}));
+        QCOMPARE(w.TABQUEUE.at(1).KEYTYPE, quint8(2));
+        QCOMPARE(clipped(w.TABQUEUE.at(1).NAME), QStringLiteral("Zed"));
+        QCOMPARE(w.TABQUEUE.at(2).KEYTYPE, quint8(1));
+        QVERIFY(w.TABQUEUE.at(2).NAME.isEmpty());
+    }
+
+    void tabTextIsCutAt24_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("tab");
+        QTest::newRow("18") << 18 << QStringLiteral("Has \"abcdefghijklmnopqr\"");
+        QTest::newRow("19") << 19 << QStringLiteral("Has \"abcdefghijklmnopqrs");
+        QTest::newRow("20") << 20 << QStringLiteral("Has \"abcdefghijklmnopqrs");
+    }
+
+    void tabTextIsCutAt24()
+    {
+        QFETCH(int, length);
+        QFETCH(QString, tab);
+        CatalogueWindow &w = *window_;
+        const QString text = QStringLiteral("abcdefghijklmnopqrstuvwxyz").left(length);
+        answerFind(text, false);
+        w.dispatch(Event::Accepted, C::FIND);
+        QCOMPARE(listRows(w), QStringList{QStringLiteral("Ruler")});
+        QCOMPARE(w.tabText(w.PENDINGFIND), tab);
+        QCOMPARE(w.CURRENTTEXT, tab);
+        QCOMPARE(w.FINDSTRING, text);
+    }
+
+    void secondFindReusesTheTab()
+    {
+        CatalogueWindow &w = *window_;
+        answerFind(QStringLiteral("Sharedword"), false);
+        w.dispatch(Event::Accepted, C::FIND);
+        const qint16 tab = w.PENDINGFIND;
+        const int tabs = w.sheetValue(C::SHEET);
+        QCOMPARE(listRows(w).size(), 2);
+
+        answerFind(QStringLiteral("zephyr"), false);
+        w.dispatch(Event::Accepted, C::FIND);
+        QCOMPARE(w.PENDINGFIND, tab);
+        QCOMPARE(w.sheetValue(C::SHEET), tabs); // still the last tab: no second find tab
+        QCOMPARE(w.tabText(tab), QStringLiteral("Has \"zephyr\""));
+        QCOMPARE(listRows(w), QStringList{QStringLiteral("Bell")});
+        QCOMPARE(TL.NAME, QStringLiteral("Bell"));
+    }
+
+    void failedFindRemovesTheTab()
+    {
+        CatalogueWindow &w = *window_;
+        // Something to undo, so that leaving the find tab has Undo to give back.
+        w.selectListRow(1);
+        w.dispatch(Event::NewSelection, C::TRVLIST);
+        w.dispatch(Event::Accepted, C::DELETE);
+        QVERIFY(!w.UNDOQUEUE.isEmpty());
+        QVERIFY(w.isEnabled(C::UNDO));
+
+        answerFind(QStringLiteral("Sharedword"), false);
+        w.dispatch(Event::Accepted, C::FIND);
+        const qint16 tab = w.PENDINGFIND;
+        QVERIFY(tab != 0);
+        QVERIFY(!w.isEnabled(C::UNDO));
+
+        answerFind(QStringLiteral("nowhere at all"), false);
+        w.dispatch(Event::Accepted, C::FIND);
+        QCOMPARE(int(dialogs_->messages.size()), 1);
+        QCOMPARE(w.PENDINGFIND, qint16(0));
+        QVERIFY(!w.tabExists(tab));
+        // The tab then selected is shown: the last category tab.
+        const int last = 32 + w.categoryCount();
+        QTRY_COMPARE(w.CURRENTTAB, qint16(last));
+        QCOMPARE(w.CURRENTTEXT, w.tabText(last));
+        QVERIFY(w.ACTQUEUE == &w.TABQUEUE);
+        QVERIFY(w.rowCount() > 0);
+        QVERIFY(w.isEnabled(C::UNDO));
+        QVERIFY(w.isEnabled(C::TRVUNDO));
+    }
+
+    void failedFindChangesNothing()
+    {
+        CatalogueWindow &w = *window_;
+        // On a category tab, with an edit not yet saved.
+        w.selectTabNumber(33);
+        w.dispatch(Event::NewSelection, C::SHEET);
+        QCOMPARE(w.CURRENTTEXT, QStringLiteral("Figurines"));
+        const QStringList before = listRows(w);
+        const qint64 shown = w.CURRENTPOINTER;
+        TL.ARTIST = QStringLiteral("typed, not saved");
+
+        answerFind(QStringLiteral("nowhere at all"), false);
+        w.dispatch(Event::Accepted, C::FIND);
+        QCOMPARE(int(dialogs_->messages.size()), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.CURRENTTEXT, QStringLiteral("Figurines"));
+        QCOMPARE(listRows(w), before);
+        QCOMPARE(w.CURRENTPOINTER, shown);
+        QCOMPARE(TL.NAME, QStringLiteral("Angel"));
+        QCOMPARE(TL.ARTIST, QStringLiteral("typed, not saved"));
+        QVERIFY(w.tabExists(33));
+    }
+
+    void cancelEndsTheFind_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("Cancel") << int(FindWindow::Ctl::CANCEL);
+        QTest::newRow("close box") << 0;
+    }
+
+    void cancelEndsTheFind()
+    {
+        QFETCH(int, button);
+        CatalogueWindow &w = *window_;
+        answerFind(QStringLiteral("Sharedword"), false);
+        w.dispatch(Event::Accepted, C::FIND);
+        const qint16 tab = w.PENDINGFIND;
+        const QStringList rows = listRows(w);
+
+        answerFind(QStringLiteral("zephyr"), true, button);
+        w.dispatch(Event::Accepted, C::FIND);
+        QVERIFY(w.FINDSTRING.isEmpty());
+        QCOMPARE(w.IGNORECASE, quint8(0)); // the choice stays as it was
+        QCOMPARE(w.PENDINGFIND, tab);
+        QCOMPARE(w.CURRENTTAB, tab);
+        QCOMPARE(listRows(w), rows);
+        QVERIFY(dialogs_->messages.empty());
+
+        QString shown = QStringLiteral("not read");
+        answerFind(QString(), false, FindWindow::Ctl::CANCEL, &shown);
+        w.dispatch(Event::Accepted, C::FIND);
+        QVERIFY(shown.isEmpty());
+    }
+
+    void marksMatchesAndLeavesTheFocusOnTheLast_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ignoreCase");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<QString>("selected");
+        // Manufacturer "Gold Crest" comes before Custom1 "gold leaf" in the marking order.
+        QTest::newRow("case kept") << QStringLiteral("gold") << false << int(C::TL_CUSTOM2) << QStringLiteral("gold");
+        QTest::newRow("case ignored") << QStringLiteral("gold") << true << int(C::TL_CUSTOM2) << QStringLiteral("gold");
+        QTest::newRow("only the manufacturer") << QStringLiteral("Crest") << false << int(C::TL_MANUF) << QStringLiteral("Crest");
+        QTest::newRow("series, never the name") << QStringLiteral("Heirloom") << false << int(C::TL_SERIES) << QStringLiteral("Heirloom");
+    }
+
+    void marksMatchesAndLeavesTheFocusOnTheLast()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ignoreCase);
+        QFETCH(int, focus);
+        QFETCH(QString, selected);
+        CatalogueWindow &w = *window_;
+        answerFind(text, ignoreCase);
+        w.dispatch(Event::Accepted, C::FIND);
+        QCOMPARE(TL.NAME, QStringLiteral("Angel"));
+        QCOMPARE(focusIn(w), focus);
+        QCOMPARE(selectedIn(w, focus), selected);
+        QVERIFY(selectedIn(w, C::TL_NAME).isEmpty());
+    }
+
+    void marksTheRightCharactersWhenCapitalsAreLonger()
+    {
+        // The capital of the sharp s is two letters: the mark must still fall on "gold".
+        CatalogueWindow &w = *window_;
+        answerFind(QStringLiteral("gold"), true);
+        w.dispatch(Event::Accepted, C::FIND);
+        QStringList rows = listRows(w);
+        const int mug = int(rows.indexOf(QStringLiteral("Mug"))) + 1;
+        QVERIFY(mug > 0);
+        w.selectListRow(mug);
+        w.dispatch(Event::NewSelection, C::TRVLIST);
+        QCOMPARE(TL.NAME, QStringLiteral("Mug"));
+        QCOMPARE(focusIn(w), int(C::TL_MANUF));
+        QCOMPARE(selectedIn(w, C::TL_MANUF), QStringLiteral("gold"));
+    }
+
+    void whileTheFindTabShows()
+    {
+        CatalogueWindow &w = *window_;
+        // Something to undo first: a save of Bell.
+        w.selectListRow(w.rowCount() >= 4 ? 4 : 1);
+        w.dispatch(Event::NewSelection, C::TRVLIST);
+        QCOMPARE(TL.NAME, QStringLiteral("Bell"));
+        w.dispatch(Event::Accepted, C::SAVE);
+        QVERIFY(!w.UNDOQUEUE.isEmpty());
+        const qint64 records = TROVEL::file().records();
+
+        answerFind(QStringLiteral("Sharedword"), false);
+        w.dispatch(Event::Accepted, C::FIND);
+        QVERIFY(!w.isEnabled(C::SAVE));
+        QVERIFY(!w.isEnabled(C::TRVSAVE));
+        QVERIFY(!w.isEnabled(C::UNDO));
+        QVERIFY(!w.isEnabled(C::TRVUNDO));
+
+        // Entering a field keeps Save off and changes nothing, so moving on saves nothing.
+        w.dispatch(Event::Selected, C::TL_MANUF);
+        QVERIFY(!w.isEnabled(C::SAVE));
+        QCOMPARE(w.RECORDCHANGED, quint8(0));
+        w.selectListRow(2);
+        w.dispatch(Event::NewSelection, C::TRVLIST);
+        QCOMPARE(TL.NAME, QStringLiteral("Apple"));
+        QCOMPARE(TROVEL::file().records(), records);
+        QVERIFY(!w.isEnabled(C::UNDO));
+
+        // Another tab ends the find tab and gives Undo back.
+        const qint16 tab = w.PENDINGFIND;
+        w.selectTabNumber(C::ALL);
+        w.dispatch(Event::NewSelection, C::SHEET);
+        QCOMPARE(w.PENDINGFIND, qint16(0));
+        QVERIFY(!w.tabExists(tab));
+        QCOMPARE(w.CURRENTTEXT, QStringLiteral("ALL"));
+        QVERIFY(w.isEnabled(C::UNDO));
+    }
+
+    void findEndsAPendingEntry()
+    {
+        CatalogueWindow &w = *window_;
+        const qint64 records = TROVEL::file().records();
+        w.dispatch(Event::Accepted, C::NEW);
+        QVERIFY(w.PENDINGADD != 0);
+        QCOMPARE(TROVEL::file().records(), records + 1);
+
+        answerFind(QStringLiteral("Sharedword"), false);
+        w.dispatch(Event::Accepted, C::FIND);
+        QCOMPARE(w.PENDINGADD, qint64(0));
+        QCOMPARE(TROVEL::file().records(), records);
+        QVERIFY(w.isEnabled(C::NEW));
+        QVERIFY(w.isEnabled(C::DUPLICATE));
+        QCOMPARE(listRows(w).size(), 2);
+        QCoreApplication::processEvents();
+        QVERIFY(w.PENDINGFIND != 0); // nothing queued takes the window off the find tab
+        QCOMPARE(w.CURRENTTAB, w.PENDINGFIND);
+    }
+
+private:
+    ScriptedDialogs *dialogs_ = nullptr;
+    QString path_;
+    std::unique_ptr<CatalogueWindow> window_;
+};
+
+QTEST_MAIN(TestFind)
+#include "tst_find.moc"
