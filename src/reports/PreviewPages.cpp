@@ -1,0 +1,247 @@
+#include "PreviewPages.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QThread>
+
+#include <deque>
+#include <mutex>
+#include <set>
+
+namespace {
+
+// About 200 MB of drawn pages: a 10 x 10 grid of a 2,000-page report on a large screen.
+constexpr int CacheKilobytes = 200 * 1024;
+
+int imageKilobytes(const QImage &image)
+{
+    return qMax<int>(1, static_cast<int>(image.sizeInBytes() / 1024));
+}
+
+} // namespace
+
+// What the interface thread and the drawing threads share.
+struct PageRenderer::Shared {
+    std::mutex lock;
+    std::deque<PageRequest> pending; // wanted, not started
+    std::set<QString> busy;          // started, not yet arrived in the interface thread
+    int workers = 0;                 // drawing threads running
+    bool stopping = false;
+};
+
+PageRenderer::PageRenderer(QObject *parent)
+    : QObject(parent), shared_(std::make_shared<Shared>()), cache_(CacheKilobytes)
+{
+    // Half the processors, so the rest of the desktop stays responsive.
+    pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 6));
+    pool_.setExpiryTimeout(5000);
+}
+
+PageRenderer::~PageRenderer()
+{
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        shared_->stopping = true;
+        shared_->pending.clear();
+    }
+    pool_.waitForDone();
+}
+
+QString PageRenderer::key(const QString &file, const QSize &pixels)
+{
+    return QString::number(pixels.width()) + QLatin1Char('x') + QString::number(pixels.height())
+        + QLatin1Char(':') + file;
+}
+
+QImage PageRenderer::find(const QString &file, const QSize &pixels) const
+{
+    const QImage *image = cache_.object(key(file, pixels));
+    return image ? *image : QImage();
+}
+
+bool PageRenderer::isReady(const QString &file, const QSize &pixels) const
+{
+    return cache_.contains(key(file, pixels));
+}
+
+void PageRenderer::want(const std::vector<PageRequest> &requests)
+{
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        shared_->pending.clear();
+        std::set<QString> queued;
+        for (const PageRequest &request : requests) {
+            if (request.file.isEmpty() || request.pixels.isEmpty())
+                continue;
+            const QString k = key(request.file, request.pixels);
+            if (cache_.contains(k) || shared_->busy.count(k) || !queued.insert(k).second)
+                continue;
+            shared_->pending.push_back(request);
+        }
+    }
+    startWorkers();
+}
+
+void PageRenderer::startWorkers()
+{
+    std::shared_ptr<Shared> shared = shared_;
+    std::lock_guard<std::mutex> guard(shared->lock);
+    while (!shared->stopping && shared->workers < pool_.maxThreadCount()
+           && static_cast<size_t>(shared->workers) < shared->pending.size()) {
+        ++shared->workers;
+        pool_.start([shared, this] {
+            for (;;) {
+                PageRequest request;
+                QString k;
+                {
+                    std::lock_guard<std::mutex> g(shared->lock);
+                    if (shared->stopping || shared->pending.empty()) {
+                        --shared->workers;
+                        return;
+                    }
+                    request = shared->pending.front();
+                    shared->pending.pop_front();
+                    k = key(request.file, request.pixels);
+                    shared->busy.insert(k);
+                }
+                const QImage image = draw(request.file, request.pixels);
+                // The renderer outlives its drawing threads (its destructor waits for
+                // them), so the queued call always finds it.
+                QMetaObject::invokeMethod(
+                    this, [this, request, image] { deliver(request.file, request.pixels, image); },
+                    Qt::QueuedConnection);
+            }
+        });
+    }
+}
+
+void PageRenderer::deliver(const QString &file, const QSize &pixels, const QImage &image)
+{
+    const QString k = key(file, pixels);
+    {
+        std::lock_guard<std::mutex> guard(shared_->lock);
+        shared_->busy.erase(k);
+    }
+    cache_.insert(k, new QImage(image), imageKilobytes(image));
+    emit ready(file, pixels);
+}
+
+bool PageRenderer::isIdle() const
+{
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    return shared_->pending.empty() && shared_->busy.empty();
+}
+
+bool PageRenderer::waitUntilIdle(int msecs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!isIdle()) {
+        if (timer.elapsed() >= msecs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!isIdle())
+            QThread::msleep(1);
+    }
+    return true;
+}
+
+int PageRenderer::cachedCount() const { return cache_.count(); }
+
+void PageRenderer::clear() { cache_.clear(); }
+
+int PageRenderer::threadCount() const { return pool_.maxThreadCount(); }
+
+QImage PageRenderer::draw(const QString &file, const QSize &pixels)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF target(QPointF(0, 0), QSizeF(pixels));
+
+    if (QFileInfo(file).isFile()) {
+        QSvgRenderer svg(file);
+        if (svg.isValid()) {
+            svg.render(&painter, target);
+            return image;
+        }
+        QImageReader reader(file);
+        const QImage raster = reader.read();
+        if (!raster.isNull()) {
+            painter.drawImage(target, raster);
+            return image;
+        }
+    }
+    // Not a readable page image.
+    painter.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), qMax(1.0, pixels.width() / 100.0)));
+    painter.drawLine(target.topLeft(), target.bottomRight());
+    painter.drawLine(target.topRight(), target.bottomLeft());
+    return image;
+}
+
+// ---- PageThumbnail ----
+
+PageThumbnail::PageThumbnail(PageRenderer *renderer, QWidget *control)
+    : QWidget(control), renderer_(renderer)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(control->rect());
+    control->installEventFilter(this);
+    connect(renderer, &PageRenderer::ready, this, [this](const QString &file, const QSize &pixels) {
+        if (file == file_ && pixels == pixelSize())
+            update();
+    });
+    show();
+}
+
+void PageThumbnail::setPage(const QString &file)
+{
+    if (file == file_)
+        return;
+    file_ = file;
+    last_ = QImage();
+    update();
+}
+
+QSize PageThumbnail::pixelSize() const
+{
+    return size() * devicePixelRatioF();
+}
+
+bool PageThumbnail::isDrawn() const
+{
+    return renderer_ && renderer_->isReady(file_, pixelSize());
+}
+
+void PageThumbnail::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QImage image = renderer_ ? renderer_->find(file_, pixelSize()) : QImage();
+    if (!image.isNull())
+        last_ = image;
+    if (last_.isNull()) {
+        painter.fillRect(rect(), Qt::white);
+        return;
+    }
+    if (last_.size() != pixelSize())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), last_);
+}
+
+bool PageThumbnail::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Pictures of report pages for the print preview. A page image is drawn once per size, off
+// the interface thread, and kept, so that paging back and forth through a long report in
+// a large grid of thumbnails shows pages already drawn at once. Page images with much text
+// take tens of milliseconds each to draw, so a grid is shown at once with blank pages that
+// fill in as their pictures arrive, the visible pages first.
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+struct PageRequest {
+    QString file;
+    QSize pixels;
+};
+
+class PageRenderer : public QObject {
+    Q_OBJECT
+public:
+    explicit PageRenderer(QObject *parent = nullptr);
+    ~PageRenderer() override; // drops what is queued and waits for pages being drawn
+
+    // The page drawn at `pixels`, or a null image when it is not drawn yet.
+    QImage find(const QString &file, const QSize &pixels) const;
+    bool isReady(const QString &file, const QSize &pixels) const;
+
+    // The pages to draw next, most wanted first. Replaces what an earlier call asked for
+    // and has not started yet; pages already drawn or being drawn are skipped.
+    void want(const std::vector<PageRequest> &requests);
+
+    // True when nothing is queued or being drawn and every drawn page has arrived.
+    bool isIdle() const;
+    // Keeps the event loop turning until idle or `msecs` have passed; true when idle.
+    bool waitUntilIdle(int msecs);
+
+    int cachedCount() const;
+    void clear();                         // forgets every drawn page
+    int threadCount() const;
+
+    // The drawing itself: the page image scaled to `pixels` on white. A file that is not a
+    // readable picture gives a blank page crossed out in grey, so a lost page shows as lost.
+    static QImage draw(const QString &file, const QSize &pixels);
+    static QString key(const QString &file, const QSize &pixels);
+
+signals:
+    void ready(const QString &file, const QSize &pixels);
+
+private:
+    struct Shared;
+    void deliver(const QString &file, const QSize &pixels, const QImage &image);
+    void startWorkers();
+
+    std::shared_ptr<Shared> shared_;
+    mutable QCache<QString, QImage> cache_;
+    QThreadPool pool_;
+};
+
+// The picture of one thumbnail: laid over an image control, it follows the control's size
+// and draws the page from the renderer. Until the page at this size arrives it shows the
+// same page at another size (after a resize) or a blank page. Mouse input passes through
+// to the image control beneath, which reports the clicks.
+class PageThumbnail : public QWidget {
+public:
+    PageThumbnail(PageRenderer *renderer, QWidget *control);
+    void setPage(const QString &file);
+    QString page() const { return file_; }
+    QSize pixelSize() const;              // the size the page is drawn at
+    bool isDrawn() const;                 // the page at this size has arrived
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<PageRenderer> renderer_;
+    QString file_;
+    QImage last_;                         // the latest picture of file_ at any size
+};
