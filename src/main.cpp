@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Trovella"));
     QApplication::setApplicationVersion(QStringLiteral("5.1"));
     Dialogs::installQt();
+    nameHelpFile(QStringLiteral("TRV.HLP"));
     DISPLAYTROVEL();
     return 0;
 }
