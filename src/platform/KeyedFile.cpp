@@ -15,9 +15,14 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // File format
 // -----------
@@ -45,8 +50,12 @@
 //   byte 1  shared by every opener that denies others write access (0x10, 0x20)
 //   byte 2  shared by every opener that denies others read access (0x10, 0x30)
 //   byte 3  shared by every opener
+//   byte 4  shared by every opener with write access
 // An open for write is refused (32) while byte 1 is held, an open for read while byte 2
-// is held; create() and buildKeys() of a closed file need nobody holding byte 3.
+// is held; create() and buildKeys() of a closed file need nobody holding byte 3. An opener
+// that denies write while nobody holds byte 4 knows that no other process can change the
+// file while it is open: it then keeps one read transaction open between its reads instead
+// of taking SQLite's locks again for every statement.
 
 namespace {
 
@@ -136,21 +145,6 @@ int collateUtf8(void *, int n1, const void *p1, int n2, const void *p2)
     return 0;
 }
 
-// Text as stored: at most `width` UTF-16 units (never splitting a surrogate pair), without
-// trailing blanks.
-QByteArray storedText(const QString &text, int width)
-{
-    int n = text.size();
-    if (n > width) {
-        n = width;
-        if (n > 0 && text.at(n - 1).isHighSurrogate())
-            --n;
-    }
-    while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
-        --n;
-    return n == text.size() ? text.toUtf8() : QStringView(text).left(n).toUtf8();
-}
-
 QString readText(const unsigned char *s, int bytes, int width)
 {
     if (bytes <= 0 || !s)
@@ -163,6 +157,74 @@ QString readText(const unsigned char *s, int bytes, int width)
         t.truncate(n);
     }
     return t;
+}
+
+// Widens ASCII bytes into UTF-16 units; false (nothing written past what is checked) when
+// a byte is not ASCII. Sixteen bytes at a time where the processor allows.
+bool widenAscii(const unsigned char *s, int n, char16_t *d)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + k));
+        if (_mm_movemask_epi8(v) != 0)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + k), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + k + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; k < n; ++k) {
+        if (s[k] >= 0x80)
+            return false;
+        d[k] = s[k];
+    }
+    return true;
+}
+
+// Reads stored text into `out` in place: ASCII (nearly all text) is widened into the
+// string's own storage, so reading a record allocates nothing once the buffer has grown.
+void assignText(QString &out, const unsigned char *s, int bytes, int width)
+{
+    if (bytes <= 0 || !s) {
+        if (out.isDetached())
+            out.resize(0);
+        else
+            out = QString();
+        return;
+    }
+    const int len = bytes < width ? bytes : width;
+    out.resize(bytes);
+    if (widenAscii(s, bytes, reinterpret_cast<char16_t *>(out.data()))) {
+        out.resize(len);
+        return;
+    }
+    out = readText(s, bytes, width);
+}
+
+// The stored form of `text` into `out`: cut to the width, trailing blanks dropped, UTF-8.
+void storeText(QByteArray &out, const QString &text, int width)
+{
+    int n = int(text.size());
+    if (n > width) {
+        n = width;
+        if (n > 0 && text.at(n - 1).isHighSurrogate())
+            --n;
+    }
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    while (n > 0 && p[n - 1] == u' ')
+        --n;
+    unsigned high = 0;
+    for (int k = 0; k < n; ++k)
+        high |= p[k];
+    if (high < 0x80) {
+        out.resize(n);
+        char *d = out.data();
+        for (int k = 0; k < n; ++k)
+            d[k] = char(p[k]);
+        return;
+    }
+    out = QStringView(text).left(n).toUtf8();
 }
 
 qint64 fitNumber(FieldType type, qint64 v)
@@ -187,7 +249,7 @@ QString quoted(const QString &identifier)
 
 // --- OS lock beside the file ------------------------------------------------------------
 
-enum LockByte { MutexByte = 0, DenyWriteByte = 1, DenyReadByte = 2, OpenByte = 3 };
+enum LockByte { MutexByte = 0, DenyWriteByte = 1, DenyReadByte = 2, OpenByte = 3, WriteByte = 4 };
 
 class ShareLock {
 public:
@@ -314,6 +376,14 @@ void removeSideFiles(const QString &path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
+// A file built under a private temporary name gets the permissions of a newly created file.
+void setCreatedPermissions(const QString &path)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
+}
+
 QString clippedPath(const QString &path)
 {
     int n = path.size();
@@ -398,6 +468,9 @@ struct KeyedFile::Impl {
     int mode = 0;
     bool writable = false;
     bool transaction = false;
+    bool soleWriter = false;   // no other process can write while this file is open
+    bool readTxn = false;      // the read transaction kept open between reads
+    std::vector<QByteArray> scratch; // stored text of the fields being written
 
     // The record last read, got or added: put() and deleteRecord() act on it.
     qint64 pos = 0;
@@ -422,10 +495,12 @@ struct KeyedFile::Impl {
 
     Impl(const FileDecl &d, RecordAccess &b) : decl(d), buffer(b), columns(columnList(d)) {}
 
-    sqlite3_stmt *prepare(Stmt &st, const QString &sql)
+    // The statement of `st`, prepared from makeSql() the first time.
+    template <typename MakeSql>
+    sqlite3_stmt *prepare(Stmt &st, MakeSql makeSql)
     {
         if (!st.s) {
-            const QByteArray u = sql.toUtf8();
+            const QByteArray u = QString(makeSql()).toUtf8();
             if (sqlite3_prepare_v3(db, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st.s, nullptr)
                 != SQLITE_OK) {
                 st.s = nullptr;
@@ -446,9 +521,39 @@ struct KeyedFile::Impl {
             s.finalize();
     }
 
+    // Keeps one read transaction open between reads when nobody else can write.
+    void holdRead()
+    {
+        if (soleWriter && !transaction && !readTxn && sqlite3_get_autocommit(db)) {
+            if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+                readTxn = true;
+        }
+    }
+
+    // Ends the kept read transaction before a write or an explicit transaction.
+    void releaseRead()
+    {
+        if (!readTxn)
+            return;
+        readTxn = false;
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK || !sqlite3_get_autocommit(db)) {
+            // A statement still stepping can hold the transaction: stop it and end again,
+            // so that the next write is committed on its own.
+            if (cursor)
+                sqlite3_reset(cursor);
+            cursor = nullptr;
+            sqlite3_stmt *st = nullptr;
+            while ((st = sqlite3_next_stmt(db, st)))
+                sqlite3_reset(st);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+    }
+
     void closeDb()
     {
         finalizeAll();
+        if (db)
+            releaseRead();
         if (db) {
             if (transaction)
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -456,6 +561,8 @@ struct KeyedFile::Impl {
         }
         db = nullptr;
         transaction = false;
+        readTxn = false;
+        soleWriter = false;
         lock.release();
         haveCurrent = false;
         currentGone = false;
@@ -463,14 +570,20 @@ struct KeyedFile::Impl {
         readStarted = false;
     }
 
-    // Binds the buffer's fields to parameters 1..n.
+    // Binds the buffer's fields to parameters 1..n (text from `scratch`, which stays as it
+    // is until the statement has run).
     void bindFields(sqlite3_stmt *s)
     {
+        scratch.resize(size_t(decl.fields.size()));
         for (int i = 0; i < decl.fields.size(); ++i) {
             const FieldDecl &f = decl.fields.at(i);
             if (f.type == FieldType::String) {
-                const QByteArray t = storedText(buffer.text(i), f.width);
-                sqlite3_bind_text(s, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                QByteArray &t = scratch[size_t(i)];
+                if (const QString *field = static_cast<const RecordAccess &>(buffer).textField(i))
+                    storeText(t, *field, f.width);
+                else
+                    storeText(t, buffer.text(i), f.width);
+                sqlite3_bind_text(s, i + 1, t.isEmpty() ? "" : t.constData(), int(t.size()), SQLITE_STATIC);
             } else {
                 sqlite3_bind_int64(s, i + 1, fitNumber(f.type, buffer.number(i)));
             }
@@ -482,9 +595,16 @@ struct KeyedFile::Impl {
     {
         for (int i = 0; i < decl.fields.size(); ++i) {
             const FieldDecl &f = decl.fields.at(i);
-            if (f.type == FieldType::String)
-                buffer.setText(i, readText(sqlite3_column_text(s, i + 1), sqlite3_column_bytes(s, i + 1), f.width));
-            else
+            if (f.type == FieldType::String) {
+                // Text columns are stored as UTF-8, so asking the length first converts
+                // nothing; an empty field needs no text pointer.
+                const int bytes = sqlite3_column_bytes(s, i + 1);
+                const unsigned char *t = bytes > 0 ? sqlite3_column_text(s, i + 1) : nullptr;
+                if (QString *field = buffer.textField(i))
+                    assignText(*field, t, bytes, f.width);
+                else
+                    buffer.setText(i, readText(t, bytes, f.width));
+            } else
                 buffer.setNumber(i, fitNumber(f.type, sqlite3_column_int64(s, i + 1)));
         }
     }
@@ -532,6 +652,7 @@ struct KeyedFile::Impl {
                 Errors::set(Errors::AccessDenied);
                 return false;
             }
+            soleWriter = false;
             return true;
         }
         if (!lock.lockMutex()) {
@@ -540,7 +661,10 @@ struct KeyedFile::Impl {
             return false;
         }
         bool refused = (wantsWrite && lock.heldByOthers(DenyWriteByte)) || (wantsRead && lock.heldByOthers(DenyReadByte));
+        soleWriter = !refused && denyWrite && !lock.heldByOthers(WriteByte);
         bool ok = !refused && lock.share(OpenByte);
+        if (ok && wantsWrite)
+            ok = lock.share(WriteByte);
         if (ok && denyWrite)
             ok = lock.share(DenyWriteByte);
         if (ok && denyRead)
@@ -725,13 +849,14 @@ bool KeyedFile::Impl::createIndexes(sqlite3 *conn)
 bool KeyedFile::Impl::seekCursor()
 {
     cursor = nullptr;
+    holdRead();
     if (readKey == -1) {
         Stmt &st = readStarted ? seqAfter : seqFirst;
         QString sql = selectFrom();
         if (readStarted)
             sql += QStringLiteral(" WHERE ") + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" > ?1");
         sql += QStringLiteral(" ORDER BY ") + quoted(QLatin1String(PositionColumn));
-        sqlite3_stmt *s = prepare(st, sql);
+        sqlite3_stmt *s = prepare(st, [&] { return sql; });
         if (!s)
             return false;
         sqlite3_reset(s);
@@ -750,6 +875,9 @@ bool KeyedFile::Impl::seekCursor()
             if (!cond.isEmpty())
                 conds << cond;
             if (readStarted) {
+                // The lone bound on the first component lets the index seek; the row value
+                // then skips the rows up to and including the last one read.
+                conds << terms.first() + QStringLiteral(" >= ?1");
                 QStringList params;
                 for (int i = 0; i <= key.components.size(); ++i)
                     params << QStringLiteral("?%1").arg(i + 1);
@@ -762,7 +890,7 @@ bool KeyedFile::Impl::seekCursor()
                 sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
             sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", ")) + QStringLiteral(", ")
                 + quoted(QLatin1String(PositionColumn));
-            if (!prepare(st, sql))
+            if (!prepare(st, [&] { return sql; }))
                 return false;
         }
         sqlite3_stmt *s = st.s;
@@ -904,6 +1032,7 @@ void KeyedFile::create()
     if (ok) {
         removeSideFiles(path);
         QFile::remove(path);
+        setCreatedPermissions(tmpPath);
         ok = QFile::rename(tmpPath, path);
         if (!ok)
             Errors::set(Errors::AccessDenied);
@@ -937,7 +1066,8 @@ void KeyedFile::open(int mode)
         return;
 
     sqlite3 *db = nullptr;
-    const int flags = write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    int flags = write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    flags |= SQLITE_OPEN_NOMUTEX; // one thread per connection: no lock on every column read
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const bool denied = (rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_PERM;
@@ -976,7 +1106,7 @@ void KeyedFile::open(int mode)
         }
     }
     if (result == 0)
-        exec(db, QStringLiteral("PRAGMA cache_size = -16384; PRAGMA temp_store = MEMORY"));
+        exec(db, QStringLiteral("PRAGMA cache_size = -131072; PRAGMA temp_store = MEMORY; PRAGMA mmap_size = 1073741824"));
     if (result != 0) {
         if (result != Errors::FileSystemError)
             Errors::set(result);
@@ -1103,6 +1233,7 @@ void KeyedFile::copy(const QString &target)
     if (ok) {
         removeSideFiles(dest);
         QFile::remove(dest);
+        setCreatedPermissions(tmpPath);
         ok = QFile::rename(tmpPath, dest);
         if (!ok)
             Errors::set(Errors::AccessDenied);
@@ -1127,6 +1258,7 @@ void KeyedFile::buildKeys()
             Errors::set(Errors::TransactionActive);
             return;
         }
+        d->releaseRead();
     } else {
         if (!checkExists(path))
             return;
@@ -1214,7 +1346,8 @@ qint64 KeyedFile::records()
 {
     if (!d->checkOpen())
         return 0;
-    sqlite3_stmt *s = d->prepare(d->countStmt, QStringLiteral("SELECT count(*) FROM ") + quoted(d->decl.label));
+    d->holdRead();
+    sqlite3_stmt *s = d->prepare(d->countStmt, [&] { return QStringLiteral("SELECT count(*) FROM ") + quoted(d->decl.label); });
     if (!s) {
         setDriverError(d->db, sqlite3_errcode(d->db));
         return 0;
@@ -1280,8 +1413,10 @@ void KeyedFile::get(qint64 position)
 {
     if (!d->checkOpen())
         return;
-    sqlite3_stmt *s = d->prepare(d->getStmt, d->selectFrom() + QStringLiteral(" WHERE ")
-                                                  + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" = ?1"));
+    d->holdRead();
+    sqlite3_stmt *s = d->prepare(d->getStmt, [&] {
+        return d->selectFrom() + QStringLiteral(" WHERE ") + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" = ?1");
+    });
     if (!s) {
         setDriverError(d->db, sqlite3_errcode(d->db));
         return;
@@ -1310,13 +1445,15 @@ void KeyedFile::add()
 {
     if (!d->checkWritable())
         return;
-    QStringList params;
-    for (int i = 0; i < d->decl.fields.size(); ++i)
-        params << QStringLiteral("?%1").arg(i + 1);
-    QString cols = d->columns.mid(d->columns.indexOf(QLatin1Char(',')) + 1);
-    sqlite3_stmt *s = d->prepare(d->insertStmt, QStringLiteral("INSERT INTO ") + quoted(d->decl.label) + QStringLiteral(" (")
-                                                     + cols + QStringLiteral(") VALUES (") + params.join(QLatin1Char(','))
-                                                     + QLatin1Char(')'));
+    d->releaseRead();
+    sqlite3_stmt *s = d->prepare(d->insertStmt, [&] {
+        QStringList params;
+        for (int i = 0; i < d->decl.fields.size(); ++i)
+            params << QStringLiteral("?%1").arg(i + 1);
+        const QString cols = d->columns.mid(d->columns.indexOf(QLatin1Char(',')) + 1);
+        return QStringLiteral("INSERT INTO ") + quoted(d->decl.label) + QStringLiteral(" (") + cols
+            + QStringLiteral(") VALUES (") + params.join(QLatin1Char(',')) + QLatin1Char(')');
+    });
     if (!s) {
         setDriverError(d->db, sqlite3_errcode(d->db));
         return;
@@ -1340,17 +1477,19 @@ void KeyedFile::put()
 {
     if (!d->checkWritable())
         return;
+    d->releaseRead();
     if (!d->haveCurrent) {
         Errors::set(d->currentGone ? Errors::RecordNotFound : Errors::RecordNotAvailable);
         return;
     }
-    QStringList sets;
-    for (int i = 0; i < d->decl.fields.size(); ++i)
-        sets << quoted(d->decl.fields.at(i).name) + QStringLiteral(" = ?%1").arg(i + 1);
-    sqlite3_stmt *s = d->prepare(d->updateStmt, QStringLiteral("UPDATE ") + quoted(d->decl.label) + QStringLiteral(" SET ")
-                                                     + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ")
-                                                     + quoted(QLatin1String(PositionColumn))
-                                                     + QStringLiteral(" = ?%1").arg(d->decl.fields.size() + 1));
+    sqlite3_stmt *s = d->prepare(d->updateStmt, [&] {
+        QStringList sets;
+        for (int i = 0; i < d->decl.fields.size(); ++i)
+            sets << quoted(d->decl.fields.at(i).name) + QStringLiteral(" = ?%1").arg(i + 1);
+        return QStringLiteral("UPDATE ") + quoted(d->decl.label) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+            + QStringLiteral(" WHERE ") + quoted(QLatin1String(PositionColumn))
+            + QStringLiteral(" = ?%1").arg(d->decl.fields.size() + 1);
+    });
     if (!s) {
         setDriverError(d->db, sqlite3_errcode(d->db));
         return;
@@ -1378,12 +1517,15 @@ void KeyedFile::deleteRecord()
 {
     if (!d->checkWritable())
         return;
+    d->releaseRead();
     if (!d->haveCurrent) {
         Errors::set(d->currentGone ? Errors::RecordNotFound : Errors::RecordNotAvailable);
         return;
     }
-    sqlite3_stmt *s = d->prepare(d->deleteStmt, QStringLiteral("DELETE FROM ") + quoted(d->decl.label) + QStringLiteral(" WHERE ")
-                                                     + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" = ?1"));
+    sqlite3_stmt *s = d->prepare(d->deleteStmt, [&] {
+        return QStringLiteral("DELETE FROM ") + quoted(d->decl.label) + QStringLiteral(" WHERE ")
+            + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" = ?1");
+    });
     if (!s) {
         setDriverError(d->db, sqlite3_errcode(d->db));
         return;
@@ -1416,6 +1558,7 @@ void KeyedFile::begin(int waitSeconds)
         Errors::set(Errors::TransactionActive);
         return;
     }
+    d->releaseRead();
     sqlite3_busy_timeout(d->db, waitSeconds > 0 ? waitSeconds * 1000 : 0);
     const int rc = sqlite3_exec(d->db, d->writable ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

@@ -37,6 +37,10 @@ public:
     virtual void setText(int field, const QString &value) = 0;
     virtual qint64 number(int field) const = 0;       // Byte and Long fields
     virtual void setNumber(int field, qint64 value) = 0;
+    // The String field itself, for reading and writing it in place (no copy per read);
+    // nullptr when the buffer does not expose it (text()/setText() are used then).
+    virtual QString *textField(int field) { Q_UNUSED(field); return nullptr; }
+    virtual const QString *textField(int field) const { Q_UNUSED(field); return nullptr; }
 };
 
 class KeyedFile {

@@ -213,6 +213,20 @@ void TrovelRecord::setNumber(int field, qint64 value)
         this->*s.number = qint32(value);
 }
 
+QString *TrovelRecord::textField(int field)
+{
+    if (field < 0 || field >= int(fieldSlots().size()) || !fieldSlots()[size_t(field)].text)
+        return nullptr;
+    return &(this->*fieldSlots()[size_t(field)].text);
+}
+
+const QString *TrovelRecord::textField(int field) const
+{
+    if (field < 0 || field >= int(fieldSlots().size()) || !fieldSlots()[size_t(field)].text)
+        return nullptr;
+    return &(this->*fieldSlots()[size_t(field)].text);
+}
+
 TrovelRecord TL;
 TrovelRecord CHG;
 

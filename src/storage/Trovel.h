@@ -58,6 +58,8 @@ struct TrovelRecord : RecordAccess {
     void setText(int field, const QString &value) override;
     qint64 number(int field) const override;
     void setNumber(int field, qint64 value) override;
+    QString *textField(int field) override;
+    const QString *textField(int field) const override;
 };
 
 // The declaration of TROVEL: 30 stored fields (the two groups are their members) and the
