@@ -8,6 +8,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -371,6 +373,45 @@ private slots:
                                    "Print Sorted by Date Lent", "Print Sorted by Given To",
                                    "Print Sorted by Date Given"})
             QVERIFY2(text.contains(QLatin1String(report)), report);
+    }
+
+    // The user's clicks reach the routines they stand for: a letter, a row, a tab and the
+    // sort check box.
+    void clicksReachTheirRoutines()
+    {
+        startOnCollection({{QStringLiteral("Angel"), QStringLiteral("Figures"), QStringLiteral("Heirloom")},
+                           {QStringLiteral("Bell"), QStringLiteral("Bells")},
+                           {QStringLiteral("Candle")},
+                           {QStringLiteral("Drum"), QStringLiteral("Figures")}});
+        window->frame()->activateWindow();
+
+        QTest::mouseClick(window->widget(C::A + 2), Qt::LeftButton);
+        Fixture::settle();
+        QCOMPARE(window->LETTER, 3);
+        QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Candle"));
+
+        auto *list = qobject_cast<QListView *>(window->widget(C::TRVLIST));
+        QVERIFY(list);
+        const QRect second = list->visualRect(list->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+        Fixture::settle();
+        QCOMPARE(window->listRow(), 2);
+        QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Bell"));
+
+        auto *tabs = qobject_cast<QTabWidget *>(window->widget(C::SHEET));
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(2), QStringLiteral("Figures"));
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(2).center());
+        Fixture::settle();
+        QCOMPARE(window->CURRENTTEXT, QStringLiteral("Figures"));
+        QCOMPARE(window->rowCount(), 2);
+
+        QTest::mouseClick(window->widget(C::LISTBYSERIES), Qt::LeftButton);
+        Fixture::settle();
+        QCOMPARE(window->LISTBYSERIES, quint8(1));
+        QCOMPARE(window->rowText(1), QStringLiteral(" (Drum)"));
+        QCOMPARE(window->rowText(2), QStringLiteral("Heirloom (Angel)"));
     }
 
     // Exit and the frame's close box both end the loop; nothing is saved on the way out.
