@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6-dev libgl-dev
   libsqlite3-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-apps imagemagick
+  xvfb xauth openbox xdotool x11-apps x11-utils imagemagick sqlite3
   cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
 )
 missing=()
