@@ -1627,6 +1627,10 @@ void Window::open()
     QWidget *f = d->frame;
     auto &windows = runningWindows();
     const bool modal = !windows.empty() && windows.back() != this;
+    if (modal && d->dialogFrame && !f->parentWidget() && windows.back()->frame()) {
+        // Over the window that opened it, so the desktop places and stacks it there.
+        f->setParent(windows.back()->frame(), f->windowFlags() | Qt::Dialog);
+    }
     f->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     if (d->dialogFrame) {
         if (!d->spec.resizable && !d->spec.maximized)

@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -227,6 +228,7 @@ private slots:
     void boundSheetAndOptionsShown();
     void iconRadiosFormOneGroup();
     void programFocusMovesRaiseNothing();
+    void displayShowsValuesThroughPictures();
 };
 
 void TestWindow::controlsStandAtTheirDeclaredPixels()
@@ -1188,6 +1190,40 @@ void TestWindow::programFocusMovesRaiseNothing()
     f.w.unhide(LIST);
     QCoreApplication::processEvents();
     QVERIFY(f.w.inputs().empty());
+}
+
+void TestWindow::displayShowsValuesThroughPictures()
+{
+    QString amount = QStringLiteral("1234.56");
+    QString key = QStringLiteral("Angel (Heirloom)");
+    quint8 percent = 42;
+    qint32 count = 12345;
+    Recorder w(dialogSpec());
+    w.declare({ControlDecl(1, QStringLiteral("?AMOUNT"), ControlKind::Text, {5, 5, -1, -1})
+                   .picture(QStringLiteral("N$9.2B")).bind(amount),
+               ControlDecl(2, QStringLiteral("?KEY"), ControlKind::Text, {5, 20, -1, -1})
+                   .picture(QStringLiteral("s5"))
+                   .bind(key)
+                   .font(FontSpec{QString(), 0, true, false, QColor(0, 0, 128)}),
+               ControlDecl(3, QStringLiteral("?BAR"), ControlKind::Progress, {5, 35, 100, 10}).bind(percent),
+               ControlDecl(4, QStringLiteral("?COUNT"), ControlKind::Entry, {5, 50, 40, 12})
+                   .picture(QStringLiteral("n5")).bind(count)});
+    QCOMPARE(w.text(1), QStringLiteral("$1,234.56"));
+    QCOMPARE(w.text(2), QStringLiteral("Angel"));
+    QVERIFY(w.widget(2)->font().bold());
+    QCOMPARE(w.widget(2)->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    QCOMPARE(qobject_cast<QProgressBar *>(w.widget(3))->value(), 42);
+    QCOMPARE(w.text(4), QStringLiteral("12,345"));
+    amount = QStringLiteral("0");
+    percent = 100;
+    w.display();
+    QCOMPARE(w.text(1).trimmed(), QString()); // zero shows blanks
+    QCOMPARE(qobject_cast<QProgressBar *>(w.widget(3))->value(), 100);
+    // A natural width follows the text shown.
+    key = QStringLiteral("AB");
+    const int wide = w.widget(2)->width();
+    w.display(2);
+    QVERIFY(w.widget(2)->width() < wide);
 }
 
 QTEST_MAIN(TestWindow)
