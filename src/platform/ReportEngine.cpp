@@ -189,13 +189,16 @@ const Measure &measureOf(const FontSpec &spec)
     return *slot;
 }
 
-// A value as it is shown: control characters become blanks, trailing blanks go.
-QString shownText(const QString &value)
+// A text as it is shown: control characters become blanks; a value's trailing blanks go
+// (a constant text is the layout's own and stays as written).
+QString shownText(const QString &value, bool clipTrailing)
 {
     QString s = value;
     for (QChar &c : s)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = QLatin1Char(' ');
+    if (!clipTrailing)
+        return s;
     qsizetype end = s.size();
     while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
         --end;
@@ -475,7 +478,8 @@ qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
                 value = QString::number(pageNumber);
             else
                 value = c.boundText ? *c.boundText : c.valueOf ? c.valueOf() : QString();
-            QString shown = shownText(p.picture ? p.picture->format(value) : value);
+            const bool constant = c.kind == ReportControlKind::Text;
+            QString shown = shownText(p.picture ? p.picture->format(value) : value, !constant);
             const bool right = c.align.testFlag(Qt::AlignRight);
             if (right) {
                 qsizetype lead = 0;
@@ -502,8 +506,9 @@ qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
                 break;
             Item it;
             it.measure = &m;
-            // Natural-size and whole texts are never cut.
-            it.text = (c.at.width() < 0 || c.whole) ? shown : fitted(m, shown, w);
+            // Values wider than their control are cut at its edge; constant texts (the
+            // layout's own labels), natural-size and whole texts never are.
+            it.text = (constant || c.at.width() < 0 || c.whole) ? shown : fitted(m, shown, w);
             // Text wider than its control shows its beginning, cut at the control's edge.
             it.anchorEnd = right && it.text.size() == shown.size();
             it.x = it.anchorEnd ? x + w : x;
