@@ -1,10 +1,6 @@
 // The two small dialogs of the print preview: jump to a page, and the size of the grid.
 #include "Preview.h"
 
-#include <QSpinBox>
-
-#include <utility>
-
 namespace {
 
 JumpWindow *g_jump = nullptr;
@@ -29,6 +25,18 @@ WindowSpec selectSpec()
     spec.at = QRect(-1, -1, 141, 64);
     spec.font = DialogFont;
     return spec;
+}
+
+// A number outside the spin's range becomes the nearest page or grid size, as in the
+// preview window itself: the user hears the refusal and sees the value that counts, and
+// OK, Cancel and the close box all work again at once.
+void clampRefused(Window &window, int control, qint32 &value)
+{
+    if (window.rejectCode() == 1)
+        value = window.rangeHigh(control);
+    else if (window.rejectCode() == 2)
+        value = window.rangeLow(control);
+    window.display(control);
 }
 
 } // namespace
@@ -69,6 +77,10 @@ void JumpWindow::dispatch(Event event, int control)
     switch (event) {
     case Event::OpenWindow:
         setRange(Ctl::JUMPPAGE, 1, TOTALPAGES);
+        break;
+    case Event::Rejected:
+        if (control == Ctl::JUMPPAGE)
+            clampRefused(*this, control, JUMPPAGE);
         break;
     case Event::Accepted:
         if (control == Ctl::OKBUTTON) {
@@ -126,20 +138,19 @@ SelectWindow *SelectWindow::running() { return g_select; }
 
 void SelectWindow::dispatch(Event event, int control)
 {
-    if (event == Event::Accepted && control == Ctl::OK) {
-        postClose();
-    } else if (event == Event::CloseWindow) {
-        // A number typed but not yet taken counts too when the close box ends the dialog;
-        // one outside 1..10 is not taken.
-        const std::pair<int, qint32 *> spins[] = {{Ctl::INPUT_PAGESACROSS, &PAGESACROSS},
-                                                  {Ctl::INPUT_PAGESDOWN, &PAGESDOWN}};
-        for (const auto &spin : spins) {
-            if (auto *box = qobject_cast<QSpinBox *>(widget(spin.first))) {
-                box->interpretText();
-                if (box->value() >= 1 && box->value() <= 10)
-                    *spin.second = box->value();
-            }
-        }
+    switch (event) {
+    case Event::Accepted:
+        if (control == Ctl::OK)
+            postClose();
+        break;
+    case Event::Rejected:
+        if (control == Ctl::INPUT_PAGESACROSS)
+            clampRefused(*this, control, PAGESACROSS);
+        else if (control == Ctl::INPUT_PAGESDOWN)
+            clampRefused(*this, control, PAGESDOWN);
+        break;
+    default:
+        break;
     }
 }
 

@@ -205,6 +205,7 @@ private slots:
     void changeDisplayDialog();
     void jumpDialogAnswers_data();
     void jumpDialogAnswers();
+    void jumpDialogRefusesPagesOutsideTheReport_data();
     void jumpDialogRefusesPagesOutsideTheReport();
     void globalResponse_data();
     void globalResponse();
@@ -292,7 +293,10 @@ void TestPreview::singleThumbnailStepsByOnePage()
     QCOMPARE(p->CURRENTPAGE, 2);
     QCOMPARE(p->pageText(), QStringLiteral("Page 2 of 7"));
 
-    // The last page: Next is disabled and refused.
+    // One page before the end Next still leads to the last page; on the last it is
+    // disabled and refused.
+    typeIntoSpin(*p, Ctl::CURRENTPAGE, QStringLiteral("6"));
+    QVERIFY(p->isEnabled(Ctl::NEXT));
     typeIntoSpin(*p, Ctl::CURRENTPAGE, QStringLiteral("7"));
     QCOMPARE(p->CURRENTPAGE, 7);
     QCOMPARE(p->pageText(), QStringLiteral("Page 7 of 7"));
@@ -714,7 +718,7 @@ void TestPreview::changeDisplayDialog_data()
     QTest::newRow("spun, OK") << QStringLiteral("ok") << 3 << 2;
     QTest::newRow("spun, close box") << QStringLiteral("close") << 3 << 2;
     QTest::newRow("typed, close box") << QStringLiteral("typed") << 4 << 1;
-    QTest::newRow("typed beyond the range, OK") << QStringLiteral("beyond") << 1 << 1;
+    QTest::newRow("typed beyond the range, close box") << QStringLiteral("beyond") << 10 << 1;
 }
 
 void TestPreview::changeDisplayDialog()
@@ -734,10 +738,10 @@ void TestPreview::changeDisplayDialog()
         }
         if (how == QLatin1String("beyond")) {
             typeIntoSpin(s, S::INPUT_PAGESACROSS, QStringLiteral("12"), true);
-            QVERIFY(s.isRunning()); // refused: the dialog stays
-            QCOMPARE(s.PAGESACROSS, 1);
-            typeIntoSpin(s, S::INPUT_PAGESACROSS, QStringLiteral("1"), true);
-            QTest::mouseClick(s.widget(S::OK), Qt::LeftButton);
+            QVERIFY(s.isRunning()); // refused: the nearest size is put in, the dialog stays
+            QCOMPARE(s.PAGESACROSS, 10);
+            QCOMPARE(spinValue(s, S::INPUT_PAGESACROSS), 10);
+            s.frame()->close();
             return;
         }
         stepSpin(s, S::INPUT_PAGESACROSS, 2);
@@ -790,22 +794,43 @@ void TestPreview::jumpDialogAnswers()
     QCOMPARE(result, page);
 }
 
+void TestPreview::jumpDialogRefusesPagesOutsideTheReport_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("nearest");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("page");
+    QTest::newRow("past the end, Cancel") << QStringLiteral("99") << 7 << QStringLiteral("cancel") << 3;
+    QTest::newRow("past the end, close box") << QStringLiteral("99") << 7 << QStringLiteral("close") << 3;
+    QTest::newRow("past the end, OK") << QStringLiteral("99") << 7 << QStringLiteral("ok") << 7;
+    QTest::newRow("before the start, OK") << QStringLiteral("0") << 1 << QStringLiteral("ok") << 1;
+}
+
 void TestPreview::jumpDialogRefusesPagesOutsideTheReport()
 {
+    QFETCH(QString, typed);
+    QFETCH(int, nearest);
+    QFETCH(QString, then);
+    QFETCH(int, page);
     ScriptedDialogs &dialogs = TestSupport::scriptDialogs();
     bool stayed = false;
-    QString reason;
+    int shown = 0;
     answerDialog<JumpWindow>(&JumpWindow::running, [&](JumpWindow &j) {
         using J = JumpWindow::Ctl;
-        typeIntoSpin(j, J::JUMPPAGE, QStringLiteral("99"), true);
-        stayed = j.isRunning();
-        reason = j.widget(J::JUMPPAGE)->toolTip();
-        QCOMPARE(j.JUMPPAGE, 3); // the refused number never reached the page
-        typeIntoSpin(j, J::JUMPPAGE, QStringLiteral("4"), true);
+        typeIntoSpin(j, J::JUMPPAGE, typed, true);
+        stayed = j.isRunning(); // Enter on a refused number does not press OK
+        shown = spinValue(j, J::JUMPPAGE);
+        QCOMPARE(j.JUMPPAGE, nearest);
+        if (then == QLatin1String("cancel"))
+            QTest::mouseClick(j.widget(J::CANCELBUTTON), Qt::LeftButton);
+        else if (then == QLatin1String("close"))
+            j.frame()->close();
+        else
+            QTest::mouseClick(j.widget(J::OKBUTTON), Qt::LeftButton);
     });
-    QCOMPARE(PREVIEW_JUMPTOPAGE(3, 7), 4);
+    QCOMPARE(PREVIEW_JUMPTOPAGE(3, 7), page);
     QVERIFY(stayed);
-    QVERIFY2(reason.contains(QLatin1Char('7')), qPrintable(reason));
+    QCOMPARE(shown, nearest);
     QVERIFY(!dialogs.sounds.empty());
 }
 
