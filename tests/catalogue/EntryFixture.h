@@ -7,6 +7,7 @@
 #include "catalogue/CatalogueWindow.h"
 #include "platform/Errors.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
 #include "storage/Trovel.h"
 
 #include <QAbstractItemView>
@@ -52,11 +53,22 @@ inline QString seriesKeyOf(const QString &name, const QString &series)
     return series + QStringLiteral(" (") + name + QLatin1Char(')');
 }
 
+// The text orders the file's keys are declared with: blank-padded, in code point order.
+template <bool NoCase>
+int collateAsKeys(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    const QString a = QString::fromUtf8(static_cast<const char *>(p1), n1);
+    const QString b = QString::fromUtf8(static_cast<const char *>(p2), n2);
+    return NoCase ? compareTextNoCase(a, b) : compareText(a, b);
+}
+
 // Runs SQL on the file through a connection of its own.
 inline bool execSql(const QString &path, const QString &sql)
 {
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_create_collation(db, "TRVNOCASE", SQLITE_UTF8, nullptr, &collateAsKeys<true>);
+    sqlite3_create_collation(db, "TRVTEXT", SQLITE_UTF8, nullptr, &collateAsKeys<false>);
     char *message = nullptr;
     ok = ok && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK;
     if (message) {
