@@ -11,7 +11,7 @@ trap e2e_cleanup EXIT
 e2e_start_wm
 e2e_start_program "$program"
 
-dialog=$(e2e_wait_window '^Create a New File$' 30)
+dialog=$(e2e_wait_window '^Create a New File$' 30) || exit 1
 e2e_log "create dialog $dialog"
 e2e_screenshot create-dialog
 e2e_activate "$dialog"
@@ -22,7 +22,7 @@ e2e_key Return
 e2e_wait_window_gone '^Create a New File$' 15
 
 file="$E2E_WORK/first.TRV"
-main=$(e2e_wait_window "'Trovella' .*(${file})" 15)
+main=$(e2e_wait_window "'Trovella' .*(${file})" 15) || exit 1
 e2e_log "main window $main"
 # The splash closes by itself within five seconds of the start.
 sleep 6

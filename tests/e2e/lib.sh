@@ -67,7 +67,8 @@ e2e_start_program() { # program [config-dir]
     e2e_log "program started, pid $E2E_PROGRAM_PID"
 }
 
-# Prints the id of the first visible window whose title matches the pattern.
+# Prints the id of the first visible window whose title matches the pattern. Used as
+# id=$(e2e_wait_window ...) || exit 1, since a failure ends only the subshell.
 e2e_wait_window() { # pattern [seconds]
     local pattern=$1 seconds=${2:-20} id i
     for i in $(seq 1 $((seconds * 10))); do
