@@ -628,8 +628,13 @@ Control *Window::Impl::build(const ControlDecl &decl, bool runtime)
         }
         c.widget = button;
         connect(button, &QPushButton::clicked, this, [this, id] { command(id); });
-        if (!decl.keyText.isEmpty()) {
-            c.shortcut = new QShortcut(QKeySequence(decl.keyText), frame);
+        const bool enterKey = decl.keyText.compare(QLatin1String("Enter"), Qt::CaseInsensitive) == 0;
+        if (enterKey && dialogFrame) {
+            // Enter presses it as the default button does, after the field is taken.
+            button->setDefault(true);
+            button->setAutoDefault(true);
+        } else if (!decl.keyText.isEmpty()) {
+            c.shortcut = new QShortcut(enterKey ? QKeySequence(Qt::Key_Return) : QKeySequence(decl.keyText), frame);
             connect(c.shortcut, &QShortcut::activated, this, [this, id] {
                 Control *ctl = byIdent(id);
                 if (ctl && ctl->widget && ctl->widget->isEnabled() && ctl->widget->isVisible())

@@ -1,6 +1,7 @@
 #include "WindowWidgets.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -147,13 +148,20 @@ PictureWidget::PictureWidget(QWidget *parent) : QWidget(parent)
 
 bool PictureWidget::load(const QString &fileName)
 {
+    const QDateTime written = QFileInfo(fileName).lastModified();
+    if (!isEmpty() && fileName == file_ && written == written_)
+        return true; // the same picture again: pages are shown over and over
     clear();
     if (fileName.isEmpty() || !QFile::exists(fileName))
         return false;
+    file_ = fileName;
+    written_ = written;
     if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         auto renderer = std::make_unique<QSvgRenderer>(fileName);
-        if (!renderer->isValid())
+        if (!renderer->isValid()) {
+            clear();
             return false;
+        }
         svg_ = std::move(renderer);
     } else {
         QImageReader reader(fileName);
@@ -162,8 +170,10 @@ bool PictureWidget::load(const QString &fileName)
         if (image.isNull()) {
             // Not a raster picture: it may still be SVG under another name.
             auto renderer = std::make_unique<QSvgRenderer>(fileName);
-            if (!renderer->isValid())
+            if (!renderer->isValid()) {
+                clear();
                 return false;
+            }
             svg_ = std::move(renderer);
         } else {
             raster_ = QPixmap::fromImage(image);
@@ -176,6 +186,8 @@ bool PictureWidget::load(const QString &fileName)
 
 void PictureWidget::clear()
 {
+    file_.clear();
+    written_ = QDateTime();
     svg_.reset();
     raster_ = QPixmap();
     cache_ = QPixmap();

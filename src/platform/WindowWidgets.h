@@ -6,6 +6,7 @@
 #include "Window.h"
 
 #include <QAbstractListModel>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScrollArea>
@@ -90,6 +91,8 @@ private:
     std::unique_ptr<QSvgRenderer> svg_;
     QPixmap raster_;
     QPixmap cache_;                           // the picture at the current size
+    QString file_;                            // what is loaded, and when it was written
+    QDateTime written_;
 };
 
 // Image control: a picture in a frameless scroll area. By default the picture fills the
