@@ -16,8 +16,8 @@ if ! scheduler_running; then
   for _ in $(seq 1 100); do scheduler_running && break; sleep 0.1; done
 fi
 if ! scheduler_running; then
-  echo "start-printer: the CUPS scheduler could not be started; print tests will skip" >&2
-  exit 0
+  echo "start-printer: the CUPS scheduler could not be started (run as root?)" >&2
+  exit 1
 fi
 
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd

@@ -48,6 +48,7 @@ private slots:
     void leavingThePreviewWithoutPrinting();
     void fileUseIsCountedAndReleased();
     void missingFileIsCreatedEmpty();
+    void fileThatIsNoCollectionEndsTheProgram();
     void menuItemsRunTheirReports();
 
 private:
@@ -349,6 +350,27 @@ void TestReportRun::missingFileIsCreatedEmpty()
     QVERIFY(dialogs_->messages.empty());
     QVERIFY(QFile::exists(missing));
     QVERIFY(!TROVEL::file().isOpen());
+}
+
+void TestReportRun::fileThatIsNoCollectionEndsTheProgram()
+{
+    const QString notes = TestSupport::tempPath(QStringLiteral("notes.TRV"));
+    {
+        QFile f(notes);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("These are my notes, not a collection.\n");
+    }
+    const QByteArray before = readFile(notes);
+    TROVEL::file().setName(notes);
+    PreviewAnswer preview(1);
+    QVERIFY_THROWS_EXCEPTION(ProgramEnded, runReport(JUSTNAMEREPORT_));
+    QCOMPARE(preview.calls, 0);
+    QCOMPARE(dialogs_->endedWith, 0);
+    QVERIFY(dialogs_->messages.size() >= 2);
+    QCOMPARE(dialogs_->messages.front().box.title, QStringLiteral("Invalid File"));
+    QCOMPARE(dialogs_->messages.back().box.title, QStringLiteral("Halt"));
+    QCOMPARE(readFile(notes), before); // the file is left as it was
+    QCOMPARE(TROVEL::USED, 0);
 }
 
 void TestReportRun::menuItemsRunTheirReports()

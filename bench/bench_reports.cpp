@@ -1,0 +1,121 @@
+// Reports on generated collections: the all-fields report (NAMEREPORT) run through its
+// real report run with the timer's batches dispatched back to back (no pacing), and the
+// size of its page images.
+#include "generator.h"
+
+#include "platform/Dialogs.h"
+#include "reports/ReportRun.h"
+#include "storage/Trovel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString collection(int n)
+{
+    static QHash<int, QString> made;
+    auto it = made.find(n);
+    if (it != made.end())
+        return *it;
+    const QString path = workDir().path() + QStringLiteral("/gen%1.TRV").arg(n);
+    generateCollection(path, n);
+    made.insert(n, path);
+    return path;
+}
+
+struct Figures {
+    int pages = 0;
+    qint64 bytes = 0;
+    qint64 largest = 0;
+};
+
+// One whole run of the report of menu item `control`: priming read, every batch of 25,
+// the last page; the preview only measures the page images and declines to print.
+Figures runOnce(int control)
+{
+    Figures f;
+    ReportRun::hooks().preview = [&f](PreviewQueue &queue) {
+        for (const PreviewImage &image : queue.rows()) {
+            const qint64 size = QFileInfo(image.PRINTPREVIEWIMAGE).size();
+            f.bytes += size;
+            f.largest = std::max(f.largest, size);
+        }
+        f.pages = queue.count();
+        GLOBALRESPONSE = 2;
+    };
+    ReportRun run(*reportDefinition(control));
+    run.start();
+    run.dispatch(Event::OpenWindow, 0);
+    // Each batch leaves LOCALRESPONSE 2 until the one that reads past the last entry.
+    if (run.report().isOpen()) {
+        do
+            run.dispatch(Event::Timer, 0);
+        while (run.LOCALRESPONSE != 1);
+    }
+    run.finish();
+    ReportRun::hooks().preview = nullptr;
+    return f;
+}
+
+void BM_AllFieldsReport(benchmark::State &state)
+{
+    const int entries = int(state.range(0));
+    TROVEL::file().setName(collection(entries));
+    Figures f;
+    int pages = 0;
+    for (auto _ : state) {
+        f = runOnce(22);
+        pages += f.pages;
+    }
+    state.counters["pages"] = f.pages;
+    state.counters["pages/s"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
+    state.counters["KB/page avg"] = f.pages ? double(f.bytes) / f.pages / 1024.0 : 0;
+    state.counters["KB/page max"] = double(f.largest) / 1024.0;
+}
+BENCHMARK(BM_AllFieldsReport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The description report: the growing text block on every entry.
+void BM_DescriptionReport(benchmark::State &state)
+{
+    const int entries = int(state.range(0));
+    TROVEL::file().setName(collection(entries));
+    Figures f;
+    int pages = 0;
+    for (auto _ : state) {
+        f = runOnce(23);
+        pages += f.pages;
+    }
+    state.counters["pages"] = f.pages;
+    state.counters["pages/s"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
+    state.counters["KB/page max"] = double(f.largest) / 1024.0;
+}
+BENCHMARK(BM_DescriptionReport)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Dialogs::install(std::make_unique<ScriptedDialogs>());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
