@@ -16,9 +16,11 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
-class NameRows : public RowSource {
+class NameRows : public RowSource
+{
 public:
     explicit NameRows(int entries)
     {
@@ -48,7 +50,8 @@ NameRows &rows(int entries)
     return it->second;
 }
 
-class ListWindow : public Window {
+class ListWindow : public Window
+{
 public:
     explicit ListWindow(RowSource &source) : Window(spec())
     {
@@ -116,8 +119,8 @@ void BM_PageDown(benchmark::State &state)
             bar->setValue(0);
         paint(w);
     }
-    state.counters["rows read per page"] = benchmark::Counter(
-        static_cast<double>(source.reads), benchmark::Counter::kAvgIterations);
+    state.counters["rows read per page"] =
+        benchmark::Counter(static_cast<double>(source.reads), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PageDown)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -138,28 +141,37 @@ BENCHMARK(BM_RefreshRows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 
 // A window of the catalogue's make: a sheet, 26 icon radios, buttons, 16 prompts and
 // fields, a list; built, opened and shown from its table.
-class BigWindow : public Window {
+class BigWindow : public Window
+{
 public:
     explicit BigWindow(RowSource &source) : Window(WindowSpec{})
     {
         std::vector<ControlDecl> t;
         t.push_back(ControlDecl(31, QString(), ControlKind::Sheet, {3, 3, 418, 249}));
-        t.push_back(ControlDecl(32, QString(), ControlKind::Tab).in(31).text(QStringLiteral("ALL")));
-        t.push_back(ControlDecl(532, QString(), ControlKind::OptionGroup, {9, 14, 347, 22}).bind(letter));
+        t.push_back(
+            ControlDecl(32, QString(), ControlKind::Tab).in(31).text(QStringLiteral("ALL")));
+        t.push_back(
+            ControlDecl(532, QString(), ControlKind::OptionGroup, {9, 14, 347, 22}).bind(letter));
         for (int i = 0; i < 26; ++i)
-            t.push_back(ControlDecl(533 + i, QString(), ControlKind::Radio, {9 + 13 * i, 235, 13, 13})
-                            .in(532).icon(QStringLiteral("STD:ZOOMIN")));
+            t.push_back(
+                ControlDecl(533 + i, QString(), ControlKind::Radio, {9 + 13 * i, 235, 13, 13})
+                    .in(532)
+                    .icon(QStringLiteral("STD:ZOOMIN")));
         for (int i = 0; i < 8; ++i)
-            t.push_back(ControlDecl(559 + i, QString(), ControlKind::Button, {205 + 25 * i, 20, 25, 25})
-                            .icon(QStringLiteral("STD:PRINTER")).tip(QStringLiteral("Tip")));
+            t.push_back(
+                ControlDecl(559 + i, QString(), ControlKind::Button, {205 + 25 * i, 20, 25, 25})
+                    .icon(QStringLiteral("STD:PRINTER"))
+                    .tip(QStringLiteral("Tip")));
         t.push_back(ControlDecl(575, QString(), ControlKind::List, {9, 21, 175, 193}).from(source));
         t.push_back(ControlDecl(576, QString(), ControlKind::Panel, {187, 57, 230, 158}));
         for (int i = 0; i < 16; ++i) {
             const int x = i % 2 ? 324 : 190, y = 64 + 17 * (i / 2);
             t.push_back(ControlDecl(578 + 2 * i, QString(), ControlKind::Prompt, {x, y, -1, 12})
                             .text(QStringLiteral("Field:")));
-            t.push_back(ControlDecl(579 + 2 * i, QString(), ControlKind::Entry, {x + 56, y - 2, 50, 12})
-                            .picture(QStringLiteral("s35")).bind(fields[static_cast<size_t>(i)]));
+            t.push_back(
+                ControlDecl(579 + 2 * i, QString(), ControlKind::Entry, {x + 56, y - 2, 50, 12})
+                    .picture(QStringLiteral("s35"))
+                    .bind(fields[static_cast<size_t>(i)]));
         }
         declare(t);
     }

@@ -18,7 +18,6 @@
 // contain every word typed.
 #include "HelpViewer.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -36,14 +35,15 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Topic {
     QString id;
     QString title;
-    QString html;      // the topic's text, heading included
+    QString html; // the topic's text, heading included
     QString keywords;
-    QString plain;     // title, keywords and text without markup, for the search
+    QString plain; // title, keywords and text without markup, for the search
 };
 
 QString findHelpFile(const QString &helpFile)
@@ -75,8 +75,8 @@ std::vector<Topic> parseTopics(const QString &text)
         QStringLiteral("<h2\\b[^>]*\\bid\\s*=\\s*[\"']([^\"']+)[\"'][^>]*>(.*?)</h2>"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression keywords(QStringLiteral("<!--\\s*keywords\\s*:(.*?)-->"),
-                                             QRegularExpression::CaseInsensitiveOption
-                                                 | QRegularExpression::DotMatchesEverythingOption);
+                                             QRegularExpression::CaseInsensitiveOption |
+                                                 QRegularExpression::DotMatchesEverythingOption);
     std::vector<QRegularExpressionMatch> marks;
     auto it = heading.globalMatch(text);
     while (it.hasNext())
@@ -97,7 +97,8 @@ std::vector<Topic> parseTopics(const QString &text)
     return topics;
 }
 
-class HelpWindow : public QDialog {
+class HelpWindow : public QDialog
+{
 public:
     explicit HelpWindow(QWidget *parent) : QDialog(parent)
     {
@@ -174,7 +175,8 @@ public:
 private:
     void filter()
     {
-        const QStringList words = search_->text().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList words =
+            search_->text().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString shownId = currentId();
         list_->blockSignals(true);
         list_->clear();
@@ -190,7 +192,8 @@ private:
         list_->blockSignals(false);
         int row = list_->count() > 0 ? 0 : -1;
         for (int r = 0; r < list_->count(); ++r)
-            if (topics_[static_cast<size_t>(list_->item(r)->data(Qt::UserRole).toInt())].id == shownId)
+            if (topics_[static_cast<size_t>(list_->item(r)->data(Qt::UserRole).toInt())].id ==
+                shownId)
                 row = r;
         list_->setCurrentRow(row);
         showCurrent();
@@ -210,9 +213,10 @@ private:
         }
         QListWidgetItem *item = list_->currentItem();
         if (!item) {
-            text_->setPlainText(search_->text().isEmpty()
-                                    ? QString()
-                                    : QStringLiteral("No topic contains \"%1\".").arg(search_->text()));
+            text_->setPlainText(
+                search_->text().isEmpty()
+                    ? QString()
+                    : QStringLiteral("No topic contains \"%1\".").arg(search_->text()));
             return;
         }
         text_->setHtml(topics_[static_cast<size_t>(item->data(Qt::UserRole).toInt())].html);
@@ -250,7 +254,7 @@ QPointer<HelpWindow> &viewer()
 void showHelpViewer(const QString &helpFile, bool search)
 {
     if (!viewer())
-        viewer() = new HelpWindow(QApplication::activeWindow());
+        viewer() = new HelpWindow(nullptr); // its own window, beside the program's
     HelpWindow *w = viewer();
     w->load(helpFile);
     w->show();

@@ -49,7 +49,8 @@
 
 using namespace WindowWidgets;
 
-namespace {
+namespace
+{
 
 const char *const kControlId = "trovellaControlId";
 
@@ -63,8 +64,8 @@ std::vector<Window *> &runningWindows()
 
 bool isMenuKind(ControlKind kind)
 {
-    return kind == ControlKind::Menu || kind == ControlKind::Item
-        || kind == ControlKind::CheckItem || kind == ControlKind::Separator;
+    return kind == ControlKind::Menu || kind == ControlKind::Item ||
+           kind == ControlKind::CheckItem || kind == ControlKind::Separator;
 }
 
 QIcon iconFor(const QString &name)
@@ -97,12 +98,12 @@ const QString kRejectedStyle = QStringLiteral("border: 2px solid #d00000;");
 } // namespace
 
 struct Control {
-    int id = 0;                   // internal, unique in the window
+    int id = 0; // internal, unique in the window
     ControlDecl decl;
-    Control *parent = nullptr;    // menu, sheet, group or tool bar it belongs to
+    Control *parent = nullptr; // menu, sheet, group or tool bar it belongs to
     QPointer<QWidget> widget;
-    QPointer<QWidget> container;  // tool bars: where their controls go
-    QPointer<QAction> action;     // menus and items
+    QPointer<QWidget> container; // tool bars: where their controls go
+    QPointer<QAction> action;    // menus and items
     QPointer<QMenu> menu;
     QPointer<QButtonGroup> group; // option groups
     QPointer<QShortcut> shortcut; // buttons with a key
@@ -112,9 +113,9 @@ struct Control {
     bool hidden = false;
     bool enabled = true;
     bool rejected = false;
-    QString rejectedText;         // the text last refused
-    QString textAtFocus;          // text boxes: the text when the focus arrived
-    QSize pictureUnits{-1, -1};   // images: size drawn at, -1 = the control's
+    QString rejectedText;       // the text last refused
+    QString textAtFocus;        // text boxes: the text when the focus arrived
+    QSize pictureUnits{-1, -1}; // images: size drawn at, -1 = the control's
 };
 
 struct Window::Impl : public QObject {
@@ -129,9 +130,9 @@ struct Window::Impl : public QObject {
     QStatusBar *statusBar = nullptr;
     std::vector<QLabel *> zones;
     QFont font;
-    double baseX = 6;             // average character width, pixels
-    double baseY = 13;            // character height, pixels
-    std::map<int, int> itemKeys;  // key combination of a menu item's shortcut -> its id
+    double baseX = 6;            // average character width, pixels
+    double baseY = 13;           // character height, pixels
+    std::map<int, int> itemKeys; // key combination of a menu item's shortcut -> its id
 
     std::map<int, std::unique_ptr<Control>> controls; // by id, in creation order
     std::map<int, Control *> byNumber;
@@ -147,15 +148,15 @@ struct Window::Impl : public QObject {
     struct Posted {
         Event event;
         int control;
-        bool close;               // a close request rather than an event
+        bool close; // a close request rather than an event
         int key;
         int reject;
     };
     std::deque<Posted> queue;
     bool drainScheduled = false;
     bool resizePending = false;
-    std::exception_ptr pending;   // thrown by a handler; rethrown from run()
-    int depth = 0;                // handlers of this window now running
+    std::exception_ptr pending; // thrown by a handler; rethrown from run()
+    int depth = 0;              // handlers of this window now running
 
     int key = 0;
     int reject = 0;
@@ -164,7 +165,7 @@ struct Window::Impl : public QObject {
     std::set<int> windowKeys;
     std::set<std::pair<int, int>> controlKeys; // (control number, key)
     std::set<int> rejectedIds;
-    int suppress = 0;             // program-side changes: no events
+    int suppress = 0; // program-side changes: no events
     bool refocusing = false;
     bool inSelect = false;
     QString backgroundName;
@@ -224,7 +225,7 @@ struct Window::Impl : public QObject {
 
     // user input
     void fire(Event event, int control, int keyCode = 0, int rejectCode = 0);
-    void command(int id);                 // a button or item was chosen
+    void command(int id); // a button or item was chosen
     void settleFocusedField();
     bool commitField(Control &c, bool enter);
     bool commitEntry(Control &c, bool enter);
@@ -297,8 +298,8 @@ Window::Impl::Impl(Window *owner, const WindowSpec &s, QWidget *parentWidget) : 
         if (spec.title.isEmpty())
             flags |= Qt::FramelessWindowHint;
         else
-            flags = (flags & ~Qt::WindowSystemMenuHint & ~Qt::WindowCloseButtonHint)
-                | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+            flags = (flags & ~Qt::WindowSystemMenuHint & ~Qt::WindowCloseButtonHint) |
+                    Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         frame->setWindowFlags(flags);
     } else if (dialogFrame) {
         Qt::WindowFlags flags = frame->windowFlags() & ~Qt::WindowContextHelpButtonHint;
@@ -358,7 +359,8 @@ Window::Impl::~Impl()
     delete frame.data();
 }
 
-Window::Window(const WindowSpec &spec, QWidget *parent) : d(std::make_unique<Impl>(this, spec, parent))
+Window::Window(const WindowSpec &spec, QWidget *parent)
+    : d(std::make_unique<Impl>(this, spec, parent))
 {
 }
 
@@ -473,7 +475,8 @@ Control *Window::Impl::build(const ControlDecl &decl, bool runtime)
     case ControlKind::Menu: {
         ensureMenuBar();
         QMenu *parentMenu = c.parent && c.parent->menu ? c.parent->menu.data() : nullptr;
-        c.menu = parentMenu ? parentMenu->addMenu(decl.textValue) : menuBar->addMenu(decl.textValue);
+        c.menu =
+            parentMenu ? parentMenu->addMenu(decl.textValue) : menuBar->addMenu(decl.textValue);
         c.menu->setFont(font);
         c.action = c.menu->menuAction();
         lastMenu = &c;
@@ -607,7 +610,8 @@ Control *Window::Impl::build(const ControlDecl &decl, bool runtime)
         if (c.parent && c.parent->group) {
             int count = 0;
             for (auto &entry : controls)
-                if (entry.second->parent == c.parent && entry.second->decl.kind == ControlKind::Radio)
+                if (entry.second->parent == c.parent &&
+                    entry.second->decl.kind == ControlKind::Radio)
                     ++count;
             c.ordinal = count; // this one is already counted
             c.parent->group->addButton(button, c.ordinal);
@@ -628,13 +632,15 @@ Control *Window::Impl::build(const ControlDecl &decl, bool runtime)
         }
         c.widget = button;
         connect(button, &QPushButton::clicked, this, [this, id] { command(id); });
-        const bool enterKey = decl.keyText.compare(QLatin1String("Enter"), Qt::CaseInsensitive) == 0;
+        const bool enterKey =
+            decl.keyText.compare(QLatin1String("Enter"), Qt::CaseInsensitive) == 0;
         if (enterKey && dialogFrame) {
             // Enter presses it as the default button does, after the field is taken.
             button->setDefault(true);
             button->setAutoDefault(true);
         } else if (!decl.keyText.isEmpty()) {
-            c.shortcut = new QShortcut(enterKey ? QKeySequence(Qt::Key_Return) : QKeySequence(decl.keyText), frame);
+            c.shortcut = new QShortcut(
+                enterKey ? QKeySequence(Qt::Key_Return) : QKeySequence(decl.keyText), frame);
             connect(c.shortcut, &QShortcut::activated, this, [this, id] {
                 Control *ctl = byIdent(id);
                 if (ctl && ctl->widget && ctl->widget->isEnabled() && ctl->widget->isVisible())
@@ -1119,7 +1125,8 @@ void Window::Impl::displayControl(Control &c)
     case ControlKind::Progress:
         if (hasNumberBinding(d)) {
             auto *bar = static_cast<QProgressBar *>(c.widget.data());
-            bar->setValue(qBound<int>(bar->minimum(), static_cast<int>(boundNumber(d)), bar->maximum()));
+            bar->setValue(
+                qBound<int>(bar->minimum(), static_cast<int>(boundNumber(d)), bar->maximum()));
         }
         break;
     case ControlKind::Sheet:
@@ -1207,8 +1214,8 @@ void Window::Impl::settleFocusedField()
     if (!focus || !frame || focus->window() != frame)
         return;
     Control *c = controlOf(focus);
-    if (c && (c->decl.kind == ControlKind::Entry || c->decl.kind == ControlKind::Combo
-              || c->decl.kind == ControlKind::Spin))
+    if (c && (c->decl.kind == ControlKind::Entry || c->decl.kind == ControlKind::Combo ||
+              c->decl.kind == ControlKind::Spin))
         commitField(*c, false);
 }
 
@@ -1313,8 +1320,8 @@ void Window::Impl::refuse(Control &c, const QString &text, const QString &reason
     }
     if (c.decl.kind != ControlKind::Spin) {
         if (QLineEdit *edit = c.decl.kind == ControlKind::Combo
-                ? static_cast<QComboBox *>(w)->lineEdit()
-                : static_cast<QLineEdit *>(w))
+                                  ? static_cast<QComboBox *>(w)->lineEdit()
+                                  : static_cast<QLineEdit *>(w))
             edit->setModified(true); // leaving again tries the text again
     }
     Dialogs::service().sound(Sound::Exclamation);
@@ -1362,8 +1369,8 @@ void Window::Impl::fieldFocusIn(int id, Qt::FocusReason reason)
         return;
     if (c->decl.kind == ControlKind::TextBox)
         c->textAtFocus = static_cast<QPlainTextEdit *>(c->widget.data())->toPlainText();
-    if (refocusing || inSelect || suppress > 0 || reason == Qt::ActiveWindowFocusReason
-        || reason == Qt::PopupFocusReason)
+    if (refocusing || inSelect || suppress > 0 || reason == Qt::ActiveWindowFocusReason ||
+        reason == Qt::PopupFocusReason)
         return;
     fire(Event::Selected, c->decl.number);
 }
@@ -1371,7 +1378,8 @@ void Window::Impl::fieldFocusIn(int id, Qt::FocusReason reason)
 void Window::Impl::fieldFocusOut(int id, Qt::FocusReason reason)
 {
     Control *c = byIdent(id);
-    if (!c || suppress > 0 || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+    if (!c || suppress > 0 || reason == Qt::PopupFocusReason ||
+        reason == Qt::ActiveWindowFocusReason)
         return;
     if (c->decl.kind == ControlKind::TextBox) {
         auto *t = static_cast<QPlainTextEdit *>(c->widget.data());
@@ -1404,7 +1412,8 @@ void Window::Impl::limitText(int id, int position, int added)
                 cursor.removeSelectedText();
                 --suppress;
                 QTextCursor at = t->textCursor();
-                at.setPosition(qMin(position + added - excess, t->document()->characterCount() - 1));
+                at.setPosition(
+                    qMin(position + added - excess, t->document()->characterCount() - 1));
                 t->setTextCursor(at);
                 Dialogs::service().sound(Sound::Default);
                 QToolTip::showText(t->mapToGlobal(QPoint(0, t->height())),
@@ -1440,7 +1449,8 @@ void Window::Impl::scheduleDrain()
     if (drainScheduled)
         return;
     drainScheduled = true;
-    QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { drain(); }, Qt::QueuedConnection);
 }
 
 void Window::Impl::drain()
@@ -1583,7 +1593,8 @@ bool Window::Impl::inputEvent(QWidget *widget, QEvent *event)
         auto *me = static_cast<QMouseEvent *>(event);
         int code = 0;
         if (me->button() == Qt::LeftButton)
-            code = event->type() == QEvent::MouseButtonDblClick ? MouseCode::LeftDouble : MouseCode::Left;
+            code = event->type() == QEvent::MouseButtonDblClick ? MouseCode::LeftDouble
+                                                                : MouseCode::Left;
         else if (me->button() == Qt::RightButton)
             code = MouseCode::Right;
         if (code == 0)
@@ -1624,7 +1635,6 @@ bool Window::Impl::inputEvent(QWidget *widget, QEvent *event)
 // ---------------------------------------------------------------------------------------
 // Window operations
 
-
 void Window::open()
 {
     if (d->isOpen || !d->frame)
@@ -1656,7 +1666,10 @@ void Window::open()
     f->activateWindow();
 }
 
-bool Window::isOpen() const { return d->isOpen; }
+bool Window::isOpen() const
+{
+    return d->isOpen;
+}
 
 void Window::run()
 {
@@ -1702,16 +1715,34 @@ void Window::run()
     }
 }
 
-bool Window::isRunning() const { return d->running; }
+bool Window::isRunning() const
+{
+    return d->running;
+}
 
-void Window::postClose() { d->enqueue(Event::CloseWindow, 0, true); }
+void Window::postClose()
+{
+    d->enqueue(Event::CloseWindow, 0, true);
+}
 
-void Window::keepOpen() { d->closeRefused = true; }
+void Window::keepOpen()
+{
+    d->closeRefused = true;
+}
 
-void Window::post(Event event, int control) { d->enqueue(event, control); }
+void Window::post(Event event, int control)
+{
+    d->enqueue(event, control);
+}
 
-int Window::keyCode() const { return d->key; }
-int Window::rejectCode() const { return d->reject; }
+int Window::keyCode() const
+{
+    return d->key;
+}
+int Window::rejectCode() const
+{
+    return d->reject;
+}
 
 QWidget *Window::widget(int number) const
 {
@@ -1719,7 +1750,10 @@ QWidget *Window::widget(int number) const
     return c ? c->widget.data() : nullptr;
 }
 
-bool Window::exists(int number) const { return d->byNum(number) != nullptr; }
+bool Window::exists(int number) const
+{
+    return d->byNum(number) != nullptr;
+}
 
 void Window::create(const ControlDecl &control)
 {
@@ -1893,8 +1927,9 @@ QString Window::text(int number) const
         return static_cast<QSpinBox *>(c->widget.data())->text();
     case ControlKind::List: {
         const int row = selectedRow(number);
-        return row > 0 && c->decl.rows && row <= c->decl.rows->rowCount() ? c->decl.rows->rowText(row)
-                                                                          : QString();
+        return row > 0 && c->decl.rows && row <= c->decl.rows->rowCount()
+                   ? c->decl.rows->rowText(row)
+                   : QString();
     }
     default:
         return c->decl.textValue;
@@ -1966,7 +2001,8 @@ QRect Window::position(int number) const
     if (!c || !c->widget)
         return QRect();
     const QRect g = c->widget->geometry();
-    return QRect(c->at.x() >= 0 ? c->at.x() : d->unitsX(g.x()), c->at.y() >= 0 ? c->at.y() : d->unitsY(g.y()),
+    return QRect(c->at.x() >= 0 ? c->at.x() : d->unitsX(g.x()),
+                 c->at.y() >= 0 ? c->at.y() : d->unitsY(g.y()),
                  c->at.width() >= 0 ? c->at.width() : d->unitsX(g.width()),
                  c->at.height() >= 0 ? c->at.height() : d->unitsY(g.height()));
 }
@@ -2021,11 +2057,20 @@ void Window::setZoomCursor(int number)
     }
 }
 
-void Window::setAlertMouse(int number) { d->controlKeys.insert({number, MouseCode::Left}); }
+void Window::setAlertMouse(int number)
+{
+    d->controlKeys.insert({number, MouseCode::Left});
+}
 
-void Window::setAlertKey(int key) { d->windowKeys.insert(key); }
+void Window::setAlertKey(int key)
+{
+    d->windowKeys.insert(key);
+}
 
-void Window::setAlertKey(int control, int key) { d->controlKeys.insert({control, key}); }
+void Window::setAlertKey(int control, int key)
+{
+    d->controlKeys.insert({control, key});
+}
 
 void Window::clearAlertKeys()
 {
@@ -2381,21 +2426,42 @@ void Window::setTimer(int hundredths)
         d->timer.start(d->timerHundredths * 10);
 }
 
-int Window::timer() const { return d->timerHundredths; }
+int Window::timer() const
+{
+    return d->timerHundredths;
+}
 
-int Window::widthUnits() const { return d->unitsX(d->client->width()); }
+int Window::widthUnits() const
+{
+    return d->unitsX(d->client->width());
+}
 
-int Window::heightUnits() const { return d->unitsY(d->client->height()); }
+int Window::heightUnits() const
+{
+    return d->unitsY(d->client->height());
+}
 
-QPoint Window::toPixels(int x, int y) const { return QPoint(d->pxX(x), d->pxY(y)); }
+QPoint Window::toPixels(int x, int y) const
+{
+    return QPoint(d->pxX(x), d->pxY(y));
+}
 
-QSize Window::toPixels(QSize units) const { return QSize(d->pxX(units.width()), d->pxY(units.height())); }
+QSize Window::toPixels(QSize units) const
+{
+    return QSize(d->pxX(units.width()), d->pxY(units.height()));
+}
 
 QSize Window::toUnits(QSize pixels) const
 {
     return QSize(d->unitsX(pixels.width()), d->unitsY(pixels.height()));
 }
 
-QPoint Window::toUnits(QPoint pixels) const { return QPoint(d->unitsX(pixels.x()), d->unitsY(pixels.y())); }
+QPoint Window::toUnits(QPoint pixels) const
+{
+    return QPoint(d->unitsX(pixels.x()), d->unitsY(pixels.y()));
+}
 
-QWidget *Window::frame() const { return d->frame; }
+QWidget *Window::frame() const
+{
+    return d->frame;
+}

@@ -6,6 +6,20 @@
 // Posting an event is a queued dispatch. run() shows the window and runs its own event
 // loop until the window closes, so a window opened from a handler is modal and returns
 // to that handler, as every window procedure does.
+//
+// Placement: every position is in dialog units of the window's font, relative to the
+// client area (below the menu bar and tool bar, above the status bar), whatever group the
+// control belongs to; tool bar controls are relative to their tool bar. Later declarations
+// lie above earlier ones, so controls declared after a sheet stay visible on every tab;
+// only controls declared .in() a tab follow that tab.
+// Events: signals of the user's input are dispatched at once; posted events, timer ticks
+// and frame changes wait in the window's queue while one of its handlers runs or a window
+// opened above it runs, and are told one at a time afterwards. The program's own changes
+// (selectRow, selectTab, select, display, enable, hide, ...) raise no events.
+// Fields: an entry or combo takes its text when it loses the focus or on Enter, through
+// its picture; refused text stays visible, marked, with the reason as its tip, the bound
+// value is kept, the field keeps the focus, and buttons and menu items do not act until
+// the text is mended. Closing from the frame takes the field being typed first.
 #include "Picture.h"
 
 #include <QColor>
@@ -75,10 +89,14 @@ struct ControlDecl {
     QString label;
     ControlKind kind = ControlKind::Prompt;
     QRect at{-1, -1, -1, -1}; // dialog units; -1 leaves a coordinate to the natural size
-    int parentNumber = 0;   // menu of an item, sheet of a tab, group of a radio
+    int parentNumber = 0;   // menu of an item, sheet of a tab, group of a radio, tool bar
+                            // of its controls; 0: items go to the last menu declared, tabs
+                            // to the last sheet, radios to the last option group
     QString textValue;
     QString pictureSpec;    // display picture of an entry, spin or text
-    QString iconName;       // resource name, e.g. "Atrv.ICO"
+    QString iconName;       // resource name, e.g. "Atrv.ICO"; "STD:PRINTER", "STD:CANCEL",
+                            // "STD:ZOOMIN" are drawn by the framework; an image's picture
+                            // may be named here or as its text
     QString tipText;
     QString messageText;    // status-bar text while the control or item is current
     QString keyText;        // shortcut, e.g. "Ctrl+A"

@@ -10,7 +10,8 @@
 
 #include <climits>
 
-namespace WindowWidgets {
+namespace WindowWidgets
+{
 
 // ---- RowModel ----
 
@@ -61,8 +62,8 @@ void EntryEdit::focusOutEvent(QFocusEvent *event)
 
 void EntryEdit::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter
-        && !onEnter()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter &&
+        !onEnter()) {
         event->accept(); // refused: the default button is not pressed
         return;
     }
@@ -300,8 +301,8 @@ QSize ClientWidget::sizeHint() const
 {
     if (declaredSize.isValid())
         return declaredSize;
-    return childrenRect().united(QRect(0, 0, 1, 1)).adjusted(0, 0, 8, 8).size()
-        + QSize(childrenRect().x(), childrenRect().y());
+    return childrenRect().united(QRect(0, 0, 1, 1)).adjusted(0, 0, 8, 8).size() +
+           QSize(childrenRect().x(), childrenRect().y());
 }
 
 void ClientWidget::paintEvent(QPaintEvent *)
@@ -326,7 +327,8 @@ void ClientWidget::paintEvent(QPaintEvent *)
 
 // ---- drawn cursor and icons ----
 
-namespace {
+namespace
+{
 
 void drawMagnifier(QPainter &p, qreal size, bool plus)
 {
@@ -373,11 +375,11 @@ QIcon builtinIcon(const QString &name)
     if (key == QLatin1String("STD:PRINTER")) {
         p.setPen(QPen(Qt::black, 1.5));
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(9, 3, 14, 10));             // paper going in
+        p.drawRect(QRectF(9, 3, 14, 10)); // paper going in
         p.setBrush(QColor(0x70, 0x70, 0x78));
         p.drawRoundedRect(QRectF(3, 12, 26, 11), 2, 2); // body
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(8, 19, 16, 10));            // printed sheet
+        p.drawRect(QRectF(8, 19, 16, 10)); // printed sheet
         p.setPen(QPen(Qt::darkGray, 1));
         p.drawLine(QPointF(11, 23), QPointF(21, 23));
         p.drawLine(QPointF(11, 26), QPointF(19, 26));

@@ -17,11 +17,13 @@
 #include <functional>
 #include <memory>
 
-namespace WindowWidgets {
+namespace WindowWidgets
+{
 
 // A list or combo box model over a RowSource. The count is cached so the view and the
 // model agree between two refreshes even when the source already changed.
-class RowModel : public QAbstractListModel {
+class RowModel : public QAbstractListModel
+{
 public:
     explicit RowModel(RowSource *source, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -35,7 +37,8 @@ private:
 
 // Entry field: tells the window when it gains or loses the focus and when Enter is
 // pressed. onEnter returns false when the text was refused; Enter then goes no further.
-class EntryEdit : public QLineEdit {
+class EntryEdit : public QLineEdit
+{
 public:
     using QLineEdit::QLineEdit;
     std::function<void(Qt::FocusReason)> onFocusIn;
@@ -50,14 +53,15 @@ protected:
 
 // Spin box whose arrows stay inside the declared range while typing may go outside it,
 // so that the window can reject the value with a reason (above or below the range).
-class SpinBox : public QSpinBox {
+class SpinBox : public QSpinBox
+{
 public:
     explicit SpinBox(QWidget *parent = nullptr);
     void setDeclaredRange(int low, int high); // low > high: no range of its own
     bool hasDeclaredRange() const { return low_ <= high_; }
     int low() const { return low_; }
     int high() const { return high_; }
-    std::function<void()> onStep;             // the user stepped with arrows, keys or wheel
+    std::function<void()> onStep; // the user stepped with arrows, keys or wheel
     std::function<void(Qt::FocusReason)> onFocusIn;
     std::function<void(Qt::FocusReason)> onFocusOut;
     std::function<bool()> onEnter;
@@ -75,13 +79,14 @@ private:
 };
 
 // A picture (SVG or raster) drawn scaled to the size it is given.
-class PictureWidget : public QWidget {
+class PictureWidget : public QWidget
+{
 public:
     explicit PictureWidget(QWidget *parent = nullptr);
-    bool load(const QString &fileName);       // false when the file is no picture
+    bool load(const QString &fileName); // false when the file is no picture
     void clear();
     bool isEmpty() const { return !svg_ && raster_.isNull(); }
-    QSize naturalSize() const;                // pixels
+    QSize naturalSize() const; // pixels
     QSize sizeHint() const override;
 
 protected:
@@ -90,14 +95,15 @@ protected:
 private:
     std::unique_ptr<QSvgRenderer> svg_;
     QPixmap raster_;
-    QPixmap cache_;                           // the picture at the current size
-    QString file_;                            // what is loaded, and when it was written
+    QPixmap cache_; // the picture at the current size
+    QString file_;  // what is loaded, and when it was written
     QDateTime written_;
 };
 
 // Image control: a picture in a frameless scroll area. By default the picture fills the
 // control; with a picture size of its own it scrolls when larger than the control.
-class ImageView : public QScrollArea {
+class ImageView : public QScrollArea
+{
 public:
     explicit ImageView(QWidget *parent = nullptr);
     PictureWidget *picture() const { return picture_; }
@@ -109,11 +115,12 @@ private:
 };
 
 // A rectangle with an outline colour and a fill colour.
-class BoxWidget : public QWidget {
+class BoxWidget : public QWidget
+{
 public:
     explicit BoxWidget(QWidget *parent = nullptr);
     QColor line = Qt::black;
-    QColor fill;                              // invalid: not filled
+    QColor fill; // invalid: not filled
     QSize sizeHint() const override { return QSize(20, 20); }
 
 protected:
@@ -121,10 +128,11 @@ protected:
 };
 
 // The window's client area: the controls' parent, with a background colour and picture.
-class ClientWidget : public QWidget {
+class ClientWidget : public QWidget
+{
 public:
     explicit ClientWidget(QWidget *parent = nullptr);
-    QSize declaredSize;                       // pixels; invalid: from the controls
+    QSize declaredSize; // pixels; invalid: from the controls
     void setBackgroundPicture(const QString &fileName);
     QSize sizeHint() const override;
 

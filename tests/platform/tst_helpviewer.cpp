@@ -11,7 +11,8 @@
 #include <QTest>
 #include <QTextBrowser>
 
-namespace {
+namespace
+{
 
 const char *const kDocument = R"(<html><body>
 <h1>Title page</h1><p>Not a topic.</p>
@@ -48,7 +49,8 @@ QString shownText(QDialog *v)
 
 } // namespace
 
-class TestHelpViewer : public QObject {
+class TestHelpViewer : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -72,8 +74,9 @@ private slots:
         showHelpViewer(path_, false);
         QDialog *v = viewer();
         QVERIFY(v);
-        QCOMPARE(shownTopics(v), (QStringList{QStringLiteral("Getting started"), QStringLiteral("Saving an entry"),
-                                              QStringLiteral("Printing reports")}));
+        QCOMPARE(shownTopics(v),
+                 (QStringList{QStringLiteral("Getting started"), QStringLiteral("Saving an entry"),
+                              QStringLiteral("Printing reports")}));
         QVERIFY(shownText(v).contains(QStringLiteral("Create a collection file first")));
         QVERIFY(!shownText(v).contains(QStringLiteral("Not a topic")));
         // Choosing a topic shows its text only.
@@ -108,11 +111,13 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("topics");
-        QTest::newRow("word of a text") << QStringLiteral("preview")
-                                        << QStringList{QStringLiteral("Printing reports")};
-        QTest::newRow("keyword only") << QStringLiteral("store") << QStringList{QStringLiteral("Saving an entry")};
-        QTest::newRow("case ignored") << QStringLiteral("COLLECTION")
-                                      << QStringList{QStringLiteral("Getting started"), QStringLiteral("Printing reports")};
+        QTest::newRow("word of a text")
+            << QStringLiteral("preview") << QStringList{QStringLiteral("Printing reports")};
+        QTest::newRow("keyword only")
+            << QStringLiteral("store") << QStringList{QStringLiteral("Saving an entry")};
+        QTest::newRow("case ignored")
+            << QStringLiteral("COLLECTION")
+            << QStringList{QStringLiteral("Getting started"), QStringLiteral("Printing reports")};
         QTest::newRow("every word") << QStringLiteral("collection pages")
                                     << QStringList{QStringLiteral("Printing reports")};
         QTest::newRow("nothing") << QStringLiteral("zebra") << QStringList{};
@@ -132,11 +137,10 @@ private slots:
         if (topics.isEmpty())
             QCOMPARE(shownText(v), QStringLiteral("No topic contains \"%1\".").arg(typed));
         else
-            QVERIFY(shownText(v).contains(topics.front() == QStringLiteral("Printing reports")
-                                              ? QStringLiteral("Sixteen")
-                                              : topics.front() == QStringLiteral("Saving an entry")
-                                              ? QStringLiteral("Press Save")
-                                              : QStringLiteral("Create")));
+            QVERIFY(shownText(v).contains(
+                topics.front() == QStringLiteral("Printing reports")  ? QStringLiteral("Sixteen")
+                : topics.front() == QStringLiteral("Saving an entry") ? QStringLiteral("Press Save")
+                                                                      : QStringLiteral("Create")));
         search->clear();
         QCOMPARE(shownTopics(v).size(), 3);
     }

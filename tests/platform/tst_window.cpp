@@ -9,19 +9,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QScrollBar>
 #include <QFile>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
-#include <QMenuBar>
-#include <QStatusBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -32,12 +32,14 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Seen = std::pair<Event, int>;
 
 // A window that records every (event, control) it is given and can act on them.
-class Recorder : public Window {
+class Recorder : public Window
+{
 public:
     explicit Recorder(const WindowSpec &spec) : Window(spec) {}
     std::vector<Seen> seen;
@@ -58,8 +60,8 @@ public:
     {
         std::vector<Seen> out;
         for (const Seen &s : seen)
-            if (s.first != Event::GainFocus && s.first != Event::LoseFocus
-                && s.first != Event::Resized)
+            if (s.first != Event::GainFocus && s.first != Event::LoseFocus &&
+                s.first != Event::Resized)
                 out.push_back(s);
         return out;
     }
@@ -77,7 +79,8 @@ public:
     }
 };
 
-class Rows : public RowSource {
+class Rows : public RowSource
+{
 public:
     explicit Rows(int n) : n(n) {}
     int n;
@@ -101,10 +104,24 @@ WindowSpec dialogSpec()
 
 // Control numbers of the test window.
 enum : int {
-    FILE = 1, ITEMADD = 2, ITEMTOGGLE = 3,
-    SHEET = 10, TABALL = 11,
-    OK = 20, CHECK = 21, GROUP = 22, RADIO1 = 23, RADIO2 = 24, RADIO3 = 25,
-    LIST = 30, NAME = 31, DATE = 32, SPIN = 33, NOTES = 34, PROMPT = 35, IMAGE = 36,
+    FILE = 1,
+    ITEMADD = 2,
+    ITEMTOGGLE = 3,
+    SHEET = 10,
+    TABALL = 11,
+    OK = 20,
+    CHECK = 21,
+    GROUP = 22,
+    RADIO1 = 23,
+    RADIO2 = 24,
+    RADIO3 = 25,
+    LIST = 30,
+    NAME = 31,
+    DATE = 32,
+    SPIN = 33,
+    NOTES = 34,
+    PROMPT = 35,
+    IMAGE = 36,
 };
 
 struct Values {
@@ -112,7 +129,7 @@ struct Values {
     qint32 option = 1;
     qint16 sheet = 1;
     QString name = QStringLiteral("Old name");
-    QString date;      // a day number as text
+    QString date; // a day number as text
     qint32 spin = 5;
     QString notes;
     quint8 toggle = 0;
@@ -122,32 +139,59 @@ std::vector<ControlDecl> table(Values &v, RowSource &rows, bool withMenu)
 {
     std::vector<ControlDecl> t;
     if (withMenu) {
-        t.push_back(ControlDecl(FILE, QStringLiteral("?FILE"), ControlKind::Menu).text(QStringLiteral("&File")));
+        t.push_back(ControlDecl(FILE, QStringLiteral("?FILE"), ControlKind::Menu)
+                        .text(QStringLiteral("&File")));
         t.push_back(ControlDecl(ITEMADD, QStringLiteral("?ADD"), ControlKind::Item)
-                        .in(FILE).text(QStringLiteral("&Add\tCtrl A")).key(QStringLiteral("Ctrl+A")));
+                        .in(FILE)
+                        .text(QStringLiteral("&Add\tCtrl A"))
+                        .key(QStringLiteral("Ctrl+A")));
         t.push_back(ControlDecl(0, QString(), ControlKind::Separator).in(FILE));
         t.push_back(ControlDecl(ITEMTOGGLE, QStringLiteral("?TOGGLE"), ControlKind::CheckItem)
-                        .in(FILE).text(QStringLiteral("&Toggle")).bind(v.toggle));
+                        .in(FILE)
+                        .text(QStringLiteral("&Toggle"))
+                        .bind(v.toggle));
     }
-    t.push_back(ControlDecl(SHEET, QStringLiteral("?SHEET"), ControlKind::Sheet, {3, 3, 140, 150}).bind(v.sheet));
-    t.push_back(ControlDecl(TABALL, QStringLiteral("?ALL"), ControlKind::Tab).in(SHEET).text(QStringLiteral("ALL")));
-    t.push_back(ControlDecl(LIST, QStringLiteral("?LIST"), ControlKind::List, {9, 21, 120, 100}).from(rows));
-    t.push_back(ControlDecl(OK, QStringLiteral("?OK"), ControlKind::Button, {150, 10, 40, 14}).text(QStringLiteral("OK")));
+    t.push_back(ControlDecl(SHEET, QStringLiteral("?SHEET"), ControlKind::Sheet, {3, 3, 140, 150})
+                    .bind(v.sheet));
+    t.push_back(ControlDecl(TABALL, QStringLiteral("?ALL"), ControlKind::Tab)
+                    .in(SHEET)
+                    .text(QStringLiteral("ALL")));
+    t.push_back(ControlDecl(LIST, QStringLiteral("?LIST"), ControlKind::List, {9, 21, 120, 100})
+                    .from(rows));
+    t.push_back(ControlDecl(OK, QStringLiteral("?OK"), ControlKind::Button, {150, 10, 40, 14})
+                    .text(QStringLiteral("OK")));
     t.push_back(ControlDecl(CHECK, QStringLiteral("?CHECK"), ControlKind::Check, {150, 30, -1, -1})
-                    .text(QStringLiteral("Check")).bind(v.check));
-    t.push_back(ControlDecl(GROUP, QStringLiteral("?GROUP"), ControlKind::OptionGroup, {150, 45, 100, 40}).bind(v.option));
-    t.push_back(ControlDecl(RADIO1, QStringLiteral("?R1"), ControlKind::Radio, {155, 50, 40, 10}).in(GROUP).text(QStringLiteral("One")));
-    t.push_back(ControlDecl(RADIO2, QStringLiteral("?R2"), ControlKind::Radio, {155, 60, 40, 10}).in(GROUP).text(QStringLiteral("Two")));
-    t.push_back(ControlDecl(RADIO3, QStringLiteral("?R3"), ControlKind::Radio, {155, 70, 40, 10}).in(GROUP).text(QStringLiteral("Three")));
-    t.push_back(ControlDecl(PROMPT, QStringLiteral("?PROMPT"), ControlKind::Prompt, {150, 92, -1, 12}).text(QStringLiteral("Name:")));
+                    .text(QStringLiteral("Check"))
+                    .bind(v.check));
+    t.push_back(
+        ControlDecl(GROUP, QStringLiteral("?GROUP"), ControlKind::OptionGroup, {150, 45, 100, 40})
+            .bind(v.option));
+    t.push_back(ControlDecl(RADIO1, QStringLiteral("?R1"), ControlKind::Radio, {155, 50, 40, 10})
+                    .in(GROUP)
+                    .text(QStringLiteral("One")));
+    t.push_back(ControlDecl(RADIO2, QStringLiteral("?R2"), ControlKind::Radio, {155, 60, 40, 10})
+                    .in(GROUP)
+                    .text(QStringLiteral("Two")));
+    t.push_back(ControlDecl(RADIO3, QStringLiteral("?R3"), ControlKind::Radio, {155, 70, 40, 10})
+                    .in(GROUP)
+                    .text(QStringLiteral("Three")));
+    t.push_back(
+        ControlDecl(PROMPT, QStringLiteral("?PROMPT"), ControlKind::Prompt, {150, 92, -1, 12})
+            .text(QStringLiteral("Name:")));
     t.push_back(ControlDecl(NAME, QStringLiteral("?NAME"), ControlKind::Entry, {190, 90, 100, 12})
-                    .picture(QStringLiteral("s10")).bind(v.name));
+                    .picture(QStringLiteral("s10"))
+                    .bind(v.name));
     t.push_back(ControlDecl(DATE, QStringLiteral("?DATE"), ControlKind::Entry, {190, 105, 60, 12})
-                    .picture(QStringLiteral("d1")).bind(v.date));
+                    .picture(QStringLiteral("d1"))
+                    .bind(v.date));
     t.push_back(ControlDecl(SPIN, QStringLiteral("?SPIN"), ControlKind::Spin, {190, 120, 40, 12})
-                    .picture(QStringLiteral("n4")).range(1, 10).bind(v.spin));
-    t.push_back(ControlDecl(NOTES, QStringLiteral("?NOTES"), ControlKind::TextBox, {150, 135, 140, 40})
-                    .limit(20).bind(v.notes));
+                    .picture(QStringLiteral("n4"))
+                    .range(1, 10)
+                    .bind(v.spin));
+    t.push_back(
+        ControlDecl(NOTES, QStringLiteral("?NOTES"), ControlKind::TextBox, {150, 135, 140, 40})
+            .limit(20)
+            .bind(v.notes));
     return t;
 }
 
@@ -176,7 +220,8 @@ void clickCenter(QWidget *widget)
 
 } // namespace
 
-class TestWindow : public QObject {
+class TestWindow : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -240,8 +285,8 @@ void TestWindow::controlsStandAtTheirDeclaredPixels()
     QCOMPARE(font.family(), QStringLiteral("Liberation Sans"));
     const QFontMetrics fm(font);
     const double avg = fm.horizontalAdvance(
-                           QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))
-        / 52.0;
+                           QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                       52.0;
     const double h = fm.height();
     auto near = [](int actual, double expected) { return std::abs(actual - expected) <= 1.0; };
 
@@ -393,10 +438,10 @@ void TestWindow::dateEntryRejectsAndAccepts()
         QVERIFY(entry->styleSheet().isEmpty());
         QCOMPARE(entry->text(), date.toString(QStringLiteral("MM/dd/yy")));
     } else {
-        QCOMPARE(f.v.date, before);          // the bound value stays
+        QCOMPARE(f.v.date, before); // the bound value stays
         QVERIFY(f.w.saw(Event::Rejected, DATE));
         QVERIFY(!f.w.saw(Event::Accepted, DATE));
-        QCOMPARE(entry->text(), typed);      // what the user typed stays to be mended
+        QCOMPARE(entry->text(), typed);       // what the user typed stays to be mended
         QVERIFY(!entry->toolTip().isEmpty()); // the reason is shown at the field
         QVERIFY(!entry->styleSheet().isEmpty());
         QCOMPARE(dialogs.sounds.size(), size_t(1));
@@ -617,7 +662,9 @@ void TestWindow::controlsInTabFollowTab()
 {
     Fixture f;
     f.w.addTab(SHEET, 40, QStringLiteral("Other"));
-    f.w.create(ControlDecl(50, QString(), ControlKind::Button, {10, 130, 30, 12}).in(40).text(QStringLiteral("B")));
+    f.w.create(ControlDecl(50, QString(), ControlKind::Button, {10, 130, 30, 12})
+                   .in(40)
+                   .text(QStringLiteral("B")));
     f.w.unhide(50);
     QVERIFY(!f.w.widget(50)->isVisible()); // its tab is not selected
     f.w.selectTab(40);
@@ -639,7 +686,8 @@ void TestWindow::nestedRunReturnsToHandler()
             w.post(Event::Accepted, OK);
         if (e == Event::Accepted && c == OK) {
             Recorder inner(dialogSpec());
-            inner.declare({ControlDecl(1, QStringLiteral("?B"), ControlKind::Button, {5, 5, 30, 12})});
+            inner.declare(
+                {ControlDecl(1, QStringLiteral("?B"), ControlKind::Button, {5, 5, 30, 12})});
             inner.handler = [&](Recorder &in, Event ie, int ic) {
                 if (ie == Event::OpenWindow) {
                     trace.push_back(QStringLiteral("inner open"));
@@ -663,9 +711,10 @@ void TestWindow::nestedRunReturnsToHandler()
         }
     };
     outer.run();
-    const std::vector<QString> expected{QStringLiteral("before inner run"), QStringLiteral("inner open"),
-                                        QStringLiteral("inner accepted"), QStringLiteral("after inner run"),
-                                        QStringLiteral("outer got its post")};
+    const std::vector<QString> expected{
+        QStringLiteral("before inner run"), QStringLiteral("inner open"),
+        QStringLiteral("inner accepted"), QStringLiteral("after inner run"),
+        QStringLiteral("outer got its post")};
     QCOMPARE(trace, expected);
     QVERIFY(!outer.isRunning());
 }
@@ -723,7 +772,9 @@ void TestWindow::postCloseEndsRunAfterPendingEvents()
         }
     };
     w.run();
-    const std::vector<Seen> expected{{Event::OpenWindow, 0}, {Event::Accepted, 99}, {Event::Accepted, OK},
+    const std::vector<Seen> expected{{Event::OpenWindow, 0},
+                                     {Event::Accepted, 99},
+                                     {Event::Accepted, OK},
                                      {Event::CloseWindow, 0}};
     QCOMPARE(w.inputs(), expected);
 }
@@ -820,7 +871,9 @@ void TestWindow::alertMouseOnImage()
         if (e == Event::AlertKey && c == IMAGE)
             w.destroy(IMAGE); // from inside its own click
     };
-    QTest::mouseClick(image->findChildren<QWidget *>().isEmpty() ? image : image->findChildren<QWidget *>().front(),
+    QTest::mouseClick(image->findChildren<QWidget *>().isEmpty()
+                          ? image
+                          : image->findChildren<QWidget *>().front(),
                       Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QCOMPARE(f.w.last(), Seen(Event::AlertKey, IMAGE));
     QCOMPARE(f.w.keys.back(), int(MouseCode::Left));
@@ -987,7 +1040,8 @@ void TestWindow::eventsWaitForRunningHandler()
     QCOMPARE(trace[trace.size() - 2], QStringLiteral("handler done"));
     // No tick between the handler's start and its end.
     const auto done = std::find(trace.begin(), trace.end(), QStringLiteral("handler done"));
-    QVERIFY(std::all_of(trace.begin(), done, [](const QString &t) { return t == QStringLiteral("tick"); }));
+    QVERIFY(std::all_of(trace.begin(), done,
+                        [](const QString &t) { return t == QStringLiteral("tick"); }));
 }
 
 void TestWindow::closeBoxTakesTypedText()
@@ -1046,7 +1100,10 @@ void TestWindow::comboTakesTypedAndChosenRows()
     QString category = QStringLiteral("Row 2");
     Recorder w(dialogSpec());
     w.declare({ControlDecl(1, QStringLiteral("?CAT"), ControlKind::Combo, {10, 10, 80, 12})
-                   .picture(QStringLiteral("s8")).drop(6).from(rows).bind(category),
+                   .picture(QStringLiteral("s8"))
+                   .drop(6)
+                   .from(rows)
+                   .bind(category),
                ControlDecl(2, QStringLiteral("?B"), ControlKind::Button, {10, 30, 30, 12})});
     w.open();
     QApplication::setActiveWindow(w.frame());
@@ -1157,10 +1214,13 @@ void TestWindow::iconRadiosFormOneGroup()
 {
     qint32 letter = 0;
     Recorder w(dialogSpec());
-    std::vector<ControlDecl> t{ControlDecl(532, QStringLiteral("?LETTER"), ControlKind::OptionGroup, {9, 14, 347, 22}).bind(letter)};
+    std::vector<ControlDecl> t{
+        ControlDecl(532, QStringLiteral("?LETTER"), ControlKind::OptionGroup, {9, 14, 347, 22})
+            .bind(letter)};
     for (int i = 0; i < 3; ++i)
         t.push_back(ControlDecl(533 + i, QString(), ControlKind::Radio, {9 + 13 * i, 100, 13, 13})
-                        .in(532).icon(QStringLiteral("STD:ZOOMIN")));
+                        .in(532)
+                        .icon(QStringLiteral("STD:ZOOMIN")));
     w.declare(t);
     w.open();
     QApplication::setActiveWindow(w.frame());
@@ -1200,14 +1260,17 @@ void TestWindow::displayShowsValuesThroughPictures()
     qint32 count = 12345;
     Recorder w(dialogSpec());
     w.declare({ControlDecl(1, QStringLiteral("?AMOUNT"), ControlKind::Text, {5, 5, -1, -1})
-                   .picture(QStringLiteral("N$9.2B")).bind(amount),
+                   .picture(QStringLiteral("N$9.2B"))
+                   .bind(amount),
                ControlDecl(2, QStringLiteral("?KEY"), ControlKind::Text, {5, 20, -1, -1})
                    .picture(QStringLiteral("s5"))
                    .bind(key)
                    .font(FontSpec{QString(), 0, true, false, QColor(0, 0, 128)}),
-               ControlDecl(3, QStringLiteral("?BAR"), ControlKind::Progress, {5, 35, 100, 10}).bind(percent),
+               ControlDecl(3, QStringLiteral("?BAR"), ControlKind::Progress, {5, 35, 100, 10})
+                   .bind(percent),
                ControlDecl(4, QStringLiteral("?COUNT"), ControlKind::Entry, {5, 50, 40, 12})
-                   .picture(QStringLiteral("n5")).bind(count)});
+                   .picture(QStringLiteral("n5"))
+                   .bind(count)});
     QCOMPARE(w.text(1), QStringLiteral("$1,234.56"));
     QCOMPARE(w.text(2), QStringLiteral("Angel"));
     QVERIFY(w.widget(2)->font().bold());
