@@ -259,11 +259,47 @@ public:
     bool attach(const QString &filePath, bool mayCreate)
     {
         release();
-        const QByteArray p = QFile::encodeName(filePath + QStringLiteral("-lock"));
-        fd_ = ::open(p.constData(), O_RDWR | O_CLOEXEC | (mayCreate ? O_CREAT : 0), 0666);
+        path_ = QFile::encodeName(filePath + QStringLiteral("-lock"));
+        created_ = false;
+        fd_ = ::open(path_.constData(), O_RDWR | O_CLOEXEC);
+        if (fd_ < 0 && mayCreate) {
+            fd_ = ::open(path_.constData(), O_RDWR | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+            created_ = fd_ >= 0;
+            if (fd_ < 0)
+                fd_ = ::open(path_.constData(), O_RDWR | O_CLOEXEC);
+        }
         if (fd_ < 0)
-            fd_ = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+            fd_ = ::open(path_.constData(), O_RDONLY | O_CLOEXEC);
         return fd_ >= 0;
+    }
+
+    // Drops the lock and removes the lock file this process created, for a file that
+    // turned out not to be a keyed file (nobody else can use it as one either).
+    void releaseAndRemove()
+    {
+        const bool remove = created_ && fd_ >= 0;
+        release();
+        if (remove)
+            ::unlink(path_.constData());
+    }
+
+    // Sole use of the file: false (error 32 set) when another opener holds it; otherwise
+    // holds it open and denies others everything until release.
+    bool takeSole()
+    {
+        if (!lockMutex()) {
+            release();
+            Errors::set(Errors::FileLocked);
+            return false;
+        }
+        const bool busy = heldByOthers(OpenByte);
+        const bool ok = !busy && share(OpenByte) && share(DenyWriteByte) && share(DenyReadByte);
+        unlockMutex();
+        if (!ok) {
+            release();
+            Errors::set(Errors::FileLocked);
+        }
+        return ok;
     }
 
     bool attached() const { return fd_ >= 0; }
@@ -313,6 +349,8 @@ private:
     }
 
     int fd_ = -1;
+    bool created_ = false;
+    QByteArray path_;
 };
 
 // --- SQLite helpers ---------------------------------------------------------------------
@@ -685,22 +723,13 @@ struct KeyedFile::Impl {
             Errors::set(Errors::AccessDenied);
             return false;
         }
-        if (!lock.lockMutex()) {
-            lock.release();
-            Errors::set(Errors::FileLocked);
-            return false;
-        }
-        if (lock.heldByOthers(OpenByte)) {
-            lock.unlockMutex();
-            lock.release();
-            Errors::set(Errors::FileLocked);
-            return false;
-        }
-        return true; // mutex held until release
+        return lock.takeSole();
     }
 
     int validate(sqlite3 *conn);
     int checkKeys(sqlite3 *conn);
+    bool rebuildInPlace(sqlite3 *conn);
+    bool rebuildFile(sqlite3 *conn, const QString &path);
     bool createIndexes(sqlite3 *conn);
     bool stepCursor();
     bool seekCursor();
@@ -716,7 +745,7 @@ int KeyedFile::Impl::validate(sqlite3 *conn)
     if (rc != SQLITE_ROW) {
         sqlite3_finalize(s);
         const int primary = sqlite3_errcode(conn) & 0xFF;
-        if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        if (primary == SQLITE_NOTADB)
             return Errors::InvalidRecordDeclaration;
         setDriverError(conn, rc);
         return Errors::FileSystemError;
@@ -806,10 +835,10 @@ int KeyedFile::Impl::checkKeys(sqlite3 *conn)
         }
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW) {
-            const int primary = sqlite3_errcode(conn) & 0xFF;
+            // The table itself cannot be read: a damaged file, not damaged keys.
             setDriverError(conn, rc);
             sqlite3_finalize(s);
-            return primary == SQLITE_CORRUPT ? Errors::InvalidRecordDeclaration : Errors::FileSystemError;
+            return Errors::FileSystemError;
         }
         for (int k = 0; k < decl.keys.size(); ++k)
             should[size_t(k)] = sqlite3_column_int64(s, k + 1);
@@ -1111,7 +1140,11 @@ void KeyedFile::open(int mode)
         if (result != Errors::FileSystemError)
             Errors::set(result);
         sqlite3_close_v2(db);
-        d->lock.release();
+        // A file that is not a keyed file keeps no lock file of ours beside it.
+        if (result == Errors::InvalidRecordDeclaration)
+            d->lock.releaseAndRemove();
+        else
+            d->lock.release();
         return;
     }
     d->db = db;
@@ -1161,17 +1194,14 @@ void KeyedFile::copy(const QString &target)
         Errors::set(Errors::AccessDenied); // a file cannot be copied onto itself
         return;
     }
-    // Nobody may hold the target open.
-    ShareLock targetLock;
-    if (targetLock.attach(dest, true)) {
-        targetLock.lockMutex();
-        const bool busy = targetLock.heldByOthers(OpenByte);
-        if (busy) {
-            targetLock.unlockMutex();
-            Errors::set(Errors::FileLocked);
-            return;
-        }
+    if (d->transaction) {
+        Errors::set(Errors::TransactionActive); // a copy holds committed records only
+        return;
     }
+    // Nobody may hold the target open while it is replaced.
+    ShareLock targetLock;
+    if (targetLock.attach(dest, true) && !targetLock.takeSole())
+        return;
 
     // The source: the open connection, or a read-only one to the closed file.
     sqlite3 *src = d->db;
@@ -1180,6 +1210,8 @@ void KeyedFile::copy(const QString &target)
         if (sourceLock.attach(source, false)) {
             sourceLock.lockMutex();
             const bool denied = sourceLock.heldByOthers(DenyReadByte);
+            if (!denied)
+                sourceLock.share(OpenByte);
             sourceLock.unlockMutex();
             if (denied) {
                 Errors::set(Errors::FileLocked);
@@ -1194,6 +1226,8 @@ void KeyedFile::copy(const QString &target)
         }
         registerCollations(src);
         sqlite3_busy_timeout(src, DefaultBusyMs);
+    } else {
+        d->releaseRead();
     }
 
     // The backup API copies one consistent snapshot, write-ahead log included, into a new
@@ -1246,12 +1280,133 @@ void KeyedFile::copy(const QString &target)
     Errors::clear();
 }
 
+// Rebuilds the keys in place: every index of the table (ours, damaged or foreign) is
+// dropped and the declared ones are built from the table, in one transaction.
+bool KeyedFile::Impl::rebuildInPlace(sqlite3 *conn)
+{
+    if (exec(conn, QStringLiteral("BEGIN IMMEDIATE")) != SQLITE_OK) {
+        setDriverError(conn, sqlite3_errcode(conn));
+        return false;
+    }
+    QStringList names;
+    sqlite3_stmt *s = nullptr;
+    const QByteArray label = decl.label.toUtf8();
+    if (sqlite3_prepare_v2(conn, "SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL",
+                           -1, &s, nullptr)
+        == SQLITE_OK) {
+        sqlite3_bind_text(s, 1, label.constData(), int(label.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    }
+    sqlite3_finalize(s);
+    bool ok = true;
+    for (const QString &n : names)
+        ok = ok && exec(conn, QStringLiteral("DROP INDEX ") + quoted(n)) == SQLITE_OK;
+    ok = ok && createIndexes(conn) && exec(conn, QStringLiteral("COMMIT")) == SQLITE_OK;
+    if (!ok) {
+        setDriverError(conn, sqlite3_errcode(conn));
+        exec(conn, QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    exec(conn, QStringLiteral("BEGIN"));
+    const int check = checkKeys(conn);
+    exec(conn, QStringLiteral("COMMIT"));
+    return check == 0;
+}
+
+// Rebuilds the whole file from its table when its index pages are too damaged to drop: the
+// records go into a new file beside it, the keys are built there, and the new file takes
+// the old one's place. `conn` is closed on return.
+bool KeyedFile::Impl::rebuildFile(sqlite3 *conn, const QString &path)
+{
+    const QFileInfo info(path);
+    QTemporaryFile tmp(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".rebuild-XXXXXX")));
+    if (!tmp.open()) {
+        sqlite3_close_v2(conn);
+        Errors::set(Errors::AccessDenied);
+        return false;
+    }
+    const QString tmpPath = tmp.fileName();
+    tmp.close();
+    QFile::remove(tmpPath);
+    sqlite3 *fresh = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(tmpPath).constData(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr)
+        == SQLITE_OK;
+    if (ok) {
+        registerCollations(fresh);
+        ok = exec(fresh, QStringLiteral("PRAGMA page_size = 4096; PRAGMA application_id = %1; PRAGMA user_version = %2")
+                             .arg(ApplicationId)
+                             .arg(LayoutVersion))
+                == SQLITE_OK
+            && exec(fresh, tableSql(decl)) == SQLITE_OK;
+        if (!ok)
+            setDriverError(fresh, sqlite3_errcode(fresh));
+        sqlite3_close_v2(fresh);
+        fresh = nullptr;
+    }
+    if (ok) {
+        // Only the table and its position counter are read from the damaged file.
+        const QString attach = QStringLiteral("ATTACH ?1 AS fresh");
+        sqlite3_stmt *s = nullptr;
+        const QByteArray a = attach.toUtf8();
+        const QByteArray t = QFile::encodeName(tmpPath);
+        ok = sqlite3_prepare_v2(conn, a.constData(), -1, &s, nullptr) == SQLITE_OK;
+        if (ok) {
+            sqlite3_bind_text(s, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            ok = sqlite3_step(s) == SQLITE_DONE;
+        }
+        sqlite3_finalize(s);
+        const QString table = quoted(decl.label);
+        ok = ok && exec(conn, QStringLiteral("BEGIN")) == SQLITE_OK
+            && exec(conn, QStringLiteral("INSERT INTO fresh.") + table + QStringLiteral(" SELECT * FROM main.") + table
+                              + QStringLiteral(" NOT INDEXED ORDER BY ") + quoted(QLatin1String(PositionColumn)))
+                == SQLITE_OK
+            && exec(conn, QStringLiteral("DELETE FROM fresh.sqlite_sequence")) == SQLITE_OK
+            && exec(conn, QStringLiteral("INSERT INTO fresh.sqlite_sequence (name, seq) SELECT name, seq FROM "
+                                         "main.sqlite_sequence WHERE name = '%1'")
+                              .arg(QString(decl.label).replace(QLatin1Char('\''), QLatin1String("''"))))
+                == SQLITE_OK
+            && exec(conn, QStringLiteral("COMMIT")) == SQLITE_OK;
+        if (!ok) {
+            setDriverError(conn, sqlite3_errcode(conn));
+            exec(conn, QStringLiteral("ROLLBACK"));
+        }
+        exec(conn, QStringLiteral("DETACH fresh"));
+    }
+    sqlite3_close_v2(conn);
+    if (ok) {
+        ok = sqlite3_open_v2(QFile::encodeName(tmpPath).constData(), &fresh, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        if (ok) {
+            registerCollations(fresh);
+            ok = exec(fresh, QStringLiteral("BEGIN")) == SQLITE_OK && createIndexes(fresh)
+                && exec(fresh, QStringLiteral("COMMIT")) == SQLITE_OK
+                && exec(fresh, QStringLiteral("PRAGMA journal_mode = WAL")) == SQLITE_OK;
+            if (!ok)
+                setDriverError(fresh, sqlite3_errcode(fresh));
+        }
+        if (sqlite3_close(fresh) != SQLITE_OK)
+            ok = false;
+    }
+    if (ok) {
+        removeSideFiles(path);
+        setCreatedPermissions(tmpPath);
+        QFile::remove(path);
+        ok = QFile::rename(tmpPath, path);
+        if (!ok)
+            Errors::set(Errors::AccessDenied);
+    }
+    if (!ok) {
+        QFile::remove(tmpPath);
+        removeSideFiles(tmpPath);
+    }
+    return ok;
+}
+
 void KeyedFile::buildKeys()
 {
-    sqlite3 *conn = d->db;
-    const bool wasOpen = conn != nullptr;
     const QString path = clippedPath(d->name);
-    if (wasOpen) {
+    if (d->db) {
         if (!d->checkWritable())
             return;
         if (d->transaction) {
@@ -1259,85 +1414,51 @@ void KeyedFile::buildKeys()
             return;
         }
         d->releaseRead();
-    } else {
-        if (!checkExists(path))
-            return;
-        const QString saved = d->name;
-        d->name = path;
-        const bool ok = d->takeExclusive();
-        d->name = saved;
-        if (!ok)
-            return;
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &conn, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK) {
-            setDriverError(conn, rc);
-            sqlite3_close_v2(conn);
-            d->lock.release();
-            return;
-        }
-        registerCollations(conn);
-        sqlite3_busy_timeout(conn, DefaultBusyMs);
+        d->finalizeAll();
+        ++d->writes;
+        if (d->rebuildInPlace(d->db))
+            Errors::clear();
+        return;
     }
-    auto finish = [&] {
-        if (!wasOpen) {
-            sqlite3_close_v2(conn);
-            d->lock.release();
-        }
-    };
+    if (!checkExists(path))
+        return;
+    const QString saved = d->name;
+    d->name = path;
+    const bool sole = d->takeExclusive();
+    d->name = saved;
+    if (!sole)
+        return;
+    sqlite3 *conn = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &conn, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        setDriverError(conn, rc);
+        sqlite3_close_v2(conn);
+        d->lock.release();
+        return;
+    }
+    registerCollations(conn);
+    sqlite3_busy_timeout(conn, DefaultBusyMs);
 
     // The table must be a table of this declaration; only its keys are rebuilt.
     exec(conn, QStringLiteral("BEGIN"));
-    int check = d->validate(conn);
+    const int check = d->validate(conn);
     exec(conn, QStringLiteral("COMMIT"));
     if (check == Errors::InvalidRecordDeclaration || check == Errors::FileSystemError) {
-        if (check != Errors::FileSystemError)
+        sqlite3_close_v2(conn);
+        if (check == Errors::InvalidRecordDeclaration) {
             Errors::set(check);
-        finish();
+            d->lock.releaseAndRemove();
+        } else {
+            d->lock.release();
+        }
         return;
     }
-
-    // Drop every index of the table (ours, damaged or foreign) and build the declared ones.
-    bool ok = exec(conn, QStringLiteral("BEGIN IMMEDIATE")) == SQLITE_OK;
-    if (ok) {
-        QStringList names;
-        sqlite3_stmt *s = nullptr;
-        const QByteArray label = d->decl.label.toUtf8();
-        if (sqlite3_prepare_v2(conn, "SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL",
-                               -1, &s, nullptr)
-            == SQLITE_OK) {
-            sqlite3_bind_text(s, 1, label.constData(), int(label.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(s) == SQLITE_ROW)
-                names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
-        }
-        sqlite3_finalize(s);
-        d->finalizeAll();
-        for (const QString &n : names)
-            ok = ok && exec(conn, QStringLiteral("DROP INDEX ") + quoted(n)) == SQLITE_OK;
-        ok = ok && d->createIndexes(conn);
-        if (ok)
-            ok = exec(conn, QStringLiteral("COMMIT")) == SQLITE_OK;
-        if (!ok) {
-            setDriverError(conn, sqlite3_errcode(conn));
-            exec(conn, QStringLiteral("ROLLBACK"));
-        }
-    } else {
-        setDriverError(conn, sqlite3_errcode(conn));
-    }
-    if (ok) {
-        // A damaged index may have left its pages in a state that only a full rebuild of
-        // the file clears; VACUUM rewrites every page from the table.
-        exec(conn, QStringLiteral("BEGIN"));
-        check = d->checkKeys(conn);
-        exec(conn, QStringLiteral("COMMIT"));
-        if (check != 0) {
-            ok = exec(conn, QStringLiteral("VACUUM")) == SQLITE_OK;
-            if (!ok)
-                setDriverError(conn, sqlite3_errcode(conn));
-        }
-    }
-    if (wasOpen)
-        ++d->writes;
-    finish();
+    bool ok = d->rebuildInPlace(conn);
+    if (ok)
+        sqlite3_close_v2(conn);
+    else
+        ok = d->rebuildFile(conn, path);
+    d->lock.release();
     if (ok)
         Errors::clear();
 }
@@ -1619,3 +1740,44 @@ void KeyedFile::rollback()
 }
 
 bool KeyedFile::inTransaction() const { return d->transaction; }
+
+void KeyedFile::scan(const std::function<bool(qint64, const StoredField *)> &visit)
+{
+    if (!d->checkOpen())
+        return;
+    // A statement of its own, so the sequential cursor and its position are untouched.
+    const QByteArray sql = (d->selectFrom() + QStringLiteral(" ORDER BY ")
+                            + quoted(QLatin1String(PositionColumn))).toUtf8();
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(d->db, sql.constData(), int(sql.size()), &s, nullptr) != SQLITE_OK) {
+        setDriverError(d->db, sqlite3_errcode(d->db));
+        sqlite3_finalize(s);
+        return;
+    }
+    const int count = int(d->decl.fields.size());
+    std::vector<StoredField> fields(static_cast<size_t>(count));
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (int i = 0; i < count; ++i) {
+            StoredField &f = fields[size_t(i)];
+            if (d->decl.fields.at(i).type == FieldType::String) {
+                f.bytes = sqlite3_column_bytes(s, i + 1);
+                f.utf8 = f.bytes > 0 ? reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1)) : "";
+                f.number = 0;
+            } else {
+                f.utf8 = nullptr;
+                f.bytes = 0;
+                f.number = fitNumber(d->decl.fields.at(i).type, sqlite3_column_int64(s, i + 1));
+            }
+        }
+        if (!visit(sqlite3_column_int64(s, 0), fields.data())) {
+            rc = SQLITE_DONE;
+            break;
+        }
+    }
+    if (rc != SQLITE_DONE)
+        setDriverError(d->db, rc);
+    else
+        Errors::clear();
+    sqlite3_finalize(s);
+}
