@@ -1706,8 +1706,12 @@ void Window::run()
         d->frame->setWindowModality(Qt::NonModal);
     }
     d->isOpen = false;
-    if (!windows.empty())
+    if (!windows.empty()) {
+        // The focus goes back to the window that opened this one.
+        if (QWidget *opener = windows.back()->frame(); opener && opener->isVisible())
+            opener->activateWindow();
         windows.back()->d->scheduleDrain();
+    }
     if (d->pending) {
         std::exception_ptr e = d->pending;
         d->pending = nullptr;

@@ -681,6 +681,7 @@ void TestWindow::nestedRunReturnsToHandler()
     Recorder outer(dialogSpec());
     outer.declare(table(v, rows, false));
     std::vector<QString> trace;
+    bool lost = false;
     outer.handler = [&](Recorder &w, Event e, int c) {
         if (e == Event::OpenWindow)
             w.post(Event::Accepted, OK);
@@ -707,14 +708,21 @@ void TestWindow::nestedRunReturnsToHandler()
         }
         if (e == Event::Accepted && c == CHECK) {
             trace.push_back(QStringLiteral("outer got its post"));
+            QTimer::singleShot(3000, w.frame(), [&w] { w.postClose(); }); // should focus not come
+        }
+        // The focus went to the inner window and comes back when it closes.
+        if (e == Event::LoseFocus)
+            lost = true;
+        if (e == Event::GainFocus && lost && trace.back() == QStringLiteral("outer got its post")) {
+            trace.push_back(QStringLiteral("focus back"));
             w.postClose();
         }
     };
     outer.run();
     const std::vector<QString> expected{
-        QStringLiteral("before inner run"), QStringLiteral("inner open"),
-        QStringLiteral("inner accepted"), QStringLiteral("after inner run"),
-        QStringLiteral("outer got its post")};
+        QStringLiteral("before inner run"),   QStringLiteral("inner open"),
+        QStringLiteral("inner accepted"),     QStringLiteral("after inner run"),
+        QStringLiteral("outer got its post"), QStringLiteral("focus back")};
     QCOMPARE(trace, expected);
     QVERIFY(!outer.isRunning());
 }
