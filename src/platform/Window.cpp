@@ -1578,6 +1578,14 @@ bool Window::Impl::inputEvent(QWidget *widget, QEvent *event)
         const int code = ke->key() | static_cast<int>(ke->modifiers() & ~Qt::KeypadModifier);
         Control *c = controlOf(QApplication::focusWidget() ? QApplication::focusWidget() : widget);
         const int number = c ? c->decl.number : 0;
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+            ke->modifiers() == Qt::NoModifier && c && c->decl.kind == ControlKind::Button &&
+            c->widget == QApplication::focusWidget() && !controlKeys.count({number, code}) &&
+            !windowKeys.count(code)) {
+            // Enter presses the button that has the focus, as Space does.
+            static_cast<QPushButton *>(c->widget.data())->click();
+            return true;
+        }
         if (number != 0 && controlKeys.count({number, code})) {
             fire(Event::AlertKey, number, code);
             return true;

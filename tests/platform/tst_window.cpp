@@ -311,7 +311,15 @@ void TestWindow::controlsStandAtTheirDeclaredPixels()
     QVERIFY(near(f.w.widget(OK)->x(), 160 * avg / 4));
 }
 
-enum class Act { ClickButton, ClickCheck, ClickRadio2, ClickListRow, FocusEntry, StepSpin };
+enum class Act {
+    ClickButton,
+    EnterOnButton,
+    ClickCheck,
+    ClickRadio2,
+    ClickListRow,
+    FocusEntry,
+    StepSpin
+};
 Q_DECLARE_METATYPE(Act)
 
 void TestWindow::userInputGivesEventAndControl_data()
@@ -320,6 +328,7 @@ void TestWindow::userInputGivesEventAndControl_data()
     QTest::addColumn<int>("event");
     QTest::addColumn<int>("control");
     QTest::newRow("button") << Act::ClickButton << int(Event::Accepted) << int(OK);
+    QTest::newRow("Enter on button") << Act::EnterOnButton << int(Event::Accepted) << int(OK);
     QTest::newRow("check box") << Act::ClickCheck << int(Event::Accepted) << int(CHECK);
     QTest::newRow("radio: its group") << Act::ClickRadio2 << int(Event::Accepted) << int(GROUP);
     QTest::newRow("list row") << Act::ClickListRow << int(Event::NewSelection) << int(LIST);
@@ -336,6 +345,10 @@ void TestWindow::userInputGivesEventAndControl()
     switch (act) {
     case Act::ClickButton:
         clickCenter(f.w.widget(OK));
+        break;
+    case Act::EnterOnButton:
+        f.w.select(OK);
+        QTest::keyClick(f.w.widget(OK), Qt::Key_Return);
         break;
     case Act::ClickCheck:
         clickCenter(f.w.widget(CHECK));
