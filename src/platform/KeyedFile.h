@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 enum class FieldType { String, Byte, Long };
@@ -81,6 +82,19 @@ public:
     void deleteRecord();              // delete the record last read or added
 
     qint64 position() const;          // record position of the last read, add or put
+
+    // Bulk reading for searches over the whole file. `visit` gets every record in record
+    // order with its position and its fields in declaration order: text as the stored
+    // UTF-8 (no padding blanks), numbers as their value; the views are valid until visit
+    // returns, and returning false stops the scan. Nothing is read into the buffer, and
+    // the current record and the sequential reading position stay as they were. Leaves
+    // the error state of the read (0 when every record was visited).
+    struct StoredField {
+        const char *utf8 = nullptr;
+        int bytes = 0;
+        qint64 number = 0;
+    };
+    void scan(const std::function<bool(qint64 position, const StoredField *fields)> &visit);
 
     // Transactions; the wait is how long to wait for a busy file.
     void begin(int waitSeconds = 1);
