@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QEvent>
 #include <QFileInfo>
 #include <QImageReader>
@@ -37,8 +38,8 @@ struct PageRenderer::Shared {
 PageRenderer::PageRenderer(QObject *parent)
     : QObject(parent), shared_(std::make_shared<Shared>()), cache_(CacheKilobytes)
 {
-    // Half the processors, so the rest of the desktop stays responsive.
-    pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 6));
+    // All processors but the one the interface runs on, up to eight.
+    pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 8));
     pool_.setExpiryTimeout(5000);
 }
 
@@ -192,17 +193,15 @@ QImage PageRenderer::draw(const QString &file, const QSize &pixels)
 // ---- PageThumbnail ----
 
 PageThumbnail::PageThumbnail(PageRenderer *renderer, QWidget *control)
-    : QWidget(control), renderer_(renderer)
+    : QObject(control), renderer_(renderer), control_(control), surface_(control)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setGeometry(control->rect());
-    control->installEventFilter(this);
+    if (auto *area = qobject_cast<QScrollArea *>(control); area && area->widget())
+        surface_ = area->widget();
+    surface_->installEventFilter(this);
     connect(renderer, &PageRenderer::ready, this, [this](const QString &file, const QSize &pixels) {
-        if (file == file_ && pixels == pixelSize())
-            update();
+        if (surface_ && file == file_ && pixels == pixelSize())
+            surface_->update();
     });
-    show();
 }
 
 void PageThumbnail::setPage(const QString &file)
@@ -211,12 +210,13 @@ void PageThumbnail::setPage(const QString &file)
         return;
     file_ = file;
     last_ = QImage();
-    update();
+    if (surface_)
+        surface_->update();
 }
 
 QSize PageThumbnail::pixelSize() const
 {
-    return size() * devicePixelRatioF();
+    return control_->size() * control_->devicePixelRatioF();
 }
 
 bool PageThumbnail::isDrawn() const
@@ -224,24 +224,25 @@ bool PageThumbnail::isDrawn() const
     return renderer_ && renderer_->isReady(file_, pixelSize());
 }
 
-void PageThumbnail::paintEvent(QPaintEvent *)
+bool PageThumbnail::eventFilter(QObject *watched, QEvent *event)
 {
-    QPainter painter(this);
-    QImage image = renderer_ ? renderer_->find(file_, pixelSize()) : QImage();
+    if (watched == surface_ && event->type() == QEvent::Paint)
+        paint(); // then the control paints what it has of its own over it
+    return QObject::eventFilter(watched, event);
+}
+
+void PageThumbnail::paint()
+{
+    QPainter painter(surface_);
+    const QImage image = renderer_ ? renderer_->find(file_, pixelSize()) : QImage();
     if (!image.isNull())
         last_ = image;
+    const QRectF target(surface_->mapFrom(control_, QPoint(0, 0)), QSizeF(control_->size()));
     if (last_.isNull()) {
-        painter.fillRect(rect(), Qt::white);
+        painter.fillRect(target, Qt::white);
         return;
     }
     if (last_.size() != pixelSize())
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), last_);
-}
-
-bool PageThumbnail::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parent() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
+    painter.drawImage(target, last_);
 }

@@ -62,11 +62,12 @@ private:
     QThreadPool pool_;
 };
 
-// The picture of one thumbnail: laid over an image control, it follows the control's size
-// and draws the page from the renderer. Until the page at this size arrives it shows the
-// same page at another size (after a resize) or a blank page. Mouse input passes through
-// to the image control beneath, which reports the clicks.
-class PageThumbnail : public QWidget {
+// The picture of one thumbnail, drawn on an image control: it paints the page from the
+// renderer whenever the control paints, at the control's size. Until the page at this size
+// arrives it shows the same page at another size (after a resize) or a blank page. It adds
+// no widget of its own, so a grid of 100 thumbnails costs no more widgets than its
+// controls, and clicks reach the control as they would without it. Goes with the control.
+class PageThumbnail : public QObject {
 public:
     PageThumbnail(PageRenderer *renderer, QWidget *control);
     void setPage(const QString &file);
@@ -75,11 +76,14 @@ public:
     bool isDrawn() const;                 // the page at this size has arrived
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void paint();
+
     QPointer<PageRenderer> renderer_;
+    QWidget *control_;
+    QPointer<QWidget> surface_;           // what is painted on: the control's picture
     QString file_;
     QImage last_;                         // the latest picture of file_ at any size
 };

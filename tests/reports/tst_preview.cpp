@@ -387,9 +387,8 @@ void TestPreview::thumbnailsShowTheirPages()
     QVERIFY(p->renderer().waitUntilIdle(20000));
     settle();
     for (int k = 1; k <= 3; ++k) {
-        PageThumbnail *t = p->thumbnail(k);
-        QVERIFY(t->isDrawn());
-        const QImage shot = t->grab().toImage();
+        QVERIFY(p->thumbnail(k)->isDrawn());
+        const QImage shot = p->widget(Ctl::FIRSTIMAGE + k - 1)->grab().toImage();
         const QColor seen = shot.pixelColor(shot.width() / 2, shot.height() * 4 / 5);
         QVERIFY2(closeColour(seen, PreviewFixture::pageColour(4 + k)),
                  qPrintable(QStringLiteral("thumbnail %1 shows %2").arg(k).arg(seen.name())));
@@ -898,9 +897,9 @@ void TestPreview::unreadablePageImages()
     QVERIFY(w.THUMBNAILWIDTH > 0 && w.THUMBNAILHEIGHT > 0);
     QVERIFY(w.renderer().waitUntilIdle(20000));
     settle();
-    const QImage lost = w.thumbnail(2)->grab().toImage();
+    const QImage lost = w.widget(Ctl::FIRSTIMAGE + 1)->grab().toImage();
     QVERIFY(closeColour(lost.pixelColor(lost.width() / 2, lost.height() / 2), QColor(0xA0, 0xA0, 0xA0)));
-    const QImage good = w.thumbnail(3)->grab().toImage();
+    const QImage good = w.widget(Ctl::FIRSTIMAGE + 2)->grab().toImage();
     QVERIFY(closeColour(good.pixelColor(good.width() / 2, good.height() * 4 / 5), PreviewFixture::pageColour(3)));
     w.dispatch(Event::Accepted, Ctl::ZOOMPAGEWIDTH);
     w.dispatch(Event::Accepted, Ctl::NEXT);

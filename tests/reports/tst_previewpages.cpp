@@ -163,24 +163,32 @@ void TestPreviewPages::thumbnailFollowsItsControl()
     control.show();
     QVERIFY(QTest::qWaitForWindowExposed(&control));
     thumb->setPage(queue.at(2).PRINTPREVIEWIMAGE);
-    QCOMPARE(thumb->size(), QSize(50, 65));
+    QCOMPARE(thumb->pixelSize(), QSize(50, 65) * control.devicePixelRatioF());
     QVERIFY(!thumb->isDrawn());
-    QVERIFY(closeColour(sample(thumb->grab().toImage()), Qt::white)); // blank until drawn
+    QVERIFY(closeColour(sample(control.grab().toImage()), Qt::white)); // blank until drawn
 
     renderer.want({{thumb->page(), thumb->pixelSize()}});
     QVERIFY(renderer.waitUntilIdle(20000));
     QVERIFY(thumb->isDrawn());
-    QVERIFY(closeColour(sample(thumb->grab().toImage()), pageColour(2)));
+    QVERIFY(closeColour(sample(control.grab().toImage()), pageColour(2)));
 
     // A resize keeps showing the page, scaled, until it is drawn at the new size.
     control.resize(100, 130);
     QCoreApplication::processEvents();
-    QCOMPARE(thumb->size(), QSize(100, 130));
     QVERIFY(!thumb->isDrawn());
-    QVERIFY(closeColour(sample(thumb->grab().toImage()), pageColour(2)));
+    const QImage scaled = control.grab().toImage();
+    QCOMPARE(scaled.size(), QSize(100, 130) * control.devicePixelRatioF());
+    QVERIFY(closeColour(sample(scaled), pageColour(2)));
 
-    // Clicks go to the control beneath.
-    QVERIFY(thumb->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Another page: blank until that page arrives, never the old one.
+    thumb->setPage(queue.at(1).PRINTPREVIEWIMAGE);
+    QVERIFY(closeColour(sample(control.grab().toImage()), Qt::white));
+
+    // It goes with its control.
+    auto *other = new QWidget;
+    QPointer<PageThumbnail> owned(new PageThumbnail(&renderer, other));
+    delete other;
+    QVERIFY(owned.isNull());
 }
 
 QTEST_MAIN(TestPreviewPages)
