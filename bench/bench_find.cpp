@@ -32,9 +32,10 @@ QTemporaryDir &workDir()
     return dir;
 }
 
+std::unique_ptr<CatalogueWindow> window; // destroyed before the application
+
 CatalogueWindow &catalogue()
 {
-    static std::unique_ptr<CatalogueWindow> window;
     if (!window) {
         const QString path = workDir().filePath(QStringLiteral("bench.TRV"));
         if (!QFileInfo::exists(path))
@@ -114,5 +115,7 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    window.reset();
+    TROVEL::file().close();
     return 0;
 }

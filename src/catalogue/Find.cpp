@@ -8,48 +8,264 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Appends the record as find searches it: every field in stored order, strings padded to
-// their width, numbers as their little-endian bytes. A run of padding blanks longer than
-// the find text can never be part of a match whole, so at most `keepBlanks` of each are
-// kept; the result contains a text of that length exactly when the full image does.
-void appendImage(QString &out, const TrovelRecord &record, const FileDecl &decl, int keepBlanks)
+// The UTF-8 form of the character with code `c` (below 0x100): a number's byte as the
+// record image holds it, one character per byte.
+inline int latin1Utf8(unsigned c, char *out)
 {
-    const int fieldCount = static_cast<int>(decl.fields.size());
-    for (int i = 0; i < fieldCount; ++i) {
-        const FieldDecl &field = decl.fields.at(i);
-        switch (field.type) {
-        case FieldType::String: {
-            const QString value = clipped(fitted(record.text(i), field.width));
-            out += value;
-            const int blanks = std::min(field.width - static_cast<int>(value.size()), keepBlanks);
-            if (blanks > 0)
-                out.append(QString(blanks, QLatin1Char(' ')));
-            break;
-        }
-        case FieldType::Byte:
-            out += QChar(static_cast<ushort>(static_cast<quint8>(record.number(i))));
-            break;
-        case FieldType::Long: {
-            const auto value = static_cast<quint32>(static_cast<qint32>(record.number(i)));
-            for (int b = 0; b < 4; ++b)
-                out += QChar(static_cast<ushort>((value >> (8 * b)) & 0xFF));
-            break;
-        }
-        }
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
     }
+    out[0] = char(0xC0 | (c >> 6));
+    out[1] = char(0x80 | (c & 0x3F));
+    return 2;
 }
 
-bool findOrder(const IndexRow &a, const IndexRow &b)
+// Copies n bytes, upper-casing a to z; false when a byte is not ASCII (what was copied
+// is then to be dropped).
+inline bool copyUpperAscii(char *to, const char *from, int n)
 {
-    const int bySortKey = compareText(a.SORTKEY, b.SORTKEY);
-    if (bySortKey != 0)
-        return bySortKey < 0;
-    return compareText(a.NAME, b.NAME) < 0;
+    unsigned char any = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(from[i]);
+        any |= c;
+        to[i] = char(c - ((static_cast<unsigned char>(c - 'a') < 26u) ? 32 : 0));
+    }
+    return any < 0x80;
+}
+
+inline bool isAscii(const char *p, int n)
+{
+    unsigned char any = 0;
+    for (int i = 0; i < n; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    return any < 0x80;
+}
+
+// UTF-16 length of UTF-8 text: what a field's width counts.
+int utf16Length(const char *p, int n)
+{
+    int length = 0;
+    for (int i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if ((b & 0xC0) != 0x80)
+            length += b >= 0xF0 ? 2 : 1;
+    }
+    return length;
+}
+
+// The record image find searches, built as UTF-8 straight from the stored fields: every
+// field in stored order, strings padded with blanks to their width, numbers as their
+// little-endian bytes (one character each), all upper-cased under no case. A run of padding
+// blanks longer than the find text can never lie inside a match whole, so at most
+// `keepBlanks` of each run are kept: the result holds the find text exactly when the full
+// image does. UTF-8 text holds UTF-8 text exactly where the characters hold them, so a
+// byte search is a character search.
+class ImageBuilder {
+public:
+    ImageBuilder(const FileDecl &decl, int keepBlanks, bool noCase)
+        : keepBlanks_(keepBlanks), noCase_(noCase)
+    {
+        size_t bound = 0;
+        for (const FieldDecl &field : decl.fields) {
+            fields_.push_back({field.type, field.width});
+            // A character takes at most 3 bytes, its capital at most 3 characters.
+            bound += field.type == FieldType::String ? size_t(9 * field.width + keepBlanks) : 16;
+        }
+        buffer_.resize(bound);
+        for (unsigned c = 0; c < 0x100; ++c) {
+            Small &form = byteForm_[c];
+            if (noCase_) {
+                const QByteArray upper = upperText(QString(QChar(char16_t(c)))).toUtf8();
+                form.size = std::min(int(upper.size()), int(sizeof form.bytes));
+                std::memcpy(form.bytes, upper.constData(), size_t(form.size));
+            } else {
+                form.size = latin1Utf8(c, form.bytes);
+            }
+        }
+    }
+
+    // The image of one record; valid until the next call.
+    std::pair<const char *, size_t> build(const KeyedFile::StoredField *fields)
+    {
+        char *out = buffer_.data();
+        const int count = int(fields_.size());
+        for (int i = 0; i < count; ++i) {
+            const Field &decl = fields_[size_t(i)];
+            const KeyedFile::StoredField &field = fields[i];
+            switch (decl.type) {
+            case FieldType::String:
+                out = appendText(out, field.utf8, field.bytes, decl.width);
+                break;
+            case FieldType::Byte:
+                out = appendByte(out, static_cast<quint8>(field.number));
+                break;
+            case FieldType::Long: {
+                const auto value = static_cast<quint32>(static_cast<qint32>(field.number));
+                for (int b = 0; b < 4; ++b)
+                    out = appendByte(out, (value >> (8 * b)) & 0xFF);
+                break;
+            }
+            }
+        }
+        return {buffer_.data(), size_t(out - buffer_.data())};
+    }
+
+private:
+    struct Field {
+        FieldType type;
+        int width;
+    };
+    struct Small {
+        char bytes[4];
+        int size;
+    };
+
+    char *appendByte(char *out, unsigned c)
+    {
+        const Small &form = byteForm_[c];
+        std::memcpy(out, form.bytes, 4);
+        return out + form.size;
+    }
+
+    char *appendText(char *out, const char *p, int n, int width)
+    {
+        while (n > 0 && p[n - 1] == ' ')
+            --n;
+        // Fewer bytes than characters is impossible, so only text near its width needs
+        // its characters counted.
+        int length = n;
+        if (n > width - keepBlanks_ && !isAscii(p, n))
+            length = utf16Length(p, n);
+        if (length > width) {
+            // Longer than its field (never written so): counted as the field holds it.
+            const QString cut = clipped(fitted(QString::fromUtf8(p, n), width));
+            out = appendUnicode(out, cut, width);
+            length = int(cut.size());
+        } else if (!noCase_) {
+            std::memcpy(out, p, size_t(n));
+            out += n;
+        } else if (copyUpperAscii(out, p, n)) {
+            out += n;
+        } else {
+            out = appendUnicode(out, QString::fromUtf8(p, n), width);
+        }
+        const int blanks = std::min(width - length, keepBlanks_);
+        if (blanks > 0) {
+            std::memset(out, ' ', size_t(blanks));
+            out += blanks;
+        }
+        return out;
+    }
+
+    char *appendUnicode(char *out, const QString &text, int width)
+    {
+        const QByteArray utf8 = (noCase_ ? upperText(text) : text).toUtf8();
+        const size_t room = size_t(9 * width);
+        const size_t n = std::min(size_t(utf8.size()), room);
+        std::memcpy(out, utf8.constData(), n);
+        return out + n;
+    }
+
+    const int keepBlanks_;
+    const bool noCase_;
+    std::vector<Field> fields_;
+    std::vector<char> buffer_;
+    Small byteForm_[0x100];
+};
+
+int fieldIndex(const FileDecl &decl, const char *name)
+{
+    for (int i = 0; i < decl.fields.size(); ++i)
+        if (decl.fields.at(i).name == QLatin1String(name))
+            return i;
+    return -1;
+}
+
+QString textOf(const KeyedFile::StoredField &field)
+{
+    return field.bytes > 0 ? QString::fromUtf8(field.utf8, field.bytes) : QString();
+}
+
+// compareText, quicker where it can be: up to the first difference the texts are equal,
+// and a difference between two characters that are not surrogate halves orders as their
+// codes do; otherwise compareText decides. The rest of the longer text counts against the
+// blanks the shorter is padded with.
+int compareSortKeys(const QString &a, const QString &b)
+{
+    const auto *p = reinterpret_cast<const char16_t *>(a.constData());
+    const auto *q = reinterpret_cast<const char16_t *>(b.constData());
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && p[i] == q[i])
+        ++i;
+    if (i < n) {
+        if (QChar::isSurrogate(p[i]) || QChar::isSurrogate(q[i]))
+            return compareText(a, b);
+        return p[i] < q[i] ? -1 : 1;
+    }
+    const bool aLonger = a.size() > n;
+    const char16_t *rest = aLonger ? p : q;
+    const qsizetype end = aLonger ? a.size() : b.size();
+    for (qsizetype k = n; k < end; ++k) {
+        if (rest[k] != u' ')
+            return (rest[k] > u' ') == aLonger ? 1 : -1;
+    }
+    return 0;
+}
+
+// The first four characters of a text from `from` packed into one number that orders as
+// compareText does: blanks past the end, and surrogate halves moved above the rest of
+// the basic plane, so that code point order holds.
+quint64 packedUnits(const QString &text, qsizetype from)
+{
+    quint64 packed = 0;
+    for (qsizetype i = from; i < from + 4; ++i) {
+        char16_t unit = i < text.size() ? char16_t(text.at(i).unicode()) : u' ';
+        if (unit >= 0xD800)
+            unit = unit >= 0xE000 ? char16_t(unit - 0x800) : char16_t(unit + 0x2000);
+        packed = (packed << 16) | unit;
+    }
+    return packed;
+}
+
+// Sorts the find results by (display key, name), keeping the file order among equal rows
+// as inserting each row after its equals would. The first eight characters of each key
+// are compared from one compact array, so most comparisons touch no text.
+void sortFound(std::vector<IndexRow> &rows)
+{
+    struct Entry {
+        quint64 first, second;
+        int row;
+    };
+    std::vector<Entry> order;
+    order.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        order.push_back({packedUnits(rows[i].SORTKEY, 0), packedUnits(rows[i].SORTKEY, 4), int(i)});
+    std::sort(order.begin(), order.end(), [&rows](const Entry &a, const Entry &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.second != b.second)
+            return a.second < b.second;
+        const IndexRow &x = rows[size_t(a.row)];
+        const IndexRow &y = rows[size_t(b.row)];
+        if (const int c = compareSortKeys(x.SORTKEY, y.SORTKEY))
+            return c < 0;
+        if (const int c = compareSortKeys(x.NAME, y.NAME))
+            return c < 0;
+        return a.row < b.row;
+    });
+    std::vector<IndexRow> sorted;
+    sorted.reserve(rows.size());
+    for (const Entry &e : order)
+        sorted.push_back(std::move(rows[size_t(e.row)]));
+    rows.swap(sorted);
 }
 
 // Characters first..last (from 1) of `shown` that hold `needle`, or {0, 0}. Under no case
@@ -103,49 +319,44 @@ void CatalogueWindow::findEntries()
         FINDSTRING = fitted(needle, FindWindow::FINDLENGTH);
     }
 
-    // The search reads into the record buffer; the entry shown (with any edits not yet
-    // saved) and the file's last position are put back when nothing is found.
-    const TrovelRecord shown = TL;
-
+    // The search reads the file itself, not the index, and leaves the record buffer (the
+    // entry shown, with any edits not yet saved) as it is.
     std::vector<IndexRow> found;
     KeyedFile &file = TROVEL::file();
     const FileDecl &decl = file.declaration();
-    const int keepBlanks = static_cast<int>(needle.size());
-    QString image;
-    file.setToStart();
-    file.next(); // the header record
-    if (Errors::code() == Errors::NoError) {
-        for (;;) {
-            file.next();
-            if (Errors::code() != Errors::NoError)
-                break; // the end of the file, or a read that failed
-            if (TL.DELETED != 0)
-                continue;
-            image.resize(0);
-            appendImage(image, TL, decl, keepBlanks);
-            const bool hit = IGNORECASE == 1 ? upperText(image).contains(needle)
-                                             : image.contains(needle);
-            if (!hit)
-                continue;
-            IndexRow row;
-            row.POINTER = file.position();
-            if (!isBlank(TL.NAMEKEY)) {
-                row.SORTKEY = TL.NAMEKEY;
-                row.KEYTYPE = 1;
-            } else {
-                row.SORTKEY = TL.SERIESKEY;
-                row.NAME = TL.NAME;
-                row.KEYTYPE = 2;
-            }
-            found.push_back(std::move(row));
+    const int deletedField = fieldIndex(decl, "DELETED");
+    const int nameField = fieldIndex(decl, "NAME");
+    const int nameKeyField = fieldIndex(decl, "NAMEKEY");
+    const int seriesKeyField = fieldIndex(decl, "SERIESKEY");
+    const QByteArray target = needle.toUtf8();
+    ImageBuilder builder(decl, static_cast<int>(needle.size()), IGNORECASE == 1);
+    bool header = true;
+    file.scan([&](qint64 position, const KeyedFile::StoredField *fields) {
+        if (header) { // the first record is the header record
+            header = false;
+            return true;
         }
-    }
+        if (fields[deletedField].number != 0)
+            return true;
+        const auto [image, size] = builder.build(fields);
+        if (!memmem(image, size, target.constData(), size_t(target.size())))
+            return true;
+        IndexRow row;
+        row.POINTER = position;
+        row.SORTKEY = textOf(fields[nameKeyField]);
+        row.KEYTYPE = 1;
+        if (isBlank(row.SORTKEY)) {
+            row.SORTKEY = textOf(fields[seriesKeyField]);
+            row.NAME = textOf(fields[nameField]);
+            row.KEYTYPE = 2;
+        }
+        found.push_back(std::move(row));
+        return true;
+    });
+    // A read that fails ends the search as the end of the file does.
+    Errors::clear();
 
     if (found.empty()) {
-        if (CURRENTPOINTER != 0)
-            file.get(CURRENTPOINTER);
-        TL = shown;
-        Errors::clear();
         MessageBox box;
         box.title = QStringLiteral("Find Matching Keepsel Entries");
         box.text = QStringLiteral("No Matching Keepsels Were Found");
@@ -165,9 +376,7 @@ void CatalogueWindow::findEntries()
         return;
     }
 
-    // Sorted once by (display key, name); equal rows keep their file order, as inserting
-    // each row after its equals would.
-    std::stable_sort(found.begin(), found.end(), findOrder);
+    sortFound(found);
 
     // The find list replaces the tab shown: a pending entry ends as on any tab change.
     // Its row is on the list being replaced, so that list is not rebuilt on the way.

@@ -82,7 +82,7 @@ void writeCollection(const QString &path, const std::vector<Entry> &entries)
 
 std::vector<Entry> standardEntries()
 {
-    std::vector<Entry> e(9);
+    std::vector<Entry> e(12);
     e[0].name = QStringLiteral("Angel");
     e[0].series = QStringLiteral("Heirloom");
     e[0].category = QStringLiteral("Figurines");
@@ -110,6 +110,13 @@ std::vector<Entry> standardEntries()
     e[7].manuf = QStringLiteral("Maßgold");
     e[8].name = QStringLiteral("Ruler");
     e[8].description = QStringLiteral("Marked abcdefghijklmnopqrstuvwxyz along its edge.");
+    // Keys alike in their first eight characters, and a second Apple, in file order.
+    e[9].name = QStringLiteral("Lantern Zeta");
+    e[9].manuf = QStringLiteral("Sharedword");
+    e[10].name = QStringLiteral("Lantern Alpha");
+    e[10].manuf = QStringLiteral("Sharedword");
+    e[11].name = QStringLiteral("Apple");
+    e[11].custom2 = QStringLiteral("Sharedword");
     return e;
 }
 
@@ -338,12 +345,16 @@ private slots:
         CatalogueWindow &w = *window_;
         answerFind(QStringLiteral("Sharedword"), false);
         w.dispatch(Event::Accepted, C::FIND);
-        // The entry without a name key shows its series key, whose leading blank sorts first.
-        QCOMPARE(listRows(w), (QStringList{QStringLiteral(" (Zed)"), QStringLiteral("Apple")}));
+        // The entry without a name key shows its series key, whose leading blank sorts
+        // first; equal keys keep their order in the file.
+        QCOMPARE(listRows(w), (QStringList{QStringLiteral(" (Zed)"), QStringLiteral("Apple"),
+                                           QStringLiteral("Apple"), QStringLiteral("Lantern Alpha"),
+                                           QStringLiteral("Lantern Zeta")}));
         QCOMPARE(w.TABQUEUE.at(1).KEYTYPE, quint8(2));
         QCOMPARE(clipped(w.TABQUEUE.at(1).NAME), QStringLiteral("Zed"));
         QCOMPARE(w.TABQUEUE.at(2).KEYTYPE, quint8(1));
         QVERIFY(w.TABQUEUE.at(2).NAME.isEmpty());
+        QVERIFY(w.TABQUEUE.at(2).POINTER < w.TABQUEUE.at(3).POINTER);
     }
 
     void tabTextIsCutAt24_data()
@@ -376,7 +387,7 @@ private slots:
         w.dispatch(Event::Accepted, C::FIND);
         const qint16 tab = w.PENDINGFIND;
         const int tabs = w.sheetValue(C::SHEET);
-        QCOMPARE(listRows(w).size(), 2);
+        QCOMPARE(listRows(w).size(), 5);
 
         answerFind(QStringLiteral("zephyr"), false);
         w.dispatch(Event::Accepted, C::FIND);
@@ -520,7 +531,7 @@ private slots:
     {
         CatalogueWindow &w = *window_;
         // Something to undo first: a save of Bell.
-        w.selectListRow(w.rowCount() >= 4 ? 4 : 1);
+        w.selectListRow(int(listRows(w).indexOf(QStringLiteral("Bell"))) + 1);
         w.dispatch(Event::NewSelection, C::TRVLIST);
         QCOMPARE(TL.NAME, QStringLiteral("Bell"));
         w.dispatch(Event::Accepted, C::SAVE);
@@ -568,7 +579,7 @@ private slots:
         QCOMPARE(TROVEL::file().records(), records);
         QVERIFY(w.isEnabled(C::NEW));
         QVERIFY(w.isEnabled(C::DUPLICATE));
-        QCOMPARE(listRows(w).size(), 2);
+        QCOMPARE(listRows(w).size(), 5);
         QCoreApplication::processEvents();
         QVERIFY(w.PENDINGFIND != 0); // nothing queued takes the window off the find tab
         QCOMPARE(w.CURRENTTAB, w.PENDINGFIND);
