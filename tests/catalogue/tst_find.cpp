@@ -82,7 +82,7 @@ void writeCollection(const QString &path, const std::vector<Entry> &entries)
 
 std::vector<Entry> standardEntries()
 {
-    std::vector<Entry> e(12);
+    std::vector<Entry> e(13);
     e[0].name = QStringLiteral("Angel");
     e[0].series = QStringLiteral("Heirloom");
     e[0].category = QStringLiteral("Figurines");
@@ -117,6 +117,10 @@ std::vector<Entry> standardEntries()
     e[10].manuf = QStringLiteral("Sharedword");
     e[11].name = QStringLiteral("Apple");
     e[11].custom2 = QStringLiteral("Sharedword");
+    // Two characters in three bytes, then the padding to the series number's 15.
+    e[12].name = QStringLiteral("Vase");
+    e[12].seriesNum = QStringLiteral("n\u00e9");
+    e[12].manuf = QStringLiteral("Acme");
     return e;
 }
 
@@ -142,7 +146,14 @@ void answerFind(const QString &text, bool ignoreCase, int button = FindWindow::C
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
+        bool ascii = true;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(edit, text);
+        else
+            edit->insert(text); // as pasted: key events carry ASCII only
+
         if (w->isChecked(FindWindow::Ctl::IGNORECASE) != ignoreCase) {
             QWidget *box = w->widget(FindWindow::Ctl::IGNORECASE);
             box->setFocus();
@@ -304,22 +315,29 @@ private slots:
     void findsAcrossTheEndOfAField_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("ignoreCase");
+        QTest::addColumn<QString>("found"); // the one row listed, or empty for none
+        const auto blanks = [](int n) { return QString(n, QLatin1Char(' ')); };
         // "12" in the 15-character series number, its 13 padding blanks, then "Acme".
-        QTest::newRow("through all the padding") << QStringLiteral("2") + QString(13, QLatin1Char(' ')) + QStringLiteral("Ac") << true;
-        QTest::newRow("one blank short") << QStringLiteral("2") + QString(12, QLatin1Char(' ')) + QStringLiteral("Ac") << false;
-        QTest::newRow("one blank too many") << QStringLiteral("2") + QString(14, QLatin1Char(' ')) + QStringLiteral("Ac") << false;
+        QTest::newRow("through all the padding") << QStringLiteral("2") + blanks(13) + QStringLiteral("Ac") << false << QStringLiteral("Dial");
+        QTest::newRow("one blank short") << QStringLiteral("2") + blanks(12) + QStringLiteral("Ac") << false << QString();
+        QTest::newRow("one blank too many") << QStringLiteral("2") + blanks(14) + QStringLiteral("Ac") << false << QString();
+        // The padding counts characters, not bytes.
+        QTest::newRow("after a letter of two bytes") << QStringLiteral("\u00e9") + blanks(13) + QStringLiteral("Ac") << false << QStringLiteral("Vase");
+        QTest::newRow("after it, case ignored") << QStringLiteral("\u00e9") + blanks(13) + QStringLiteral("ac") << true << QStringLiteral("Vase");
+        QTest::newRow("after it, one blank short") << QStringLiteral("\u00e9") + blanks(12) + QStringLiteral("Ac") << false << QString();
     }
 
     void findsAcrossTheEndOfAField()
     {
         QFETCH(QString, text);
-        QFETCH(bool, found);
+        QFETCH(bool, ignoreCase);
+        QFETCH(QString, found);
         CatalogueWindow &w = *window_;
-        answerFind(text, false);
+        answerFind(text, ignoreCase);
         w.dispatch(Event::Accepted, C::FIND);
-        if (found)
-            QCOMPARE(listRows(w), QStringList{QStringLiteral("Dial")});
+        if (!found.isEmpty())
+            QCOMPARE(listRows(w), QStringList{found});
         else
             QCOMPARE(int(dialogs_->messages.size()), 1);
     }
