@@ -138,11 +138,16 @@ void generateEntry(TrovelRecord &r, int index, unsigned seed)
     const QString series = r.SERIES;
     r.NAMEKEY = fitTo(series.isEmpty() ? r.NAME : r.NAME + QStringLiteral(" (") + series + QLatin1Char(')'), 80);
     r.SERIESKEY = fitTo(series + QStringLiteral(" (") + r.NAME + QLatin1Char(')'), 80);
+    // A few hundred characters: phrases up to a length between 150 and 400, cut at a word.
     QString description;
-    const int target = between(rng, 120, 480);
+    const int target = between(rng, 150, 400);
     while (description.size() < target)
         description += pick(rng, kPhrases);
-    r.DESCRIPTION = fitTo(description.trimmed(), 3000);
+    description.truncate(target);
+    const int lastBlank = int(description.lastIndexOf(QLatin1Char(' ')));
+    if (lastBlank > target / 2)
+        description.truncate(lastBlank);
+    r.DESCRIPTION = fitTo(description, 3000);
     if (chance(rng, 12)) {
         r.DATELENT = QString::number(between(rng, 78000, 82500));
         r.LENTTO = pick(rng, kPeople);

@@ -62,7 +62,17 @@ namespace {
 constexpr int ApplicationId = 0x54525631;
 constexpr int LayoutVersion = 1;
 constexpr int DefaultBusyMs = 1000;
+// Rows of about 600 bytes fill a 16 KiB page far better than a 4 KiB one (a few percent
+// unused instead of over ten), and adds touch fewer levels of each key.
+constexpr int PageSize = 16384;
 const char *const PositionColumn = "POSITION";
+
+// SQLite counts every allocation under a global mutex only for its memory statistics,
+// which nothing here reads; switched off before SQLite starts (a no-op if it has).
+const bool sqliteConfigured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+}();
 
 // --- Text rules -------------------------------------------------------------------------
 
@@ -1042,9 +1052,10 @@ void KeyedFile::create()
     bool ok = rc == SQLITE_OK;
     if (ok) {
         registerCollations(db);
-        const QString schema = QStringLiteral("PRAGMA page_size = 4096; PRAGMA application_id = %1; PRAGMA user_version = %2; ")
+        const QString schema = QStringLiteral("PRAGMA page_size = %3; PRAGMA application_id = %1; PRAGMA user_version = %2; ")
                                    .arg(ApplicationId)
-                                   .arg(LayoutVersion);
+                                   .arg(LayoutVersion)
+                                   .arg(PageSize);
         ok = exec(db, schema) == SQLITE_OK && exec(db, QStringLiteral("BEGIN")) == SQLITE_OK
             && exec(db, tableSql(d->decl)) == SQLITE_OK && d->createIndexes(db)
             && exec(db, QStringLiteral("COMMIT")) == SQLITE_OK
@@ -1335,9 +1346,10 @@ bool KeyedFile::Impl::rebuildFile(sqlite3 *conn, const QString &path)
         == SQLITE_OK;
     if (ok) {
         registerCollations(fresh);
-        ok = exec(fresh, QStringLiteral("PRAGMA page_size = 4096; PRAGMA application_id = %1; PRAGMA user_version = %2")
+        ok = exec(fresh, QStringLiteral("PRAGMA page_size = %3; PRAGMA application_id = %1; PRAGMA user_version = %2")
                              .arg(ApplicationId)
-                             .arg(LayoutVersion))
+                             .arg(LayoutVersion)
+                             .arg(PageSize))
                 == SQLITE_OK
             && exec(fresh, tableSql(decl)) == SQLITE_OK;
         if (!ok)
@@ -1745,6 +1757,7 @@ void KeyedFile::scan(const std::function<bool(qint64, const StoredField *)> &vis
 {
     if (!d->checkOpen())
         return;
+    d->holdRead();
     // A statement of its own, so the sequential cursor and its position are untouched.
     const QByteArray sql = (d->selectFrom() + QStringLiteral(" ORDER BY ")
                             + quoted(QLatin1String(PositionColumn))).toUtf8();
