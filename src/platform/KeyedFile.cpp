@@ -418,6 +418,19 @@ bool checkExists(const QString &path)
     return false;
 }
 
+// A connection for reading and writing where the file allows it, else for reading.
+int openConnection(const QString &path, sqlite3 **db)
+{
+    const QByteArray p = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(p.constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(*db);
+        *db = nullptr;
+        rc = sqlite3_open_v2(p.constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
+    return rc;
+}
+
 void removeSideFiles(const QString &path)
 {
     for (const char *suffix : {"-wal", "-shm", "-journal"})
@@ -1106,9 +1119,10 @@ void KeyedFile::open(int mode)
         return;
 
     sqlite3 *db = nullptr;
-    int flags = write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
-    flags |= SQLITE_OPEN_NOMUTEX; // one thread per connection: no lock on every column read
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    // Readers connect for reading and writing too (this store refuses their writes): only
+    // such a connection, closing last, tidies the write-ahead log files away. One thread
+    // per connection: no lock on every column read.
+    int rc = openConnection(path, &db);
     if (rc != SQLITE_OK) {
         const bool denied = (rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_PERM;
         if (denied)
@@ -1229,7 +1243,7 @@ void KeyedFile::copy(const QString &target)
                 return;
             }
         }
-        const int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
+        const int rc = openConnection(source, &src);
         if (rc != SQLITE_OK) {
             setDriverError(src, rc);
             sqlite3_close_v2(src);

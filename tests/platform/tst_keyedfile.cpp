@@ -837,6 +837,7 @@ void TestKeyedFile::copy()
     s.file.copy(target);
     QCOMPARE(Errors::code(), 0);
     QCOMPARE(fileBytes(path), closedBytes);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
     {
         Store c(target);
         c.file.open(0x22);
@@ -875,6 +876,9 @@ void TestKeyedFile::readOnlyAccess()
         QCOMPARE(Errors::code(), int(Errors::AccessDenied));
         QCOMPARE(s.file.records(), qint64(2));
     }
+    // Readers leave no log files beside the collection.
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-shm")));
 }
 
 void TestKeyedFile::driverCommands()
