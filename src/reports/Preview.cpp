@@ -512,13 +512,13 @@ void PreviewWindow::FILLTHUMBNAILS()
 // so that paging on finds them drawn.
 void PreviewWindow::wantThumbnails()
 {
-    if (THUMBNAILSPRESENT <= 0)
+    PageThumbnail *first = thumbnail(1);
+    if (THUMBNAILSPRESENT <= 0 || !first)
         return;
-    const qreal ratio = frame() ? frame()->devicePixelRatioF() : 1.0;
-    const QSize pixels = toPixels(QSize(THUMBNAILWIDTH, THUMBNAILHEIGHT)) * ratio;
+    const QSize pixels = first->pixelSize(); // every thumbnail has the first one's size
     std::vector<PageRequest> wanted;
-    const auto add = [&](qint32 first, qint32 last) {
-        for (qint32 p = qMax<qint32>(1, first); p <= qMin(last, IMAGECOUNT); ++p)
+    const auto add = [&](qint32 from, qint32 to) {
+        for (qint32 p = qMax<qint32>(1, from); p <= qMin(to, IMAGECOUNT); ++p)
             wanted.push_back({pageFile(p), pixels});
     };
     add(CURRENTPAGE, CURRENTPAGE + THUMBNAILSPRESENT - 1);

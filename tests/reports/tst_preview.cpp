@@ -9,11 +9,13 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -216,6 +218,13 @@ void TestPreview::sevenPagesTwoByTwoForwardAndBack()
 {
     Preview p(7);
     QCOMPARE(p->pageText(), QStringLiteral("Page 1 of 7"));
+    // The page spin tells its range in the first zone of the status bar.
+    QApplication::setActiveWindow(p->frame());
+    p->widget(Ctl::CURRENTPAGE)->setFocus();
+    settle();
+    const auto zones = static_cast<QMainWindow *>(p->frame())->statusBar()->findChildren<QLabel *>();
+    QVERIFY(!zones.isEmpty());
+    QCOMPARE(zones.front()->text(), QStringLiteral("Enter a page number from 1 to 7"));
     setGrid(*p, 2, 2);
     QCOMPARE(p->THUMBNAILSPRESENT, 4);
     for (int k = 1; k <= 4; ++k)
@@ -297,7 +306,8 @@ void TestPreview::singleThumbnailStepsByOnePage()
     // disabled and refused.
     typeIntoSpin(*p, Ctl::CURRENTPAGE, QStringLiteral("6"));
     QVERIFY(p->isEnabled(Ctl::NEXT));
-    typeIntoSpin(*p, Ctl::CURRENTPAGE, QStringLiteral("7"));
+    p->post(Event::Accepted, Ctl::NEXT);
+    settle();
     QCOMPARE(p->CURRENTPAGE, 7);
     QCOMPARE(p->pageText(), QStringLiteral("Page 7 of 7"));
     QVERIFY(!p->isEnabled(Ctl::NEXT));
@@ -715,6 +725,7 @@ void TestPreview::changeDisplayDialog_data()
     QTest::addColumn<int>("across");
     QTest::addColumn<int>("down");
     QTest::newRow("spun, OK") << QStringLiteral("ok") << 3 << 2;
+    QTest::newRow("spun, Enter") << QStringLiteral("enter") << 3 << 2;
     QTest::newRow("spun, close box") << QStringLiteral("close") << 3 << 2;
     QTest::newRow("typed, close box") << QStringLiteral("typed") << 4 << 1;
     QTest::newRow("typed beyond the range, close box") << QStringLiteral("beyond") << 10 << 1;
@@ -747,6 +758,8 @@ void TestPreview::changeDisplayDialog()
         stepSpin(s, S::INPUT_PAGESDOWN, 1);
         if (how == QLatin1String("ok"))
             QTest::mouseClick(s.widget(S::OK), Qt::LeftButton);
+        else if (how == QLatin1String("enter"))
+            QTest::keyClick(s.widget(S::INPUT_PAGESDOWN), Qt::Key_Return);
         else
             s.frame()->close();
     });
