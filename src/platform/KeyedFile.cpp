@@ -197,16 +197,19 @@ bool widenAscii(const unsigned char *s, int n, char16_t *d)
 void assignText(QString &out, const unsigned char *s, int bytes, int width)
 {
     if (bytes <= 0 || !s) {
+        if (out.isEmpty())
+            return;
         if (out.isDetached())
             out.resize(0);
         else
             out = QString();
         return;
     }
-    const int len = bytes < width ? bytes : width;
-    out.resize(bytes);
+    if (out.size() != bytes)
+        out.resize(bytes);
     if (widenAscii(s, bytes, reinterpret_cast<char16_t *>(out.data()))) {
-        out.resize(len);
+        if (bytes > width)
+            out.resize(width);
         return;
     }
     out = readText(s, bytes, width);
@@ -532,6 +535,9 @@ struct KeyedFile::Impl {
     bool soleWriter = false;   // no other process can write while this file is open
     bool readTxn = false;      // the read transaction kept open between reads
     std::vector<QByteArray> scratch; // stored text of the fields being written
+    // The buffer's own text fields (stable for its lifetime), or nullptr where the buffer
+    // offers only text()/setText(); looked up once.
+    std::vector<QString *> textFields;
 
     // The record last read, got or added: put() and deleteRecord() act on it.
     qint64 pos = 0;
@@ -554,7 +560,11 @@ struct KeyedFile::Impl {
 
     QString columns;
 
-    Impl(const FileDecl &d, RecordAccess &b) : decl(d), buffer(b), columns(columnList(d)) {}
+    Impl(const FileDecl &d, RecordAccess &b) : decl(d), buffer(b), columns(columnList(d))
+    {
+        for (int i = 0; i < decl.fields.size(); ++i)
+            textFields.push_back(decl.fields.at(i).type == FieldType::String ? buffer.textField(i) : nullptr);
+    }
 
     // The statement of `st`, prepared from makeSql() the first time.
     template <typename MakeSql>
@@ -640,7 +650,7 @@ struct KeyedFile::Impl {
             const FieldDecl &f = decl.fields.at(i);
             if (f.type == FieldType::String) {
                 QByteArray &t = scratch[size_t(i)];
-                if (const QString *field = static_cast<const RecordAccess &>(buffer).textField(i))
+                if (const QString *field = textFields[size_t(i)])
                     storeText(t, *field, f.width);
                 else
                     storeText(t, buffer.text(i), f.width);
@@ -661,7 +671,7 @@ struct KeyedFile::Impl {
                 // nothing; an empty field needs no text pointer.
                 const int bytes = sqlite3_column_bytes(s, i + 1);
                 const unsigned char *t = bytes > 0 ? sqlite3_column_text(s, i + 1) : nullptr;
-                if (QString *field = buffer.textField(i))
+                if (QString *field = textFields[size_t(i)])
                     assignText(*field, t, bytes, f.width);
                 else
                     buffer.setText(i, readText(t, bytes, f.width));
