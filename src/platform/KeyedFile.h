@@ -57,14 +57,20 @@ public:
     QString name() const;
 
     // Open modes: access 0 read, 1 write, 2 read/write, plus sharing 0x10 deny all,
-    // 0x20 deny write, 0x30 deny read, 0x00/0x40 deny none.
+    // 0x20 deny write, 0x30 deny read, 0x00/0x40 deny none. Sharing holds between
+    // processes (and between two KeyedFile objects of one process): an open for write
+    // while another opener denies write, or for read while one denies read, gives 32.
+    // open() gives 2 (no file), 3 (no folder), 5 (no access), 47 (not a file of this
+    // declaration), 46 (keys damaged: buildKeys() repairs them), 52 (already open).
     void create();                 // a new, empty file under name(); replaces an old one
+                                   // (32 while another opener holds it)
     void open(int mode = 0x22);
     void close();
     bool isOpen() const;
     int openMode() const;             // the mode of the last successful open
-    void copy(const QString &target); // the whole file, records marked deleted included
-    void buildKeys();                 // rebuild every key
+    void copy(const QString &target); // the whole file, records marked deleted included,
+                                      // positions kept; open or closed, not in a transaction
+    void buildKeys();                 // rebuild every key from the records
 
     qint64 records();                 // number of records in the file
     QString sendCommand(const QString &command); // driver command text; the reply
@@ -78,9 +84,14 @@ public:
 
     // Writing from the buffer.
     void add();                       // new record; position() names it
+    // put() and deleteRecord() act on the record last read, got or added: 33 when there
+    // is none (nothing read, a failed get, the end of the file), 35 when it was deleted.
+    // Text is cut to the field's width and stored without trailing blanks; a file opened
+    // without write access refuses writes with 5.
     void put();                       // rewrite the record last read or added
     void deleteRecord();              // delete the record last read or added
 
+    // Record positions increase and are never reused, not even after a delete.
     qint64 position() const;          // record position of the last read, add or put
 
     // Bulk reading for searches over the whole file. `visit` gets every record in record
@@ -96,7 +107,8 @@ public:
     };
     void scan(const std::function<bool(qint64 position, const StoredField *fields)> &visit);
 
-    // Transactions; the wait is how long to wait for a busy file.
+    // Transactions; the wait is how long to wait for a busy file (then 32). A begin inside
+    // a transaction gives 56, a commit or rollback outside one 91.
     void begin(int waitSeconds = 1);
     void commit();
     void rollback();
