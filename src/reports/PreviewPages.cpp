@@ -198,6 +198,10 @@ PageThumbnail::PageThumbnail(PageRenderer *renderer, QWidget *control)
     if (auto *area = qobject_cast<QScrollArea *>(control); area && area->widget())
         surface_ = area->widget();
     surface_->installEventFilter(this);
+    // The page covers the whole control, so what lies beneath it (the thumbnail's frame
+    // box, the window's background) is not painted in vain.
+    for (QWidget *w = surface_; w; w = w == control ? nullptr : w->parentWidget())
+        w->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(renderer, &PageRenderer::ready, this, [this](const QString &file, const QSize &pixels) {
         if (surface_ && file == file_ && pixels == pixelSize())
             surface_->update();
