@@ -205,6 +205,7 @@ private slots:
     void foreignFiles();
     void damagedKeys_data();
     void damagedKeys();
+    void damagedRecordsAreADriverError();
     void transactions();
     void widthCutAndStoredForm();
     void copy();
@@ -702,6 +703,40 @@ void TestKeyedFile::damagedKeys()
     s.rec.NAME = QStringLiteral("after");
     s.file.add();
     QCOMPARE(s.file.position(), lastPosition + 1);
+}
+
+// A damaged table is not a matter of keys: the driver's own error comes through as 90,
+// and rebuilding the keys does not touch the file.
+void TestKeyedFile::damagedRecordsAreADriverError()
+{
+    const QString path = freshPath(QStringLiteral("table"));
+    {
+        Store s(path);
+        QVERIFY(s.make({QStringLiteral("a"), QStringLiteral("b")}));
+    }
+    qint64 root = 0, pageSize = 0;
+    {
+        Raw raw(path);
+        root = raw.number("SELECT rootpage FROM sqlite_schema WHERE name = 'ITEMS'");
+        pageSize = raw.number("PRAGMA page_size");
+    }
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek((root - 1) * pageSize));
+        f.write(QByteArray(int(pageSize), '\x5A'));
+    }
+    const QByteArray damaged = fileBytes(path);
+    Store s(path);
+    s.file.open(0x22);
+    QCOMPARE(Errors::code(), int(Errors::FileSystemError));
+    QCOMPARE(Errors::text(), QStringLiteral("File System Error"));
+    QCOMPARE(Errors::fileCode() & 0xFF, SQLITE_CORRUPT);
+    QCOMPARE(Errors::fileText(), QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
+    QVERIFY(!s.file.isOpen());
+    s.file.buildKeys();
+    QCOMPARE(Errors::code(), int(Errors::FileSystemError));
+    QCOMPARE(fileBytes(path), damaged);
 }
 
 void TestKeyedFile::transactions()
