@@ -212,6 +212,7 @@ private slots:
     void globalResponse_data();
     void globalResponse();
     void unreadablePageImages();
+    void runsFromAnotherWindowsHandler();
 };
 
 void TestPreview::sevenPagesTwoByTwoForwardAndBack()
@@ -917,6 +918,42 @@ void TestPreview::unreadablePageImages()
     w.dispatch(Event::Accepted, Ctl::ZOOMPAGEWIDTH);
     w.dispatch(Event::Accepted, Ctl::NEXT);
     QCOMPARE(w.pageText(), QStringLiteral("Page 2 of 3"));
+}
+
+// As a report runs it: from an event of its own running window, modal above it.
+void TestPreview::runsFromAnotherWindowsHandler()
+{
+    struct Caller : Window {
+        PreviewQueue queue = makePages(9);
+        qint32 response = 0;
+        static WindowSpec spec()
+        {
+            WindowSpec s;
+            s.title = QStringLiteral("Generating Report");
+            s.at = QRect(-1, -1, 142, 59);
+            return s;
+        }
+        Caller() : Window(spec()) {}
+        void dispatch(Event event, int) override
+        {
+            if (event != Event::OpenWindow)
+                return;
+            REPORTPREVIEW(queue);
+            response = GLOBALRESPONSE;
+            postClose();
+        }
+    } caller;
+    int reached = 0;
+    answerDialog<PreviewWindow>(&PreviewWindow::running, [&reached](PreviewWindow &w) {
+        setGrid(w, 2, 2);
+        QTest::keyClick(w.frame(), Qt::Key_PageDown);
+        settle();
+        reached = w.CURRENTPAGE;
+        QTest::mouseClick(w.widget(Ctl::PRINTBUTTON), Qt::LeftButton);
+    });
+    caller.run();
+    QCOMPARE(reached, 5);
+    QCOMPARE(caller.response, 1);
 }
 
 QTEST_MAIN(TestPreview)
