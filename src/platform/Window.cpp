@@ -1242,7 +1242,11 @@ bool Window::Impl::commitEntry(Control &c, bool enter)
     if (!edit || edit->isReadOnly())
         return true;
     const QString typed = edit->text();
-    if (!enter && !edit->isModified())
+    // A combo's completer rewrites the text while it is typed, which clears the modified
+    // flag: there the text itself tells whether the user changed the value.
+    const bool changed = edit->isModified() ||
+                         (c.decl.kind == ControlKind::Combo && typed != shownText(c));
+    if (!enter && !changed)
         return true;
     if (!enter && c.rejected && typed == c.rejectedText) {
         keepFocus(c.id); // still the refused text: no second report of it

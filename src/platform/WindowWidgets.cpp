@@ -242,6 +242,9 @@ ImageView::ImageView(QWidget *parent) : QScrollArea(parent), picture_(new Pictur
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setWidget(picture_);
+    // setWidget() makes the picture fill its background, which on a translucent widget
+    // paints a black square behind the picture's clear parts.
+    picture_->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);

@@ -268,8 +268,11 @@ private slots:
     void closeBoxTakesTypedText();
     void closeBoxKeepsRefusedText();
     void comboTakesTypedAndChosenRows();
+    void comboTakesTypedTextItCompletes_data();
+    void comboTakesTypedTextItCompletes();
     void frameEventsWhileRunning();
     void picturesDrawnScaledToTheirControl();
+    void pictureLetsWindowShowThroughClearParts();
     void boundSheetAndOptionsShown();
     void iconRadiosFormOneGroup();
     void programFocusMovesRaiseNothing();
@@ -1157,6 +1160,57 @@ void TestWindow::comboTakesTypedAndChosenRows()
     QCOMPARE(combo->currentText(), QStringLiteral("Row 4"));
 }
 
+void TestWindow::comboTakesTypedTextItCompletes_data()
+{
+    QTest::addColumn<QString>("shownBefore");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("the row shown before") << QStringLiteral("Row 2") << QStringLiteral("Row 2");
+    QTest::newRow("another row") << QStringLiteral("Row 2") << QStringLiteral("Row 3");
+    QTest::newRow("nothing shown before") << QString() << QStringLiteral("Row 1");
+}
+
+// Typing a row's text in full: the completer fills the text in as it is typed, and the
+// typed text is still what the field takes when the user moves on with Tab.
+void TestWindow::comboTakesTypedTextItCompletes()
+{
+    QFETCH(QString, shownBefore);
+    QFETCH(QString, typed);
+    Rows rows(3);
+    QString name, category = shownBefore, series;
+    Recorder w(dialogSpec());
+    w.declare({ControlDecl(1, QStringLiteral("?NAME"), ControlKind::Entry, {10, 10, 80, 12})
+                   .picture(QStringLiteral("s45"))
+                   .bind(name),
+               ControlDecl(2, QStringLiteral("?CAT"), ControlKind::Combo, {10, 30, 80, 12})
+                   .picture(QStringLiteral("s30"))
+                   .drop(6)
+                   .from(rows)
+                   .bind(category),
+               ControlDecl(3, QStringLiteral("?SERIES"), ControlKind::Entry, {10, 50, 80, 12})
+                   .picture(QStringLiteral("s35"))
+                   .bind(series)});
+    w.open();
+    QApplication::setActiveWindow(w.frame());
+    QVERIFY(QTest::qWaitForWindowActive(w.frame()));
+    // An entry was shown and the user passed through the combo; then a new, blank one.
+    w.display();
+    w.select(2);
+    QTest::qWait(20);
+    w.select(1);
+    category.clear();
+    w.display();
+    w.select(1);
+    QTest::keyClicks(w.widget(1), QStringLiteral("Test"));
+    QTest::keyClick(w.widget(1), Qt::Key_Tab);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus == w.widget(2) || focus->parentWidget() == w.widget(2));
+    QTest::keyClicks(focus, typed);
+    QTest::keyClick(focus, Qt::Key_Tab);
+    QCOMPARE(name, QStringLiteral("Test"));
+    QCOMPARE(category, typed);
+    QVERIFY(w.saw(Event::Accepted, 2));
+}
+
 void TestWindow::frameEventsWhileRunning()
 {
     Values v;
@@ -1210,6 +1264,31 @@ void TestWindow::picturesDrawnScaledToTheirControl()
     // A missing file clears the picture and says so by its natural size.
     f.w.setPicture(IMAGE, TestSupport::tempPath(QStringLiteral("none.svg")));
     QCOMPARE(f.w.pictureSize(IMAGE), QSize(0, 0));
+}
+
+// An image shows only its picture: where the picture is clear, the window behind it shows
+// (not a black square).
+void TestWindow::pictureLetsWindowShowThroughClearParts()
+{
+    const QString svg = TestSupport::tempPath(QStringLiteral("dot.svg"));
+    {
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'>"
+                   "<rect x='15' y='15' width='10' height='10' fill='#ff0000'/></svg>");
+    }
+    Recorder w(dialogSpec());
+    w.declare({ControlDecl(IMAGE, QString(), ControlKind::Image, {100, 80, -1, -1}).icon(svg)});
+    w.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame()));
+    QWidget *image = w.widget(IMAGE);
+    QCOMPARE(image->size(), QSize(40, 40));
+    const QImage shot = w.frame()->grab().toImage();
+    const QPoint at = image->mapTo(w.frame(), QPoint(0, 0));
+    const QColor behind = shot.pixelColor(at + QPoint(-3, -3)); // the window beside it
+    QCOMPARE(shot.pixelColor(at + QPoint(2, 2)), behind);
+    QCOMPARE(shot.pixelColor(at + QPoint(37, 37)), behind);
+    QCOMPARE(shot.pixelColor(at + QPoint(20, 20)), QColor(255, 0, 0));
 }
 
 void TestWindow::boundSheetAndOptionsShown()
