@@ -14,19 +14,6 @@
 
 namespace {
 
-// The UTF-8 form of the character with code `c` (below 0x100): a number's byte as the
-// record image holds it, one character per byte.
-inline int latin1Utf8(unsigned c, char *out)
-{
-    if (c < 0x80) {
-        out[0] = char(c);
-        return 1;
-    }
-    out[0] = char(0xC0 | (c >> 6));
-    out[1] = char(0x80 | (c & 0x3F));
-    return 2;
-}
-
 // Copies n bytes, upper-casing a to z; false when a byte is not ASCII (what was copied
 // is then to be dropped).
 inline bool copyUpperAscii(char *to, const char *from, int n)
@@ -61,8 +48,8 @@ int utf16Length(const char *p, int n)
 }
 
 // The record image find searches, built as UTF-8 straight from the stored fields: every
-// field in stored order, strings padded with blanks to their width, numbers as their
-// little-endian bytes (one character each), all upper-cased under no case. A run of padding
+// field in stored order, strings padded with blanks to their width, numbers as blanks of
+// their byte width, all upper-cased under no case. A run of padding
 // blanks longer than the find text can never lie inside a match whole, so at most
 // `keepBlanks` of each run are kept: the result holds the find text exactly when the full
 // image does. UTF-8 text holds UTF-8 text exactly where the characters hold them, so a
@@ -79,16 +66,6 @@ public:
             bound += field.type == FieldType::String ? size_t(9 * field.width + keepBlanks) : 16;
         }
         buffer_.resize(bound);
-        for (unsigned c = 0; c < 0x100; ++c) {
-            Small &form = byteForm_[c];
-            if (noCase_) {
-                const QByteArray upper = upperText(QString(QChar(char16_t(c)))).toUtf8();
-                form.size = std::min(int(upper.size()), int(sizeof form.bytes));
-                std::memcpy(form.bytes, upper.constData(), size_t(form.size));
-            } else {
-                form.size = latin1Utf8(c, form.bytes);
-            }
-        }
     }
 
     // The image of one record; valid until the next call.
@@ -104,14 +81,11 @@ public:
                 out = appendText(out, field.utf8, field.bytes, decl.width);
                 break;
             case FieldType::Byte:
-                out = appendByte(out, static_cast<quint8>(field.number));
+                out = appendBlanks(out, 1);
                 break;
-            case FieldType::Long: {
-                const auto value = static_cast<quint32>(static_cast<qint32>(field.number));
-                for (int b = 0; b < 4; ++b)
-                    out = appendByte(out, (value >> (8 * b)) & 0xFF);
+            case FieldType::Long:
+                out = appendBlanks(out, 4);
                 break;
-            }
             }
         }
         return {buffer_.data(), size_t(out - buffer_.data())};
@@ -122,16 +96,13 @@ private:
         FieldType type;
         int width;
     };
-    struct Small {
-        char bytes[4];
-        int size;
-    };
-
-    char *appendByte(char *out, unsigned c)
+    // Numbers are no text: they stand in the image as blanks of their width, so a letter
+    // never matches the bytes of a date stamp.
+    char *appendBlanks(char *out, int count)
     {
-        const Small &form = byteForm_[c];
-        std::memcpy(out, form.bytes, 4);
-        return out + form.size;
+        const int blanks = std::min(count, keepBlanks_);
+        std::memset(out, ' ', size_t(blanks));
+        return out + blanks;
     }
 
     char *appendText(char *out, const char *p, int n, int width)
@@ -177,7 +148,6 @@ private:
     const bool noCase_;
     std::vector<Field> fields_;
     std::vector<char> buffer_;
-    Small byteForm_[0x100];
 };
 
 int fieldIndex(const FileDecl &decl, const char *name)

@@ -148,12 +148,9 @@ QString TrovelRecord::image() const
             const int n = int(qMin<qsizetype>(t.size(), s.width));
             out.append(QStringView(t).left(n));
             out.append(QString(s.width - n, QLatin1Char(' ')));
-        } else if (s.byte) {
-            out.append(QChar(ushort(this->*s.byte)));
         } else {
-            const quint32 v = quint32(this->*s.number);
-            for (int b = 0; b < 4; ++b)
-                out.append(QChar(ushort((v >> (8 * b)) & 0xFF)));
+            // Numbers are no text: blanks of their byte width keep every field at its offset.
+            out.append(QString(s.byte ? 1 : 4, QLatin1Char(' ')));
         }
     }
     return out;

@@ -47,8 +47,8 @@ struct TrovelRecord : RecordAccess {
     void clear();
     // The group copies: CHANGED takes CREATED's date and time.
     void changedFromCreated() { CHANGEDDATE = CREATEDDATE; CHANGEDTIME = CREATEDTIME; }
-    // Every field in stored order, each padded with blanks to its width (numbers as their
-    // little-endian bytes, one character per byte). What find searches.
+    // Every field in stored order, each padded with blanks to its width; the numbers stand
+    // as blanks of their byte width, so text never matches a date stamp. What find searches.
     QString image() const;
 
     bool operator==(const TrovelRecord &other) const;

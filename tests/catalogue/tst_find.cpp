@@ -358,6 +358,16 @@ private slots:
         QCOMPARE(window_->PENDINGFIND, qint16(0));
     }
 
+    // Every entry's created stamp holds the byte of "Q" (day 82001 is 0x14051): a number
+    // is no text, so only the entries with a q in their notes are found.
+    void neverMatchesTheBytesOfANumber()
+    {
+        answerFind(QStringLiteral("q"), true);
+        window_->dispatch(Event::Accepted, C::FIND);
+        QVERIFY(dialogs_->messages.empty());
+        QCOMPARE(listRows(*window_), (QStringList{QStringLiteral("Candle"), QStringLiteral("Ruler")}));
+    }
+
     void ordersResultsByDisplayKey()
     {
         CatalogueWindow &w = *window_;

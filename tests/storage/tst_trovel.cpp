@@ -201,15 +201,10 @@ void TestTrovel::image()
     QCOMPARE(img.mid(0, 45), padded(QStringLiteral("Angel"), 45));
     QCOMPARE(img.mid(45, 30), padded(QStringLiteral("Figurines"), 30));
     QCOMPARE(img.mid(75, 366), QString(366, QLatin1Char(' '))); // SERIES .. CUSTOM3 blank
-    QCOMPARE(img.at(441).unicode(), ushort(1));
-    // Numbers as their little-endian bytes, one character per byte.
-    const QChar date[] = {QChar(0x04), QChar(0x03), QChar(0x02), QChar(0x01)};
-    const QChar time[] = {QChar(0xFE), QChar(0xFF), QChar(0xFF), QChar(0xFF)};
-    QCOMPARE(img.mid(442, 4), QString(date, 4));
-    QCOMPARE(img.mid(446, 4), QString(time, 4));
-    QCOMPARE(img.mid(450, 8), QString(8, QChar(0)));
+    // Numbers stand as blanks of their byte width, whatever their value.
+    QCOMPARE(img.mid(441, 17), QString(17, QLatin1Char(' ')));
     QCOMPARE(img.mid(538, 80), padded(QStringLiteral("Angel (Heirloom)"), 80));
-    QCOMPARE(img.at(618).unicode(), ushort(7));
+    QCOMPARE(img.at(618), QLatin1Char(' '));
     QCOMPARE(img.mid(619, 3000), QString(3000, QLatin1Char('d')));
     QCOMPARE(img.mid(11694, 35), padded(QString::fromUtf8("Zoë"), 35));
     // A field longer than its width takes only its width in the image.
@@ -256,8 +251,7 @@ void TestTrovel::bufferAccess()
     QCOMPARE(r.CHANGEDTIME, r.CREATEDTIME);
     r.clear();
     QVERIFY(r == TrovelRecord());
-    QCOMPARE(r.image(), QString(441, QLatin1Char(' ')) + QString(17, QChar(0)) + QString(160, QLatin1Char(' '))
-                            + QString(1, QChar(0)) + QString(11110, QLatin1Char(' ')));
+    QCOMPARE(r.image(), QString(11729, QLatin1Char(' ')));
 }
 
 void TestTrovel::storedAndReadBack()
