@@ -1,22 +1,30 @@
 // The catalogue window's file work over generated collections: building the window,
-// opening a collection (at start-up and again after every report), and Save File As.
+// opening a collection (at start-up and again after every report), and Save File As;
+// and its editing on 100,000 entries: opening with records to purge, Save, Undo, the
+// letter jump, and the program's peak memory with the file open.
 #include "generator.h"
 
 #include "catalogue/CatalogueWindow.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "storage/Trovel.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -89,10 +97,252 @@ void saveFileAs(benchmark::State &state)
 }
 BENCHMARK(saveFileAs)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+
+// ---- editing on a large collection ----
+
+constexpr int kEditEntries = 100000;
+
+// The generated collection with `marked` of its entries, spread evenly, marked deleted,
+// as a session of saves and deletes leaves a file for the next open to purge.
+QString collectionToPurge(int entries, int marked)
+{
+    const QString path = workDir().filePath(QStringLiteral("purge%1-%2.TRV").arg(entries).arg(marked));
+    if (QFileInfo::exists(path))
+        return path;
+    QFile::copy(collection(entries), path);
+    TrovelRecord record;
+    KeyedFile file(trovelDeclaration(), record);
+    file.setName(path);
+    file.open(0x22);
+    file.begin(1);
+    std::vector<qint64> positions;
+    file.setToStart();
+    for (file.next(); Errors::code() == 0; file.next())
+        positions.push_back(file.position());
+    const size_t step = std::max<size_t>(1, positions.size() / size_t(std::max(1, marked)));
+    for (size_t i = 1; i < positions.size(); i += step) {
+        file.get(positions[i]);
+        record.DELETED = 1;
+        file.put();
+    }
+    file.commit();
+    file.close();
+    return path;
+}
+
+// A fresh copy of a collection that a benchmark may change.
+QString workingCopy(const QString &source)
+{
+    static int copies = 0;
+    const QString path = workDir().filePath(QStringLiteral("work%1.TRV").arg(++copies));
+    QFile::remove(path);
+    QFile::copy(source, path);
+    return path;
+}
+
+std::unique_ptr<CatalogueWindow> windowOn(const QString &path)
+{
+    auto window = std::make_unique<CatalogueWindow>();
+    window->open();
+    window->TROVELFILE = path;
+    window->OPENTROVEL();
+    QApplication::processEvents();
+    return window;
+}
+
+void reportTimes(benchmark::State &state, std::vector<double> times)
+{
+    if (times.empty())
+        return;
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2] * 1e3;
+    state.counters["max_ms"] = times.back() * 1e3;
+}
+
+// OPENTROVEL on a file with records to purge (second argument: how many): open, index
+// built while the marked records are removed, category tabs, the first entry shown and
+// drawn.
+void openAndPurge(benchmark::State &state)
+{
+    const QString master = collectionToPurge(int(state.range(0)), int(state.range(1)));
+    CatalogueWindow window;
+    window.open();
+    std::vector<double> times;
+    for (auto _ : state) {
+        window.TROVELFILE = workingCopy(master);
+        QElapsedTimer clock;
+        clock.start();
+        window.OPENTROVEL();
+        QApplication::processEvents();
+        times.push_back(double(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(times.back());
+        TROVEL::file().close();
+        QFile::remove(window.TROVELFILE);
+    }
+    reportTimes(state, times);
+    state.counters["entries"] = double(window.ALLQUEUE.count());
+    state.counters["tabs"] = double(window.categoryCount());
+}
+BENCHMARK(openAndPurge)->Args({kEditEntries, 100})->Args({kEditEntries, 1000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The index alone: reading every record into ALLQUEUE in name order, with the categories.
+void buildIndexAlone(benchmark::State &state)
+{
+    const QString path = workingCopy(collection(int(state.range(0))));
+    auto window = windowOn(path);
+    for (auto _ : state) {
+        window->CATEGORYQUEUE.clear();
+        window->buildIndex(false);
+        benchmark::DoNotOptimize(window->ALLQUEUE.count());
+    }
+    window.reset();
+    TROVEL::file().close();
+}
+BENCHMARK(buildIndexAlone)->Arg(kEditEntries)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Rows spread over the whole list, the same from run to run.
+int spreadRow(int i, int rows) { return int((qint64(i) * 7919) % rows) + 1; }
+
+// One Save of an entered entry: old version marked, new one added, row moved, shown.
+void saveOneEntry(benchmark::State &state)
+{
+    const QString path = workingCopy(collection(int(state.range(0))));
+    auto window = windowOn(path);
+    std::vector<double> times;
+    int i = 0;
+    for (auto _ : state) {
+        window->selectListRow(spreadRow(++i, window->rowCount()));
+        window->DISPLAYSELECTION();
+        window->dispatch(Event::Selected, CatalogueWindow::Ctl::TL_VALUE);
+        QElapsedTimer clock;
+        clock.start();
+        window->saveEntry();
+        QApplication::processEvents();
+        times.push_back(double(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(times.back());
+    }
+    if (window->UNDOQUEUE.count() != int(times.size()))
+        state.SkipWithError("a save did not store its version");
+    reportTimes(state, times);
+    window.reset();
+    TROVEL::file().close();
+}
+BENCHMARK(saveOneEntry)->Arg(kEditEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// One Undo of a Save: the new version marked, the old one back in its row, shown.
+void undoOneSave(benchmark::State &state)
+{
+    const QString path = workingCopy(collection(int(state.range(0))));
+    auto window = windowOn(path);
+    std::vector<double> times;
+    int i = 0;
+    for (auto _ : state) {
+        window->selectListRow(spreadRow(++i, window->rowCount()));
+        window->DISPLAYSELECTION();
+        window->dispatch(Event::Selected, CatalogueWindow::Ctl::TL_VALUE);
+        window->saveEntry();
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        window->undo();
+        QApplication::processEvents();
+        times.push_back(double(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(times.back());
+    }
+    if (!window->UNDOQUEUE.isEmpty())
+        state.SkipWithError("an undo did not take its row");
+    reportTimes(state, times);
+    window.reset();
+    TROVEL::file().close();
+}
+BENCHMARK(undoOneSave)->Arg(kEditEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// A letter button: the row found, selected, its entry read and shown.
+void letterJump(benchmark::State &state)
+{
+    const QString path = workingCopy(collection(int(state.range(0))));
+    auto window = windowOn(path);
+    std::vector<double> times;
+    int i = 0;
+    for (auto _ : state) {
+        window->LETTER = (i++ * 7) % 26 + 1;
+        QElapsedTimer clock;
+        clock.start();
+        window->letterJump();
+        QApplication::processEvents();
+        times.push_back(double(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(times.back());
+    }
+    reportTimes(state, times);
+    window.reset();
+    TROVEL::file().close();
+}
+BENCHMARK(letterJump)->Arg(kEditEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// Peak resident memory (VmHWM) of this program run anew with only the catalogue window
+// open on the collection, beside the same window on an empty collection.
+qint64 peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+double peakMegabytesOfWindowOn(const QString &path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory-of"), path});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return -1;
+    return child.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+}
+
+void peakMemory(benchmark::State &state)
+{
+    const QString path = collection(int(state.range(0)));
+    const QString empty = collection(0);
+    double withFile = 0, baseline = 0;
+    for (auto _ : state) {
+        withFile = peakMegabytesOfWindowOn(path);
+        baseline = peakMegabytesOfWindowOn(empty);
+    }
+    if (withFile < 0 || baseline < 0)
+        state.SkipWithError("the measuring run failed");
+    state.counters["peak_MB"] = withFile;
+    state.counters["empty_file_peak_MB"] = baseline;
+}
+BENCHMARK(peakMemory)->Arg(kEditEntries)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The measuring run: the window opened on the file, its first entry drawn; prints VmHWM.
+int measurePeakMemory(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    Dialogs::install(std::make_unique<ScriptedDialogs>());
+    {
+        auto window = windowOn(QString::fromLocal8Bit(argv[2]));
+        if (!window->fileIsOpen())
+            return 1;
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        std::printf("%lld\n", static_cast<long long>(peakKilobytes()));
+    }
+    TROVEL::file().close();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--peak-memory-of") == 0)
+        return measurePeakMemory(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The settings the window writes go to the private folder, not the user's own.

@@ -34,6 +34,15 @@ struct ErrorState {
 
 bool failed() { return Errors::code() != Errors::NoError; }
 
+// Redisplays the controls that show the entry and the window state it sets: the letter
+// buttons, the Sort by Series check box, the panel's prompts and fields.
+void displayEntry(CatalogueWindow &w)
+{
+    w.display(C::LETTER);
+    w.display(C::LISTBYSERIES);
+    w.display(C::BEGIN, C::TL_CUSTOM3);
+}
+
 // Ends the transaction of a failed change so that the file is as it was, then reports the
 // failure under `caption`.
 void abandon(KeyedFile &file, const QString &caption)
@@ -89,11 +98,11 @@ bool addPendingRecord(CatalogueWindow &w)
     return true;
 }
 
-// SAVERECORD. `chosen` is the position of the row the user has just chosen (0: none);
-// that row is selected afterwards, else the saved entry's. False when nothing was stored:
+// SAVERECORD. `chosen` is the position of the row the user has just chosen (0: none),
+// `chosenRow` where it stood; that row is selected afterwards, else the saved entry's. False when nothing was stored:
 // the file is then as it was, the index unchanged, and the record buffer holds what the
 // user typed.
-bool storeEntry(CatalogueWindow &w, qint64 chosen)
+bool storeEntry(CatalogueWindow &w, qint64 chosen, int chosenRow = 0)
 {
     KeyedFile &file = TROVEL::file();
     const qint64 shown = w.CURRENTPOINTER;
@@ -102,7 +111,7 @@ bool storeEntry(CatalogueWindow &w, qint64 chosen)
     auto giveUp = [&](const char *caption) {
         abandon(file, QLatin1String(caption));
         TL = CHG;
-        w.display();
+        displayEntry(w);
         return false;
     };
 
@@ -146,8 +155,7 @@ bool storeEntry(CatalogueWindow &w, qint64 chosen)
         return giveUp("Can't Save Record");
 
     // 2, 7. The index follows the file: the old row goes, the new one takes its place.
-    removeRows(w.ALLQUEUE, shown);
-    insertRow(w, added);
+    const int newRow = replaceIndexedRow(w, shown, w.CURRENTRECORD, added);
     w.INSERTCATEGORY();
     // 8. A category inserted before the current tab moves it one to the right.
     followCurrentTab(w);
@@ -171,15 +179,14 @@ bool storeEntry(CatalogueWindow &w, qint64 chosen)
 
     // 12.
     w.refreshList();
-    const IndexRow *newRow = nullptr;
-    for (const IndexRow &r : w.ACTQUEUE->rows())
-        if (r.POINTER == added)
-            newRow = &r;
-    w.CURRENTSORTKEY = newRow ? shownField(w, *newRow) : (w.LISTBYSERIES ? TL.SERIESKEY : TL.NAMEKEY);
-    if (chosen != 0)
-        selectEntry(w, chosen, w.NEWSORTKEY);
+    if (onFindTab(w))
+        w.CURRENTSORTKEY = isBlank(TL.NAMEKEY) ? TL.SERIESKEY : TL.NAMEKEY;
     else
-        selectEntry(w, added, w.CURRENTSORTKEY);
+        w.CURRENTSORTKEY = w.LISTBYSERIES ? TL.SERIESKEY : TL.NAMEKEY;
+    if (chosen != 0)
+        selectEntry(w, chosen, w.NEWSORTKEY, chosenRow);
+    else
+        selectEntry(w, added, w.CURRENTSORTKEY, w.ACTQUEUE == &w.ALLQUEUE ? newRow : 0);
     return true;
 }
 
@@ -201,6 +208,7 @@ bool undoSave(CatalogueWindow &w, const UndoRow &u)
         TL = shownBuffer;
         return false;
     }
+    const TrovelRecord newVersion = TL;
     TL.DELETED = 1;
     file.put();
     if (failed()) {
@@ -224,8 +232,7 @@ bool undoSave(CatalogueWindow &w, const UndoRow &u)
         return false;
     }
 
-    removeRows(w.ALLQUEUE, u.POINTER);
-    insertRow(w, u.OLDPOINTER);
+    const int restoredRow = replaceIndexedRow(w, u.POINTER, newVersion, u.OLDPOINTER);
     w.INSERTCATEGORY();
     followCurrentTab(w);
     updateTabList(w, u.POINTER, u.OLDPOINTER);
@@ -235,7 +242,7 @@ bool undoSave(CatalogueWindow &w, const UndoRow &u)
     const IndexRow restored = rowOfRecord(u.OLDPOINTER);
     w.CURRENTSORTKEY = shownField(w, restored);
     w.CURRENTKEYTYPE = u.KEYTYPE;
-    selectEntry(w, u.OLDPOINTER, w.CURRENTSORTKEY);
+    selectEntry(w, u.OLDPOINTER, w.CURRENTSORTKEY, w.ACTQUEUE == &w.ALLQUEUE ? restoredRow : 0);
     w.DISPLAYSELECTION();
     return true;
 }
@@ -258,7 +265,7 @@ bool undoDelete(CatalogueWindow &w, const UndoRow &u)
         return false;
     }
 
-    insertRow(w, u.POINTER);
+    const int restoredRow = insertRow(w, u.POINTER);
     w.INSERTCATEGORY();
     followCurrentTab(w);
     updateTabList(w, 0, u.POINTER);
@@ -266,7 +273,7 @@ bool undoDelete(CatalogueWindow &w, const UndoRow &u)
     w.CURRENTSORTKEY = u.SORTKEY;
     w.CURRENTKEYTYPE = u.KEYTYPE;
     w.refreshList();
-    selectEntry(w, u.POINTER, u.SORTKEY);
+    selectEntry(w, u.POINTER, u.SORTKEY, w.ACTQUEUE == &w.ALLQUEUE ? restoredRow : 0);
     w.DISPLAYSELECTION();
     return true;
 }
@@ -317,7 +324,7 @@ void CatalogueWindow::DISPLAYSELECTION()
         CURRENTSORTKEY.clear();
         CURRENTKEYTYPE = 0;
         LETTER = 0;
-        display();
+        displayEntry(*this);
         RECORDCHANGED = 0;
         setSaveEnabled(false);
         return;
@@ -352,8 +359,8 @@ void CatalogueWindow::DISPLAYSELECTION()
         CURRENTPOINTER = 0;
     }
 
-    // 5 to 8.
-    display();
+    // 5 to 8. What showing an entry changes: the fields, the letter, the check box.
+    displayEntry(*this);
     CURRENTRECORD = TL;
     CURRENTSORTKEY = key;
     CURRENTKEYTYPE = shown.KEYTYPE;
@@ -392,7 +399,7 @@ void CatalogueWindow::leaveEntry()
     }
 
     // 3. A save that fails keeps the entry shown with everything typed in it.
-    if (save && !storeEntry(*this, chosenPosition)) {
+    if (save && !storeEntry(*this, chosenPosition, chosenRow)) {
         PENDINGADD = pending;
         selectEntry(*this, CURRENTPOINTER, CURRENTSORTKEY);
         NEWSORTKEY.clear();
@@ -418,7 +425,7 @@ void CatalogueWindow::addEntry()
     // 4.
     if (!addPendingRecord(*this)) {
         TL = shown;
-        display();
+        displayEntry(*this);
         return;
     }
     // 5.
@@ -440,7 +447,7 @@ void CatalogueWindow::copyEntry()
     BUILDKEYS();
     if (!addPendingRecord(*this)) {
         TL = shown;
-        display();
+        displayEntry(*this);
         return;
     }
     CURRENTPOINTER = PENDINGADD;
@@ -484,7 +491,7 @@ void CatalogueWindow::DELETEPENDINGADD()
     TL = buffer;
 
     // Its row was appended to the active list; the other rows stay as they are.
-    removeRows(ALLQUEUE, pending);
+    removeIndexedRow(*this, pending, nullptr);
     removeRows(TABQUEUE, pending);
     PENDINGADD = 0;
     setAddCopyButtonsEnabled(true);
@@ -529,7 +536,7 @@ void CatalogueWindow::deleteEntry()
     UNDOQUEUE.append(UNDO);
 
     // 3.
-    removeRows(ALLQUEUE, position);
+    removeIndexedRow(*this, position, &CURRENTRECORD);
     updateTabList(*this, position, 0);
 
     // 5.

@@ -8,6 +8,8 @@
 #include "platform/Text.h"
 #include "storage/CheckOpen.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -34,28 +36,132 @@ QString cutTo(const QString &text, int width)
     return text.left(n);
 }
 
+const char16_t *unitsOf(const QString &s) { return reinterpret_cast<const char16_t *>(s.constData()); }
+
+// compareText's order on UTF-16 units: blank-padded, code point order.
+int compareUnits(const char16_t *p, qsizetype pn, const char16_t *q, qsizetype qn)
+{
+    const qsizetype n = qMin(pn, qn);
+    qsizetype i = 0;
+    while (i < n && p[i] == q[i])
+        ++i;
+    if (i < n) {
+        char16_t x = p[i];
+        char16_t y = q[i];
+        // At the first difference, code point order is unit order, except that units of
+        // surrogate pairs (characters above U+FFFF) come after U+E000..U+FFFF.
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    // One is a prefix of the other: the rest of the longer one against blanks.
+    const char16_t *rest = pn > n ? p : q;
+    const qsizetype size = qMax(pn, qn);
+    const int longer = pn > n ? 1 : -1;
+    for (; i < size; ++i) {
+        const char16_t c = rest[i];
+        if (c != u' ')
+            return c > u' ' ? longer : -longer;
+    }
+    return 0;
+}
+
 bool byNameKey(const IndexRow &a, const IndexRow &b)
 {
-    const int c = compareText(a.NAMEKEY, b.NAMEKEY);
-    return c < 0 || (c == 0 && compareText(a.NAME, b.NAME) < 0);
+    const int c = IndexUpkeep::compareKeyText(a.NAMEKEY, b.NAMEKEY);
+    return c < 0 || (c == 0 && IndexUpkeep::compareKeyText(a.NAME, b.NAME) < 0);
 }
 
 bool bySeriesKey(const IndexRow &a, const IndexRow &b)
 {
-    const int c = compareText(a.SERIESKEY, b.SERIESKEY);
-    return c < 0 || (c == 0 && compareText(a.NAME, b.NAME) < 0);
+    const int c = IndexUpkeep::compareKeyText(a.SERIESKEY, b.SERIESKEY);
+    return c < 0 || (c == 0 && IndexUpkeep::compareKeyText(a.NAME, b.NAME) < 0);
 }
 
 // The find tab's order: (display key, name).
 bool bySortKey(const IndexRow &a, const IndexRow &b)
 {
-    const int c = compareText(a.SORTKEY, b.SORTKEY);
-    return c < 0 || (c == 0 && compareText(a.NAME, b.NAME) < 0);
+    const int c = IndexUpkeep::compareKeyText(a.SORTKEY, b.SORTKEY);
+    return c < 0 || (c == 0 && IndexUpkeep::compareKeyText(a.NAME, b.NAME) < 0);
 }
 
 bool byCategory(const CategoryRow &a, const CategoryRow &b)
 {
-    return compareText(a.CATEGORY, b.CATEGORY) < 0;
+    return IndexUpkeep::compareKeyText(a.CATEGORY, b.CATEGORY) < 0;
+}
+
+// The first 32 UTF-16 units of a key, blank-padded, packed so that comparing two packs
+// as numbers gives compareKeyText's order whenever the packs differ: each unit is moved
+// to code point order (surrogates after U+E000..U+FFFF), the first one highest.
+struct KeyPrefix {
+    static constexpr int Parts = 8;
+    quint64 part[Parts];
+
+    explicit KeyPrefix(const QString &key)
+    {
+        for (int i = 0; i < Parts * 4; ++i) {
+            quint64 u = i < key.size() ? key.at(i).unicode() : u' ';
+            if (u >= 0xD800)
+                u = u >= 0xE000 ? u - 0x800 : u + 0x2000;
+            part[i / 4] = (i % 4 == 0 ? 0 : part[i / 4] << 16) | u;
+        }
+    }
+    // <0, 0, >0
+    int compare(const KeyPrefix &o) const
+    {
+        for (int i = 0; i < Parts; ++i)
+            if (part[i] != o.part[i])
+                return part[i] < o.part[i] ? -1 : 1;
+        return 0;
+    }
+};
+
+// Sorts the rows by `key` (then name), keeping file order among equals, as inserting them
+// one by one after their equals would. The sort works on small records held together in
+// memory, a prefix of the key and the row number, and follows a row to its strings only
+// when the prefixes are equal; then one pass of moves puts the rows in order, with no
+// second copy of them.
+void sortRows(std::vector<IndexRow> &rows, QString IndexRow::*key)
+{
+    struct Sortable {
+        KeyPrefix prefix;
+        quint32 row;
+    };
+    const size_t n = rows.size();
+    std::vector<Sortable> order;
+    order.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        order.push_back(Sortable{KeyPrefix(rows[i].*key), static_cast<quint32>(i)});
+    std::sort(order.begin(), order.end(), [&rows, key](const Sortable &a, const Sortable &b) {
+        int c = a.prefix.compare(b.prefix);
+        if (c == 0) {
+            const IndexRow &x = rows[a.row];
+            const IndexRow &y = rows[b.row];
+            c = IndexUpkeep::compareKeyText(x.*key, y.*key);
+            if (c == 0)
+                c = IndexUpkeep::compareKeyText(x.NAME, y.NAME);
+        }
+        return c != 0 ? c < 0 : a.row < b.row;
+    });
+    // order[i].row names the row that belongs at i; follow each cycle once.
+    for (size_t start = 0; start < n; ++start) {
+        if (order[start].row == start)
+            continue;
+        IndexRow held = std::move(rows[start]);
+        size_t at = start;
+        for (;;) {
+            const size_t from = order[at].row;
+            order[at].row = static_cast<quint32>(at);
+            if (from == start) {
+                rows[at] = std::move(held);
+                break;
+            }
+            rows[at] = std::move(rows[from]);
+            at = from;
+        }
+    }
 }
 
 // A row appended by Add or Copy: it has no keys yet and stands unsorted at the end of
@@ -67,14 +173,16 @@ bool isAppendedRow(const IndexRow &row)
 
 // Inserts at the row's sorted place among the sorted rows, that is before any rows that
 // Add or Copy appended at the end.
+// Returns the new row's number.
 template <typename Less>
-void insertSortedBeforeAppended(Queue<IndexRow> &list, const IndexRow &row, Less less)
+int insertSortedBeforeAppended(Queue<IndexRow> &list, const IndexRow &row, Less less)
 {
     std::vector<IndexRow> &rows = list.rows();
     auto sortedEnd = rows.end();
     while (sortedEnd != rows.begin() && isAppendedRow(*(sortedEnd - 1)))
         --sortedEnd;
-    rows.insert(std::upper_bound(rows.begin(), sortedEnd, row, less), row);
+    const auto at = rows.insert(std::upper_bound(rows.begin(), sortedEnd, row, less), row);
+    return static_cast<int>(at - rows.begin()) + 1;
 }
 
 // The category text as CATEGORYQUEUE holds it, shared with its row when there is one, so
@@ -87,6 +195,48 @@ QString sharedCategory(const CatalogueWindow &w, const QString &category)
     return k > 0 ? w.CATEGORYQUEUE.at(k).CATEGORY : category;
 }
 
+// Where the fields the index reads stand in the file's declaration.
+struct StoredFields {
+    int name = indexOf("NAME");
+    int category = indexOf("CATEGORY");
+    int deleted = indexOf("DELETED");
+    int seriesKey = indexOf("SERIESKEY");
+    int nameKey = indexOf("NAMEKEY");
+
+    static int indexOf(const char *field)
+    {
+        const QVector<FieldDecl> &fields = trovelDeclaration().fields;
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).name == QLatin1String(field))
+                return i;
+        return 0;
+    }
+};
+
+bool blankText(const KeyedFile::StoredField &f)
+{
+    for (int i = 0; i < f.bytes; ++i)
+        if (f.utf8[i] != ' ')
+            return false;
+    return true;
+}
+
+// The error of an operation, kept while others run, to be reported afterwards.
+struct ErrorState {
+    int code = 0;
+    int fileCode = 0;
+    QString fileText;
+
+    static ErrorState now() { return {Errors::code(), Errors::fileCode(), Errors::fileText()}; }
+    void restore() const
+    {
+        if (code == Errors::FileSystemError)
+            Errors::setFileError(fileCode, fileText);
+        else
+            Errors::set(code);
+    }
+};
+
 void refreshCategoryChoices(CatalogueWindow &w)
 {
     if (w.exists(C::TL_CATEGORY))
@@ -98,6 +248,11 @@ void refreshCategoryChoices(CatalogueWindow &w)
 // ---- helpers shared with the editing commands ----
 
 namespace IndexUpkeep {
+
+int compareKeyText(const QString &a, const QString &b)
+{
+    return compareUnits(unitsOf(a), a.size(), unitsOf(b), b.size());
+}
 
 ShownKey orderKey(const CatalogueWindow &w)
 {
@@ -154,14 +309,13 @@ IndexRow rowOfRecord(qint64 position)
     return row;
 }
 
-void insertRow(CatalogueWindow &w, qint64 position)
+int insertRow(CatalogueWindow &w, qint64 position)
 {
     IndexRow row = rowOfRecord(position);
     row.CATEGORY = sharedCategory(w, row.CATEGORY);
     if (w.LISTBYSERIES)
-        insertSortedBeforeAppended(w.ALLQUEUE, row, bySeriesKey);
-    else
-        insertSortedBeforeAppended(w.ALLQUEUE, row, byNameKey);
+        return insertSortedBeforeAppended(w.ALLQUEUE, row, bySeriesKey);
+    return insertSortedBeforeAppended(w.ALLQUEUE, row, byNameKey);
 }
 
 void removeRows(Queue<IndexRow> &list, qint64 position)
@@ -170,6 +324,67 @@ void removeRows(Queue<IndexRow> &list, qint64 position)
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [position](const IndexRow &r) { return r.POINTER == position; }),
                rows.end());
+}
+
+int replaceIndexedRow(CatalogueWindow &w, qint64 oldPosition, const TrovelRecord &oldVersion, qint64 newPosition)
+{
+    std::vector<IndexRow> &rows = w.ALLQUEUE.rows();
+    auto sortedEnd = rows.end();
+    while (sortedEnd != rows.begin() && isAppendedRow(*(sortedEnd - 1)))
+        --sortedEnd;
+    IndexRow probe;
+    probe.NAMEKEY = oldVersion.NAMEKEY;
+    probe.SERIESKEY = oldVersion.SERIESKEY;
+    probe.NAME = oldVersion.NAME;
+    const auto less = w.LISTBYSERIES ? bySeriesKey : byNameKey;
+    const auto range = std::equal_range(rows.begin(), sortedEnd, probe, less);
+    auto old = std::find_if(range.first, range.second, [oldPosition](const IndexRow &r) { return r.POINTER == oldPosition; });
+    if (old == range.second) {
+        removeIndexedRow(w, oldPosition, &oldVersion);
+        return insertRow(w, newPosition);
+    }
+    // The row moves to the new version's place; only the rows in between shift.
+    IndexRow row = rowOfRecord(newPosition);
+    row.CATEGORY = sharedCategory(w, row.CATEGORY);
+    auto place = std::upper_bound(rows.begin(), sortedEnd, row, less);
+    if (place > old) {
+        --place; // counted without the old row
+        std::rotate(old, old + 1, place + 1);
+    } else {
+        std::rotate(place, old, old + 1);
+    }
+    *place = std::move(row);
+    return static_cast<int>(place - rows.begin()) + 1;
+}
+
+void removeIndexedRow(CatalogueWindow &w, qint64 position, const TrovelRecord *version)
+{
+    std::vector<IndexRow> &rows = w.ALLQUEUE.rows();
+    // Rows that Add or Copy appended stand at the end.
+    auto sortedEnd = rows.end();
+    while (sortedEnd != rows.begin() && isAppendedRow(*(sortedEnd - 1))) {
+        --sortedEnd;
+        if (sortedEnd->POINTER == position) {
+            rows.erase(sortedEnd);
+            return;
+        }
+    }
+    // A sorted row is found by its keys; the whole list is searched when it is not there.
+    if (version) {
+        IndexRow probe;
+        probe.NAMEKEY = version->NAMEKEY;
+        probe.SERIESKEY = version->SERIESKEY;
+        probe.NAME = version->NAME;
+        const auto range = w.LISTBYSERIES ? std::equal_range(rows.begin(), sortedEnd, probe, bySeriesKey)
+                                          : std::equal_range(rows.begin(), sortedEnd, probe, byNameKey);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->POINTER == position) {
+                rows.erase(it);
+                return;
+            }
+        }
+    }
+    removeRows(w.ALLQUEUE, position);
 }
 
 void updateTabList(CatalogueWindow &w, qint64 removed, qint64 inserted)
@@ -202,10 +417,10 @@ void updateTabList(CatalogueWindow &w, qint64 removed, qint64 inserted)
 
 void followCurrentTab(CatalogueWindow &w)
 {
-    if (!onCategoryTab(w) || compareText(w.tabText(w.CURRENTTAB), w.CURRENTTEXT) == 0)
+    if (!onCategoryTab(w) || IndexUpkeep::compareKeyText(w.tabText(w.CURRENTTAB), w.CURRENTTEXT) == 0)
         return;
     for (int k = 1; k <= w.categoryCount(); ++k) {
-        if (compareText(w.CATEGORYQUEUE.at(k).CATEGORY, w.CURRENTTEXT) == 0) {
+        if (IndexUpkeep::compareKeyText(w.CATEGORYQUEUE.at(k).CATEGORY, w.CURRENTTEXT) == 0) {
             w.CURRENTTAB = static_cast<qint16>(C::ALL + k);
             w.selectTabNumber(w.CURRENTTAB);
             return;
@@ -232,22 +447,30 @@ void showAllTab(CatalogueWindow &w)
     w.makeActive(w.ALLQUEUE, orderKey(w));
 }
 
-bool selectEntry(CatalogueWindow &w, qint64 position, const QString &displayKey)
+bool selectEntry(CatalogueWindow &w, qint64 position, const QString &displayKey, int near)
 {
     const std::vector<IndexRow> &rows = w.ACTQUEUE->rows();
+    const int count = static_cast<int>(rows.size());
     if (position != 0) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].POINTER == position) {
-                w.selectListRow(static_cast<int>(i) + 1);
+        // The row is looked for where it is expected first, then everywhere.
+        for (int row = near - 1; near > 0 && row <= near + 1; ++row) {
+            if (row >= 1 && row <= count && rows[size_t(row - 1)].POINTER == position) {
+                w.selectListRow(row);
+                return true;
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            if (rows[size_t(i)].POINTER == position) {
+                w.selectListRow(i + 1);
                 return true;
             }
         }
     }
     if (isBlank(displayKey))
         return false;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (compareText(shownField(w, rows[i]), displayKey) == 0) {
-            w.selectListRow(static_cast<int>(i) + 1);
+    for (int i = 0; i < count; ++i) {
+        if (IndexUpkeep::compareKeyText(shownField(w, rows[size_t(i)]), displayKey) == 0) {
+            w.selectListRow(i + 1);
             return true;
         }
     }
@@ -293,54 +516,70 @@ void CatalogueWindow::buildIndex(bool withCategories)
     file.begin(1);
     const bool purging = Errors::code() == Errors::NoError;
 
+    // One pass over the stored fields the index needs; the records to purge are noted
+    // and removed after it.
+    const StoredFields at;
     std::vector<IndexRow> &rows = ALLQUEUE.rows();
-    int readError = Errors::NoError;
-    file.setToStart();
-    file.next(); // the header record
-    if (Errors::code() != Errors::NoError) {
-        if (Errors::code() != Errors::RecordNotAvailable)
-            readError = Errors::code();
-    } else {
-        for (;;) {
-            file.next();
-            if (Errors::code() != Errors::NoError) {
-                if (Errors::code() != Errors::RecordNotAvailable)
-                    readError = Errors::code();
-                break;
-            }
-            if (TL.DELETED != 0 || isBlank(TL.NAME)) {
-                if (purging)
-                    file.deleteRecord(); // a record that stays is purged next time
-                continue;
-            }
-            IndexRow row = rowOfRecord(file.position());
-            if (!row.CATEGORY.isEmpty()) {
-                const CategoryRow category{row.CATEGORY};
-                int k = CATEGORYQUEUE.find(category, byCategory);
-                if (k == 0 && withCategories)
-                    k = CATEGORYQUEUE.insertSorted(category, byCategory);
-                if (k > 0)
-                    row.CATEGORY = CATEGORYQUEUE.at(k).CATEGORY;
-            }
-            rows.push_back(std::move(row));
+    rows.reserve(static_cast<size_t>(qMax<qint64>(0, file.records())));
+    std::vector<qint64> purge;
+    QHash<QByteArray, QString> categories; // stored text -> the index's shared category
+    bool header = true;
+    file.scan([&](qint64 position, const KeyedFile::StoredField *f) {
+        if (header) {
+            header = false; // the header record is never part of the index
+            return true;
         }
-    }
-    const int fileCode = Errors::fileCode();
-    const QString fileText = Errors::fileText();
+        if (f[at.deleted].number != 0 || blankText(f[at.name])) {
+            purge.push_back(position);
+            return true;
+        }
+        IndexRow row;
+        row.POINTER = position;
+        row.NAME = QString::fromUtf8(f[at.name].utf8, f[at.name].bytes);
+        // Only the key of the current order is kept: switching the order rebuilds the
+        // index, and rows inserted later carry both.
+        if (LISTBYSERIES)
+            row.SERIESKEY = QString::fromUtf8(f[at.seriesKey].utf8, f[at.seriesKey].bytes);
+        else
+            row.NAMEKEY = QString::fromUtf8(f[at.nameKey].utf8, f[at.nameKey].bytes);
+        const KeyedFile::StoredField &category = f[at.category];
+        if (!blankText(category)) {
+            const QByteArray stored = QByteArray::fromRawData(category.utf8, category.bytes);
+            auto known = categories.constFind(stored);
+            if (known == categories.constEnd()) {
+                QString text = categoryOf(QString::fromUtf8(category.utf8, category.bytes));
+                int k = CATEGORYQUEUE.find(CategoryRow{text}, byCategory);
+                if (k == 0 && withCategories)
+                    k = CATEGORYQUEUE.insertSorted(CategoryRow{text}, byCategory);
+                if (k > 0)
+                    text = CATEGORYQUEUE.at(k).CATEGORY;
+                known = categories.insert(QByteArray(category.utf8, category.bytes), text);
+            }
+            row.CATEGORY = known.value();
+        }
+        rows.push_back(std::move(row));
+        return true;
+    });
+    const ErrorState readError = ErrorState::now();
+
     if (purging) {
+        const TrovelRecord buffer = TL;
+        for (qint64 position : purge) {
+            file.get(position);
+            if (Errors::code() == Errors::NoError)
+                file.deleteRecord(); // a record that stays is purged next time
+        }
+        TL = buffer;
         file.commit();
         if (Errors::code() != Errors::NoError)
             file.rollback();
     }
 
     // Appending and then sorting stably gives the order of inserting one by one.
-    std::stable_sort(rows.begin(), rows.end(), LISTBYSERIES ? bySeriesKey : byNameKey);
+    sortRows(rows, LISTBYSERIES ? &IndexRow::SERIESKEY : &IndexRow::NAMEKEY);
 
-    if (readError != Errors::NoError) {
-        if (readError == Errors::FileSystemError)
-            Errors::setFileError(fileCode, fileText);
-        else
-            Errors::set(readError);
+    if (readError.code != Errors::NoError) {
+        readError.restore();
         CHECKERROR(QStringLiteral("Can't Read File"));
     }
 
@@ -374,7 +613,7 @@ void CatalogueWindow::BUILDTABQUEUE()
     // The find tab's rows come from the search, not from a category: here it has none.
     if (!onFindTab(*this)) {
         for (const IndexRow &row : ALLQUEUE.rows())
-            if (!row.CATEGORY.isEmpty() && compareText(row.CATEGORY, CURRENTTEXT) == 0)
+            if (!row.CATEGORY.isEmpty() && IndexUpkeep::compareKeyText(row.CATEGORY, CURRENTTEXT) == 0)
                 TABQUEUE.append(row);
     }
     if (TABQUEUE.isEmpty()) {
@@ -465,7 +704,7 @@ void CatalogueWindow::tabChange()
     CURRENTTAB = static_cast<qint16>(sheetValue(C::SHEET) + 31);
     SHEET = static_cast<qint16>(sheetValue(C::SHEET));
     const QString text = tabText(CURRENTTAB);
-    if (compareText(text, CURRENTTEXT) == 0)
+    if (IndexUpkeep::compareKeyText(text, CURRENTTEXT) == 0)
         return;
 
     // 4.
@@ -495,12 +734,29 @@ void CatalogueWindow::letterJump()
     const std::vector<IndexRow> &rows = ACTQUEUE->rows();
     if (rows.empty())
         return;
+    // The first row whose initial, upper-cased, is at or after the letter; else the last.
+    // The list is sorted by the field it shows, so its rows come in runs of one initial,
+    // in order: the search looks at the first row of each run and passes over the rest
+    // of a run with a binary search. Rows added at the end, unsorted, never qualify.
+    auto sortedEnd = rows.end();
+    while (sortedEnd != rows.begin() && isAppendedRow(*(sortedEnd - 1)))
+        --sortedEnd;
+    auto initialOrder = [this](const IndexRow &row) {
+        const QString &key = shownField(*this, row);
+        char16_t u = key.isEmpty() ? u' ' : key.at(0).unicode();
+        if (u >= 0xD800)
+            u = u >= 0xE000 ? char16_t(u - 0x800) : char16_t(u + 0x2000);
+        return u;
+    };
     int target = static_cast<int>(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (letterOf(shownField(*this, rows[i])) >= LETTER) {
-            target = static_cast<int>(i) + 1;
+    for (auto run = rows.begin(); run != sortedEnd;) {
+        if (letterOf(shownField(*this, *run)) >= LETTER) {
+            target = static_cast<int>(run - rows.begin()) + 1;
             break;
         }
+        const char16_t initial = initialOrder(*run);
+        run = std::upper_bound(run, sortedEnd, initial,
+                               [&initialOrder](char16_t value, const IndexRow &row) { return value < initialOrder(row); });
     }
     selectListRow(target);
     // The jump chooses another row as a click would, so the shown entry is left the same

@@ -14,6 +14,10 @@ bool onFindTab(const CatalogueWindow &w);
 // True while a category tab is the tab shown.
 bool onCategoryTab(const CatalogueWindow &w);
 
+// The order of compareText (blank-padded, code point order), computed on UTF-16 units
+// without decoding each character: what sorting 100,000 rows needs.
+int compareKeyText(const QString &a, const QString &b);
+
 // The category as the index keeps it: its first 24 characters, trailing blanks removed.
 QString categoryOf(const QString &category);
 
@@ -26,9 +30,16 @@ qint32 letterOf(const QString &displayKey);
 // The ALLQUEUE row of the entry in the record buffer at `position`.
 IndexRow rowOfRecord(qint64 position);
 
-// INSERTQUEUE and the row removal of DELETEQUEUE, for an explicit position.
-void insertRow(CatalogueWindow &w, qint64 position);
+// INSERTQUEUE for an explicit position; returns the row's number in ALLQUEUE.
+int insertRow(CatalogueWindow &w, qint64 position);
+// The row removal of DELETEQUEUE: every row of `position`.
 void removeRows(Queue<IndexRow> &list, qint64 position);
+// The same for ALLQUEUE, faster: the row is looked for among the rows Add and Copy
+// appended, then by the keys of `version` (the record as it was indexed), then everywhere.
+void removeIndexedRow(CatalogueWindow &w, qint64 position, const TrovelRecord *version);
+// Both at once: the row of `oldPosition` (indexed as `oldVersion`) gives way to the row
+// of the record in the buffer at `newPosition`; returns the new row's number.
+int replaceIndexedRow(CatalogueWindow &w, qint64 oldPosition, const TrovelRecord &oldVersion, qint64 newPosition);
 
 // Brings the current tab's list up to date after the entry at `removed` left ALLQUEUE
 // and the one in the record buffer at `inserted` joined it (0: none). A category tab is
@@ -45,8 +56,9 @@ void dropFindTab(CatalogueWindow &w);
 // Shows the ALL tab with ALLQUEUE as the active list (the selected row is the caller's).
 void showAllTab(CatalogueWindow &w);
 
-// Selects the row of `position`, else the first row showing `displayKey`. False when
-// neither is in the active list (the selection then stays).
-bool selectEntry(CatalogueWindow &w, qint64 position, const QString &displayKey);
+// Selects the row of `position` (looked for first at and beside row `near`), else the
+// first row showing `displayKey`. False when neither is in the active list (the
+// selection then stays).
+bool selectEntry(CatalogueWindow &w, qint64 position, const QString &displayKey, int near = 0);
 
 } // namespace IndexUpkeep

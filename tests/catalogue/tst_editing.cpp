@@ -252,7 +252,8 @@ private slots:
         QTest::addColumn<QString>("newName"); // empty: nothing changed
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("without a change") << QString() << L({"Angel", "Bear", "Cat"});
-        QTest::newRow("renamed") << QStringLiteral("Zed") << L({"Angel", "Cat", "Zed"});
+        QTest::newRow("renamed, moving down") << QStringLiteral("Zed") << L({"Angel", "Cat", "Zed"});
+        QTest::newRow("renamed, moving up") << QStringLiteral("Aardvark") << L({"Aardvark", "Angel", "Cat"});
     }
 
     void saveStoresANewVersion()
@@ -289,6 +290,12 @@ private slots:
         QVERIFY(!window->isEnabled(C::SAVE));
         QCOMPARE(window->focusControl(), int(C::TRVLIST));
         QVERIFY(undoEnabled());
+
+        // Undo puts the row back where it was and selects it.
+        EntryFixture::press(*window, C::UNDO);
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
+        QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
+        QCOMPARE(window->CURRENTPOINTER, before.position);
     }
 
     // Copy takes the shown entry with the edits not yet saved; the original stays as it is.

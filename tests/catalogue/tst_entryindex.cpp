@@ -2,7 +2,9 @@
 // order, the purge on open, category tabs, the letter jump and the switch of sort order.
 #include "EntryFixture.h"
 
+#include "catalogue/IndexUpkeep.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -119,6 +121,37 @@ private slots:
     }
 
     // ---- order ----
+
+    // The list's sort compares as the program's text rule does, pair by pair.
+    void sortComparisonFollowsTheTextRule_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        const QString clef = QString::fromUcs4(U"\U0001D11E"); // above U+FFFF: a surrogate pair
+        const QString replacement = QString(QChar(0xFFFD));
+        QTest::newRow("equal") << QStringLiteral("Angel") << QStringLiteral("Angel");
+        QTest::newRow("case") << QStringLiteral("Zebra") << QStringLiteral("apple");
+        QTest::newRow("trailing blanks") << QStringLiteral("Angel  ") << QStringLiteral("Angel");
+        QTest::newRow("prefix") << QStringLiteral("Angel") << QStringLiteral("Angels");
+        QTest::newRow("below blank after a prefix") << QStringLiteral("Angel") << QStringLiteral("Angel\t");
+        QTest::newRow("blank inside") << QStringLiteral("Angel Bell") << QStringLiteral("Angelica");
+        QTest::newRow("leading blank") << QStringLiteral(" (Angel)") << QStringLiteral("(Angel)");
+        QTest::newRow("empty and blanks") << QString() << QStringLiteral("   ");
+        QTest::newRow("empty and text") << QString() << QStringLiteral("A");
+        QTest::newRow("accented") << QStringLiteral("Caf\u00e9") << QStringLiteral("Cafe");
+        QTest::newRow("above U+FFFF against U+FFFD") << QStringLiteral("A") + clef << QStringLiteral("A") + replacement;
+        QTest::newRow("above U+FFFF against a letter") << clef << QStringLiteral("z");
+        QTest::newRow("above U+FFFF after a prefix") << QStringLiteral("A") << QStringLiteral("A") + clef;
+    }
+
+    void sortComparisonFollowsTheTextRule()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        auto sign = [](int v) { return (v > 0) - (v < 0); };
+        QCOMPARE(sign(IndexUpkeep::compareKeyText(a, b)), sign(compareText(a, b)));
+        QCOMPARE(sign(IndexUpkeep::compareKeyText(b, a)), sign(compareText(b, a)));
+    }
 
     void listOrder_data()
     {
@@ -326,6 +359,14 @@ private slots:
         QTest::newRow("lower case counts as its capital") << L({"Mango", "zebra"}) << 26 << QStringLiteral("zebra");
         QTest::newRow("initials after Z always qualify") << L({"Apple", "[Bracket]"}) << 26 << QStringLiteral("[Bracket]");
         QTest::newRow("only digits and blanks: last row") << L({"1st", "2nd", " x"}) << 1 << QStringLiteral("2nd");
+        const QStringList runs = L({"Avocado", "Apple", "Blueberry", "Banana", "Bilberry", "Cherry", "cranberry",
+                                    "apricot", "Date"});
+        // Sorted: "Apple", "Avocado", "Banana", "Bilberry", "Blueberry", "Cherry", "Date",
+        // "apricot", "cranberry".
+        QTest::newRow("runs: first of its run") << runs << 2 << QStringLiteral("Banana");
+        QTest::newRow("runs: past several runs") << runs << 4 << QStringLiteral("Date");
+        QTest::newRow("runs: small letters count as capitals, so none at E: last row")
+            << runs << 5 << QStringLiteral("cranberry");
     }
 
     void letterJump()
