@@ -3,10 +3,12 @@
 // and what each leaves in the file.
 #include "EntryFixture.h"
 
+#include "catalogue/FindWindow.h"
 #include "platform/Clock.h"
 #include "windows/DetailWindows.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -90,6 +92,24 @@ void describeWith(const QString &added)
         }
         QTest::mouseClick(w.widget(DescriptionWindow::Ctl::OK), Qt::LeftButton);
     });
+}
+
+// Finds `text` through the find window, as the user does.
+void findWith(CatalogueWindow &window, const QString &text)
+{
+    whenRunning<FindWindow>([text](FindWindow &w) {
+        auto *edit = qobject_cast<QLineEdit *>(w.widget(FindWindow::Ctl::FINDSTRING));
+        if (edit) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        }
+        QTest::mouseClick(w.widget(FindWindow::Ctl::OK), Qt::LeftButton);
+    });
+    EntryFixture::press(window, CatalogueWindow::Ctl::FIND);
+    // Back in the catalogue window, as after a click on it.
+    window.frame()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.frame()));
 }
 
 // Holds the file's write lock from another connection, as another program could.
@@ -639,6 +659,79 @@ private slots:
         QVERIFY(window->UNDOQUEUE.isEmpty());
         QVERIFY(undoDisabled());
         QVERIFY(dialogs->messages.empty());
+    }
+
+    // ---- on the find tab ----
+
+    // Delete works on the find list as on any tab: the other results stay listed; the
+    // last one gone, the window returns to ALL, and Undo comes back with the tab's end.
+    void deleteOnTheFindTab()
+    {
+        openOn(L({"Angel", "Angel II", "Bear"}));
+        findWith(*window, QStringLiteral("Angel"));
+        QVERIFY(window->PENDINGFIND != 0);
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Angel II"}));
+        QCOMPARE(TL.NAME, QStringLiteral("Angel"));
+
+        EntryFixture::press(*window, C::DELETE);
+        QVERIFY(window->PENDINGFIND != 0);
+        QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("Has \"Angel\""));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel II"}));
+        QCOMPARE(TL.NAME, QStringLiteral("Angel II"));
+        QCOMPARE(deletedNames(path()), L({"Angel"}));
+        QVERIFY(undoDisabled());
+
+        EntryFixture::press(*window, C::DELETE);
+        QCOMPARE(window->PENDINGFIND, qint16(0));
+        QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL"}));
+        QCOMPARE(window->CURRENTTEXT, QStringLiteral("ALL"));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Bear"}));
+        QCOMPARE(TL.NAME, QStringLiteral("Bear"));
+        QVERIFY(undoEnabled());
+        QVERIFY(dialogs->messages.empty());
+
+        EntryFixture::press(*window, C::UNDO);
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel II", "Bear"}));
+        QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Angel II"));
+    }
+
+    // An entry added on the find tab gets no category from the tab's text; saved through
+    // the description window, it stays on the find list, and a new category's tab takes
+    // its place before the find tab.
+    void addOnTheFindTab()
+    {
+        openOn(L({"Angel||Xmas", "Bear"}));
+        findWith(*window, QStringLiteral("Angel"));
+        EntryFixture::press(*window, C::NEW);
+        const qint64 pending = window->PENDINGADD;
+        QCOMPARE(EntryFixture::recordAt(path(), pending).record.CATEGORY, QString());
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", ""}));
+        QCOMPARE(window->focusControl(), int(C::TL_NAME));
+        QCOMPARE(window->RECORDCHANGED, quint8(0));
+        QVERIFY(!window->isEnabled(C::SAVE));
+
+        QTest::keyClicks(window->widget(C::TL_NAME), QStringLiteral("Angel Tree"));
+        EntryFixture::typeInto(*window, C::TL_CATEGORY, QStringLiteral("Garden"));
+        describeWith(QStringLiteral("Tall."));
+        EntryFixture::press(*window, C::DESCRIPTION);
+
+        const qint64 saved = positionOf(QStringLiteral("Angel Tree"));
+        QVERIFY(saved > pending);
+        QCOMPARE(EntryFixture::recordAt(path(), saved).record.CATEGORY, QStringLiteral("Garden"));
+        QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL", "Garden", "Xmas", "Has \"Angel\""}));
+        QCOMPARE(window->PENDINGFIND, qint16(window->categoryCount() + 33));
+        QCOMPARE(window->CURRENTTAB, window->PENDINGFIND);
+        QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("Has \"Angel\""));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Angel Tree"}));
+        QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Angel Tree"));
+        QCOMPARE(window->CURRENTPOINTER, saved);
+        QVERIFY(undoDisabled());
+        QVERIFY(dialogs->messages.empty());
+
+        // Leaving the find tab gives Undo back.
+        EntryFixture::clickTab(*window, QStringLiteral("Garden"));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel Tree"}));
+        QVERIFY(undoEnabled());
     }
 
     // ---- bad input and failures: a clear message, and nothing lost ----
