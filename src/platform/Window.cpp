@@ -746,7 +746,7 @@ Control *Window::Impl::build(const ControlDecl &decl, bool runtime)
         break;
     }
     case ControlKind::List: {
-        auto *list = new QListView(box);
+        auto *list = new ListView(box);
         list->setUniformItemSizes(true);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -42,6 +43,26 @@ void RowModel::reload()
     beginResetModel();
     count_ = source_ ? source_->rowCount() : 0;
     endResetModel();
+}
+
+// ---- ListView ----
+
+void ListView::mousePressEvent(QMouseEvent *event)
+{
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
 }
 
 // ---- EntryEdit ----

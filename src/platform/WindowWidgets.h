@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QListView>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -33,6 +34,18 @@ public:
 private:
     RowSource *source_;
     int count_ = 0;
+};
+
+// List box view: a click below the last row leaves the selection as it is, as a list box
+// does, instead of clearing the highlight of the row that is shown.
+class ListView : public QListView
+{
+public:
+    using QListView::QListView;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 };
 
 // Entry field: tells the window when it gains or loses the focus and when Enter is

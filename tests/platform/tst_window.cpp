@@ -248,6 +248,7 @@ private slots:
     void textBoxRefusesPastLimit();
     void listOfHundredThousandRows();
     void refreshKeepsRowsInStep();
+    void clickBelowLastRowKeepsSelection();
     void tabsAddedRenamedDestroyed();
     void controlsInTabFollowTab();
     void nestedRunReturnsToHandler();
@@ -644,6 +645,29 @@ void TestWindow::refreshKeepsRowsInStep()
     f.w.refreshRows(LIST);
     QCOMPARE(f.w.selectedRow(LIST), 0);
     QVERIFY(f.w.inputs().empty());
+}
+
+// A click in the empty part of a list below its last row changes nothing: the row shown
+// stays selected and highlighted, and no event is raised.
+void TestWindow::clickBelowLastRowKeepsSelection()
+{
+    Fixture f;
+    f.rows.n = 3;
+    f.w.refreshRows(LIST);
+    f.w.selectRow(LIST, 2);
+    auto *view = f.get<QListView>(LIST);
+    const QRect last = view->visualRect(view->model()->index(2, 0));
+    const QPoint below(last.left() + 5, last.bottom() + 3 * last.height());
+    QVERIFY(below.y() < view->viewport()->height());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    QCOMPARE(f.w.selectedRow(LIST), 2);
+    QVERIFY(view->selectionModel()->isSelected(view->model()->index(1, 0)));
+    QVERIFY(f.w.inputs().empty());
+    // A click on a row still chooses it.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, last.center());
+    QCOMPARE(f.w.selectedRow(LIST), 3);
+    QVERIFY(f.w.saw(Event::NewSelection, LIST));
 }
 
 void TestWindow::tabsAddedRenamedDestroyed()
