@@ -167,6 +167,12 @@ private slots:
         QTest::newRow("series order: no series first")
             << L({"Angel|Heirloom", "Bear", "Cat|Annual", "Ant"}) << true
             << L({" (Ant)", " (Bear)", "Annual (Cat)", "Heirloom (Angel)"});
+        QTest::newRow("long keys alike in their first 32 characters")
+            << L({"Zoo", "Christmas Ornaments Collection Number Two", "Christmas Ornaments Collection Number One"})
+            << false
+            << L({"Christmas Ornaments Collection Number One", "Christmas Ornaments Collection Number Two", "Zoo"});
+        QTest::newRow("characters above U+FFFF after U+FFFD")
+            << L({"A\U0001D11E", "B", "A\uFFFD", "A\uE000"}) << false << L({"A\uE000", "A\uFFFD", "A\U0001D11E", "B"});
         QTest::newRow("series order: case matters")
             << L({"One|annual", "Two|Zodiac"}) << true << L({"Zodiac (Two)", "annual (One)"});
     }
