@@ -13,7 +13,6 @@
 using namespace IndexUpkeep;
 
 namespace {
-
 using C = CatalogueWindow::Ctl;
 
 // The error of the last operation, kept across a rollback so that it can be reported.
@@ -99,9 +98,9 @@ bool addPendingRecord(CatalogueWindow &w)
 }
 
 // SAVERECORD. `chosen` is the position of the row the user has just chosen (0: none),
-// `chosenRow` where it stood; that row is selected afterwards, else the saved entry's. False when nothing was stored:
-// the file is then as it was, the index unchanged, and the record buffer holds what the
-// user typed.
+// `chosenRow` where it stood; that row is selected afterwards, else the saved entry's.
+// False when nothing was stored: the file is then as it was, the index unchanged, and
+// the record buffer holds what the user typed.
 bool storeEntry(CatalogueWindow &w, qint64 chosen, int chosenRow = 0)
 {
     KeyedFile &file = TROVEL::file();
@@ -123,12 +122,12 @@ bool storeEntry(CatalogueWindow &w, qint64 chosen, int chosenRow = 0)
         return false;
     }
 
-    // 1. One transaction: the old version is marked and the new one added, or neither.
+    // One transaction: the old version is marked and the new one added, or neither.
     file.begin(1);
     if (failed())
         return giveUp("Can't Save Record");
 
-    // 3. The version shown, as the file holds it, is rewritten marked deleted.
+    // The version shown, as the file holds it, is rewritten marked deleted.
     file.get(shown);
     if (!failed()) {
         TL.DELETED = 1;
@@ -137,7 +136,7 @@ bool storeEntry(CatalogueWindow &w, qint64 chosen, int chosenRow = 0)
     if (failed())
         return giveUp("Can't Save Record");
 
-    // 4, 5. The edited version, with its keys and changed stamp; the created stamp stays.
+    // The edited version, with its keys and changed stamp; the created stamp stays.
     TL = CHG;
     w.BUILDKEYS();
     TL.DELETED = 0;
@@ -145,7 +144,6 @@ bool storeEntry(CatalogueWindow &w, qint64 chosen, int chosenRow = 0)
     TL.CHANGEDDATE = Clock::dayNumber(moment.date());
     TL.CHANGEDTIME = Clock::clockValue(moment.time());
 
-    // 6.
     file.add();
     if (failed())
         return giveUp("Can't Add Saved Record");
@@ -154,30 +152,26 @@ bool storeEntry(CatalogueWindow &w, qint64 chosen, int chosenRow = 0)
     if (failed())
         return giveUp("Can't Save Record");
 
-    // 2, 7. The index follows the file: the old row goes, the new one takes its place.
+    // The index follows the file: the old row goes, the new one takes its place.
     const int newRow = replaceIndexedRow(w, shown, w.CURRENTRECORD, added);
     w.INSERTCATEGORY();
-    // 8. A category inserted before the current tab moves it one to the right.
+    // A category inserted before the current tab moves it one to the right.
     followCurrentTab(w);
 
-    // 9.
     w.CURRENTPOINTER = added;
     w.UNDO.ACTION = 3;
     w.UNDO.OLDPOINTER = shown;
     w.UNDO.POINTER = added;
     w.UNDOQUEUE.append(w.UNDO);
 
-    // 10.
     w.PENDINGADD = 0;
     updateTabList(w, shown, added);
 
-    // 11.
     w.setAddCopyButtonsEnabled(true);
     w.setAddCopyItemsEnabled(true);
     if (w.PENDINGFIND == 0)
         w.setUndoEnabled(true);
 
-    // 12.
     w.refreshList();
     if (onFindTab(w))
         w.CURRENTSORTKEY = isBlank(TL.NAMEKEY) ? TL.SERIESKEY : TL.NAMEKEY;
@@ -316,7 +310,7 @@ QString shownDisplayKey(const CatalogueWindow &w)
 
 void CatalogueWindow::DISPLAYSELECTION()
 {
-    // 1. An empty index shows empty fields, and nothing that could be saved over.
+    // An empty index shows empty fields, and nothing that could be saved over.
     if (ALLQUEUE.isEmpty()) {
         TL.clear();
         CURRENTRECORD = TL;
@@ -330,7 +324,7 @@ void CatalogueWindow::DISPLAYSELECTION()
         return;
     }
 
-    // 3. An emptied category or find tab is not kept; the window shows ALL.
+    // An emptied category or find tab is not kept; the window shows ALL.
     if (ACTQUEUE->isEmpty() && CURRENTTAB != Ctl::ALL) {
         if (onCategoryTab(*this))
             DELETECATEGORY();
@@ -339,7 +333,6 @@ void CatalogueWindow::DISPLAYSELECTION()
         selectListRow(1);
     }
 
-    // 2.
     int row = listRow();
     if (row < 1 || row > ACTQUEUE->count()) {
         row = 1;
@@ -350,7 +343,7 @@ void CatalogueWindow::DISPLAYSELECTION()
     const QString key = shownKeyOf(shown);
     LETTER = letterOf(key);
 
-    // 4. A record that cannot be read shows as empty fields that name no record, so that
+    // A record that cannot be read shows as empty fields that name no record, so that
     // nothing typed there can be saved over another entry.
     TROVEL::file().get(CURRENTPOINTER);
     if (failed()) {
@@ -359,7 +352,7 @@ void CatalogueWindow::DISPLAYSELECTION()
         CURRENTPOINTER = 0;
     }
 
-    // 5 to 8. What showing an entry changes: the fields, the letter, the check box.
+    // What showing an entry changes: the fields, the letter, the check box.
     displayEntry(*this);
     CURRENTRECORD = TL;
     CURRENTSORTKEY = key;
@@ -367,7 +360,6 @@ void CatalogueWindow::DISPLAYSELECTION()
     RECORDCHANGED = 0;
     setSaveEnabled(false);
 
-    // 9.
     if (PENDINGFIND != 0)
         markMatches();
 }
@@ -379,11 +371,10 @@ void CatalogueWindow::leaveEntry()
         return;
     const IndexRow chosen = ACTQUEUE->at(chosenRow);
 
-    // 1. Choosing the row already shown (a letter jump may) keeps to the saved entry.
+    // Choosing the row already shown (a letter jump may) keeps to the saved entry.
     const qint64 chosenPosition = chosen.POINTER == CURRENTPOINTER ? 0 : chosen.POINTER;
     NEWSORTKEY = chosenPosition != 0 ? shownKeyOf(chosen) : QString();
 
-    // 2.
     bool save = RECORDCHANGED == 1;
     const qint64 pending = PENDINGADD;
     if (PENDINGADD != 0) {
@@ -398,7 +389,7 @@ void CatalogueWindow::leaveEntry()
         }
     }
 
-    // 3. A save that fails keeps the entry shown with everything typed in it.
+    // A save that fails keeps the entry shown with everything typed in it.
     if (save && !storeEntry(*this, chosenPosition, chosenRow)) {
         PENDINGADD = pending;
         selectEntry(*this, CURRENTPOINTER, CURRENTSORTKEY);
@@ -406,7 +397,6 @@ void CatalogueWindow::leaveEntry()
         return;
     }
 
-    // 4, 5.
     DISPLAYSELECTION();
     NEWSORTKEY.clear();
 }
@@ -414,21 +404,18 @@ void CatalogueWindow::leaveEntry()
 void CatalogueWindow::addEntry()
 {
     const TrovelRecord shown = TL;
-    // 1.
     UNDO.SORTKEY = CURRENTSORTKEY;
     UNDO.KEYTYPE = CURRENTKEYTYPE;
     UNDO.OLDPOINTER = CURRENTPOINTER;
-    // 2, 3. On a category tab the new entry belongs to that category.
+    // On a category tab the new entry belongs to that category.
     TL.clear();
     if (onCategoryTab(*this))
         TL.CATEGORY = CURRENTTEXT;
-    // 4.
     if (!addPendingRecord(*this)) {
         TL = shown;
         displayEntry(*this);
         return;
     }
-    // 5.
     CURRENTPOINTER = PENDINGADD;
     UNDO.ACTION = 1;
     UNDO.POINTER = CURRENTPOINTER;
@@ -503,7 +490,7 @@ void CatalogueWindow::deleteEntry()
 {
     const int previousRow = listRow();
 
-    // 1. A pending entry is dropped, with no undo row.
+    // A pending entry is dropped, with no undo row.
     if (PENDINGADD != 0) {
         DELETEPENDINGADD();
         showAfterRemoval(*this, previousRow);
@@ -512,7 +499,7 @@ void CatalogueWindow::deleteEntry()
     if (CURRENTPOINTER == 0)
         return; // nothing is shown
 
-    // 4. The record is marked deleted as it stands in the file; edits not saved are not
+    // The record is marked deleted as it stands in the file; edits not saved are not
     // written into it. Only when that succeeded does anything else change.
     const qint64 position = CURRENTPOINTER;
     const TrovelRecord typed = TL;
@@ -528,18 +515,15 @@ void CatalogueWindow::deleteEntry()
         return;
     }
 
-    // 2.
     UNDO.ACTION = 4;
     UNDO.POINTER = position;
     UNDO.SORTKEY = CURRENTSORTKEY;
     UNDO.KEYTYPE = CURRENTKEYTYPE;
     UNDOQUEUE.append(UNDO);
 
-    // 3.
     removeIndexedRow(*this, position, &CURRENTRECORD);
     updateTabList(*this, position, 0);
 
-    // 5.
     if (PENDINGFIND == 0)
         setUndoEnabled(true);
     showAfterRemoval(*this, previousRow);
@@ -547,14 +531,13 @@ void CatalogueWindow::deleteEntry()
 
 void CatalogueWindow::saveEntry()
 {
-    // 1.
     if (PENDINGADD != 0 && isBlank(TL.NAME)) {
         const int previousRow = listRow();
         DELETEPENDINGADD();
         showAfterRemoval(*this, previousRow);
         return;
     }
-    // 2. A save that fails leaves the entry shown as typed, still pending if it was.
+    // A save that fails leaves the entry shown as typed, still pending if it was.
     const qint64 pending = PENDINGADD;
     PENDINGADD = 0;
     if (!storeEntry(*this, 0)) {
@@ -573,12 +556,11 @@ void CatalogueWindow::SAVERECORD()
 
 void CatalogueWindow::undo()
 {
-    // 1.
     if (UNDOQUEUE.isEmpty())
         return;
     const UndoRow u = UNDOQUEUE.at(UNDOQUEUE.count());
 
-    // 2. A row whose undo could not be done stays on the list.
+    // A row whose undo could not be done stays on the list.
     bool done = true;
     switch (u.ACTION) {
     case 1:
@@ -594,7 +576,6 @@ void CatalogueWindow::undo()
         break;
     }
 
-    // 3, 4.
     if (done) {
         UNDOQUEUE.remove(UNDOQUEUE.count());
         if (UNDOQUEUE.isEmpty())

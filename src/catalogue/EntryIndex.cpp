@@ -13,7 +13,6 @@
 #include <algorithm>
 
 namespace {
-
 using C = CatalogueWindow::Ctl;
 
 constexpr int KeyWidth = 80;
@@ -248,7 +247,6 @@ void refreshCategoryChoices(CatalogueWindow &w)
 // ---- helpers shared with the editing commands ----
 
 namespace IndexUpkeep {
-
 int compareKeyText(const QString &a, const QString &b)
 {
     return compareUnits(unitsOf(a), a.size(), unitsOf(b), b.size());
@@ -697,20 +695,18 @@ void CatalogueWindow::makeActive(Queue<IndexRow> &list, ShownKey shows)
 
 void CatalogueWindow::tabChange()
 {
-    // 1. Leaving the find tab ends it.
+    // Leaving the find tab ends it.
     dropFindTab(*this);
 
-    // 2, 3. Re-selecting the tab already shown changes nothing.
+    // Re-selecting the tab already shown changes nothing.
     CURRENTTAB = static_cast<qint16>(sheetValue(C::SHEET) + 31);
     SHEET = static_cast<qint16>(sheetValue(C::SHEET));
     const QString text = tabText(CURRENTTAB);
     if (IndexUpkeep::compareKeyText(text, CURRENTTEXT) == 0)
         return;
 
-    // 4.
     DELETEPENDINGADD();
 
-    // 5, 6.
     if (CURRENTTAB == C::ALL) {
         CURRENTTEXT = allText();
         makeActive(ALLQUEUE, orderKey(*this));
@@ -720,7 +716,6 @@ void CatalogueWindow::tabChange()
         BUILDTABQUEUE(); // an empty tab is removed and ALL shown instead
     }
 
-    // 7, 8.
     refreshList();
     if (!ACTQUEUE->isEmpty())
         selectListRow(1);
@@ -766,13 +761,11 @@ void CatalogueWindow::letterJump()
 
 void CatalogueWindow::switchSortOrder()
 {
-    // 1.
     DELETEPENDINGADD();
 
-    // 2. Rebuilt in the new order, purging as an open does.
+    // Rebuilt in the new order, purging as an open does.
     buildIndex(false);
 
-    // 3.
     CURRENTTAB = static_cast<qint16>(sheetValue(C::SHEET) + 31);
     if (CURRENTTAB == C::ALL) {
         CURRENTTEXT = allText();
@@ -786,7 +779,6 @@ void CatalogueWindow::switchSortOrder()
         BUILDTABQUEUE();
     }
 
-    // 4, 5.
     refreshList();
     if (!ACTQUEUE->isEmpty())
         selectListRow(1);
