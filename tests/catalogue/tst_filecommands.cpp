@@ -504,13 +504,14 @@ private slots:
         first.start(program, {});
         QVERIFY(first.waitForStarted(10000));
 
-        // Wait until the first copy holds the file.
+        // Wait until the first copy holds the file. The probe denies nobody (0x42), so it
+        // cannot itself turn the first copy away while it looks.
         TrovelRecord rec;
         KeyedFile probe(trovelDeclaration(), rec);
         probe.setName(file);
         bool held = false;
         for (int i = 0; i < 200 && !held; ++i) {
-            probe.open(0x22);
+            probe.open(0x42);
             held = Errors::code() == Errors::FileLocked;
             if (probe.isOpen())
                 probe.close();
