@@ -377,6 +377,7 @@ void CatalogueWindow::leaveEntry()
 
     bool save = RECORDCHANGED == 1;
     const qint64 pending = PENDINGADD;
+    const bool itemsWereEnabled = isEnabled(Ctl::TRVNEW);
     if (PENDINGADD != 0) {
         if (isBlank(TL.NAME)) {
             DELETEPENDINGADD();
@@ -385,13 +386,20 @@ void CatalogueWindow::leaveEntry()
             if (!selectEntry(*this, chosenPosition, NEWSORTKEY) && ACTQUEUE->count() > 0)
                 selectListRow(qMin(chosenRow, ACTQUEUE->count()));
         } else {
+            // No longer pending, saved below or not: Add and Copy are there again.
             PENDINGADD = 0;
+            setAddCopyButtonsEnabled(true);
+            setAddCopyItemsEnabled(true);
         }
     }
 
     // A save that fails keeps the entry shown with everything typed in it.
     if (save && !storeEntry(*this, chosenPosition, chosenRow)) {
-        PENDINGADD = pending;
+        if (pending != 0) {
+            PENDINGADD = pending;
+            setAddCopyButtonsEnabled(false);
+            setAddCopyItemsEnabled(itemsWereEnabled);
+        }
         selectEntry(*this, CURRENTPOINTER, CURRENTSORTKEY);
         NEWSORTKEY.clear();
         return;

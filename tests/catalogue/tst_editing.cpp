@@ -621,6 +621,26 @@ private slots:
         QCOMPARE(window->UNDOQUEUE.count(), 1);
     }
 
+    void lendSavesTheEntry()
+    {
+        openOn(L({"Angel", "Bear"}));
+        const qint64 angel = positionOf(QStringLiteral("Angel"));
+        whenRunning<LibrarianWindow>([](LibrarianWindow &w) {
+            QWidget *lentTo = w.widget(LibrarianWindow::Ctl::TL_LENTTO);
+            QTest::mouseClick(lentTo, Qt::LeftButton);
+            QTest::keyClicks(lentTo, QStringLiteral("Aunt Helen"));
+            QTest::mouseClick(w.widget(LibrarianWindow::Ctl::OK), Qt::LeftButton);
+        });
+        EntryFixture::press(*window, C::LIBRARIAN);
+        const qint64 saved = positionOf(QStringLiteral("Angel"));
+        QVERIFY(saved > angel);
+        QCOMPARE(EntryFixture::recordAt(path(), saved).record.LENTTO, QStringLiteral("Aunt Helen"));
+        QCOMPARE(EntryFixture::recordAt(path(), angel).record.DELETED, quint8(1));
+        QCOMPARE(window->CURRENTPOINTER, saved);
+        QCOMPARE(window->UNDOQUEUE.count(), 1);
+        QVERIFY(dialogs->messages.empty());
+    }
+
     void describeSavesTheEntry()
     {
         openOn(L({"Angel", "Bear"}));
@@ -732,6 +752,31 @@ private slots:
         EntryFixture::clickTab(*window, QStringLiteral("Garden"));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel Tree"}));
         QVERIFY(undoEnabled());
+    }
+
+    // On the find tab entering a field does not count, so a copy left for another row is
+    // not saved: it stays in the file marked deleted, its blank row in the list.
+    void copyLeftOnTheFindTabIsNotSaved()
+    {
+        openOn(L({"Angel", "Angel II", "Bear"}));
+        findWith(*window, QStringLiteral("Angel"));
+        EntryFixture::press(*window, C::DUPLICATE);
+        const qint64 copy = window->PENDINGADD;
+        QCOMPARE(window->RECORDCHANGED, quint8(0));
+        EntryFixture::clickRow(*window, 2);
+
+        QCOMPARE(window->PENDINGADD, qint64(0));
+        QCOMPARE(TL.NAME, QStringLiteral("Angel II"));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Angel II", ""}));
+        QCOMPARE(EntryFixture::recordAt(path(), copy).record.DELETED, quint8(1));
+        QCOMPARE(liveNames(path()), L({"Angel", "Angel II", "Bear"}));
+        QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
+
+        // Chosen again, the blank row shows the copy.
+        EntryFixture::clickRow(*window, 3);
+        QCOMPARE(window->CURRENTPOINTER, copy);
+        QCOMPARE(TL.NAME, QStringLiteral("Angel"));
+        QVERIFY(dialogs->messages.empty());
     }
 
     // ---- bad input and failures: a clear message, and nothing lost ----
@@ -853,20 +898,34 @@ private slots:
     }
 
     // A pending entry whose save fails stays pending, with its name as typed.
+    void failedSaveKeepsThePendingEntry_data()
+    {
+        QTest::addColumn<bool>("byLeaving");
+        QTest::newRow("Save") << false;
+        QTest::newRow("another row") << true;
+    }
+
     void failedSaveKeepsThePendingEntry()
     {
+        QFETCH(bool, byLeaving);
         openOn(L({"Angel"}));
         EntryFixture::press(*window, C::NEW);
         const qint64 pending = window->PENDINGADD;
         QTest::keyClicks(window->widget(C::TL_NAME), QStringLiteral("Dove"));
         QVERIFY(EntryFixture::refuseAdds(path()));
-        EntryFixture::press(*window, C::SAVE);
+        if (byLeaving)
+            EntryFixture::clickRow(*window, 1);
+        else
+            EntryFixture::press(*window, C::SAVE);
         QVERIFY(EntryFixture::allowWrites(path()));
         QCOMPARE(EntryFixture::captions(*dialogs), L({"Can't Add Saved Record"}));
         QCOMPARE(window->PENDINGADD, pending);
+        QCOMPARE(window->CURRENTPOINTER, pending);
         QCOMPARE(TL.NAME, QStringLiteral("Dove"));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", ""}));
-        QVERIFY(!window->isEnabled(C::NEW));
+        QCOMPARE(window->listRow(), 2);
+        QVERIFY(!window->isEnabled(C::NEW) && !window->isEnabled(C::DUPLICATE));
+        QVERIFY(!window->isEnabled(C::TRVNEW));
 
         EntryFixture::press(*window, C::SAVE);
         QCOMPARE(window->PENDINGADD, qint64(0));
