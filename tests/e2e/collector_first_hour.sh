@@ -283,7 +283,9 @@ measure ALL
 e2e_log "dialog unit ${BX}/4 x ${BY}/8 px, client at +$CLIENT_X+$CLIENT_Y, list rows $ROW_H px"
 
 # ---- first start -----------------------------------------------------------------------
-(xprop -root -spy _NET_CLIENT_LIST >"$E2E_WORK/clients.log" 2>&1) &
+# The windows the window manager takes on, as they come: a window shown only for a moment
+# (the progress window of a short report) is still seen here.
+xprop -root -spy _NET_CLIENT_LIST >"$E2E_WORK/clients.log" 2>&1 &
 SPY_PID=$!
 start_program
 
@@ -655,6 +657,10 @@ expect_sql "SELECT DESCRIPTION || '|' || LENTTO FROM TROVEL NOT INDEXED WHERE NA
     "$description|Aunt Mary" "description and loan kept"
 measure ALL Figurines Ornaments Plates
 expect_shown "Angel of Hope" "the second start shows the first entry"
+click_row 12
+expect_shown "Zinnia Garden" "the last of twelve rows"
+click_row 13 # nothing below it
+expect_shown "Zinnia Garden" "twelve rows, no more"
 click_tab 2
 expect_shown "Angel of Hope" "the Figurines tab is back"
 click_tab 1
