@@ -343,6 +343,8 @@ void ClientWidget::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
+    // A faint watermark: the texts and fields in front of it stay readable.
+    p.setOpacity(0.18);
     if (svg_)
         svg_->render(&p, target);
     else

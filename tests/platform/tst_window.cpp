@@ -274,6 +274,7 @@ private slots:
     void frameEventsWhileRunning();
     void picturesDrawnScaledToTheirControl();
     void pictureLetsWindowShowThroughClearParts();
+    void backgroundPictureStaysFaint();
     void boundSheetAndOptionsShown();
     void iconRadiosFormOneGroup();
     void programFocusMovesRaiseNothing();
@@ -1313,6 +1314,32 @@ void TestWindow::pictureLetsWindowShowThroughClearParts()
     QCOMPARE(shot.pixelColor(at + QPoint(2, 2)), behind);
     QCOMPARE(shot.pixelColor(at + QPoint(37, 37)), behind);
     QCOMPARE(shot.pixelColor(at + QPoint(20, 20)), QColor(255, 0, 0));
+}
+
+// A window's background picture lies behind its controls as a faint watermark, so that a
+// dark picture cannot hide the texts in front of it; it still shows.
+void TestWindow::backgroundPictureStaysFaint()
+{
+    const QString svg = TestSupport::tempPath(QStringLiteral("dark.svg"));
+    {
+        QFile file(svg);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'>"
+                   "<rect width='40' height='40' fill='#000000'/></svg>");
+    }
+    Recorder w(dialogSpec());
+    w.declare({ControlDecl(PROMPT, QStringLiteral("?P"), ControlKind::Prompt, {10, 10, -1, 12})
+                   .text(QStringLiteral("Text"))});
+    w.open();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame()));
+    QWidget *frame = w.frame();
+    const QPoint middle = frame->rect().center();
+    const int plain = qGray(frame->grab().toImage().pixel(middle));
+    w.setBackgroundImage(svg);
+    QCoreApplication::processEvents();
+    const int shown = qGray(frame->grab().toImage().pixel(middle));
+    QVERIFY2(shown < plain - 10, qPrintable(QStringLiteral("%1 against %2").arg(shown).arg(plain)));
+    QVERIFY2(shown > plain * 3 / 4, qPrintable(QStringLiteral("%1 against %2").arg(shown).arg(plain)));
 }
 
 void TestWindow::boundSheetAndOptionsShown()
