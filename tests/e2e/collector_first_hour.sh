@@ -68,9 +68,11 @@ shot() { # name [window-id]: a PNG in the shots folder
     [ -s "$out" ] && e2e_log "screenshot $out"
 }
 
-# Pixel hash of a screenshot, to tell whether the screen changed.
+# Pixel hash of a screenshot, to tell whether the screen changed; without screenshots
+# every one differs, so nothing is concluded from them.
 pixels() {
-    if command -v identify >/dev/null 2>&1; then identify -format '%#' "$1" 2>/dev/null
+    if [ ! -s "$1" ]; then echo "none $RANDOM$RANDOM"
+    elif command -v identify >/dev/null 2>&1; then identify -format '%#' "$1" 2>/dev/null
     else md5sum <"$1"; fi
 }
 
@@ -668,5 +670,7 @@ click_row 1
 shot second-start "$MAIN"
 menu f x
 e2e_wait_exit 0 20
+# What the program wrote to its error output, for a person reading the test's log.
+grep -v 'XDG_RUNTIME_DIR' "$E2E_WORK/program.log" | head -n 20 | sed 's/^/[program] /' >&2
 rm -rf "$E2E_WORK"
 e2e_log "PASS"
