@@ -15,22 +15,6 @@ using namespace IndexUpkeep;
 namespace {
 using C = CatalogueWindow::Ctl;
 
-// The error of the last operation, kept across a rollback so that it can be reported.
-struct ErrorState {
-    int code = 0;
-    int fileCode = 0;
-    QString fileText;
-
-    static ErrorState now() { return {Errors::code(), Errors::fileCode(), Errors::fileText()}; }
-    void restore() const
-    {
-        if (code == Errors::FileSystemError)
-            Errors::setFileError(fileCode, fileText);
-        else
-            Errors::set(code);
-    }
-};
-
 bool failed() { return Errors::code() != Errors::NoError; }
 
 // Redisplays the controls that show the entry and the window state it sets: the letter
@@ -46,7 +30,7 @@ void displayEntry(CatalogueWindow &w)
 // failure under `caption`.
 void abandon(KeyedFile &file, const QString &caption)
 {
-    const ErrorState error = ErrorState::now();
+    const Errors::Saved error = Errors::save();
     if (file.inTransaction())
         file.rollback();
     error.restore();

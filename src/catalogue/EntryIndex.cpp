@@ -220,22 +220,6 @@ bool blankText(const KeyedFile::StoredField &f)
     return true;
 }
 
-// The error of an operation, kept while others run, to be reported afterwards.
-struct ErrorState {
-    int code = 0;
-    int fileCode = 0;
-    QString fileText;
-
-    static ErrorState now() { return {Errors::code(), Errors::fileCode(), Errors::fileText()}; }
-    void restore() const
-    {
-        if (code == Errors::FileSystemError)
-            Errors::setFileError(fileCode, fileText);
-        else
-            Errors::set(code);
-    }
-};
-
 void refreshCategoryChoices(CatalogueWindow &w)
 {
     if (w.exists(C::TL_CATEGORY))
@@ -558,7 +542,7 @@ void CatalogueWindow::buildIndex(bool withCategories)
         rows.push_back(std::move(row));
         return true;
     });
-    const ErrorState readError = ErrorState::now();
+    const Errors::Saved readError = Errors::save();
 
     if (purging) {
         const TrovelRecord buffer = TL;

@@ -66,4 +66,13 @@ void setFileError(int driverCode, const QString &driverText)
     state().fileText = driverText;
 }
 
+Saved save() { return {state().code, state().fileCode, state().fileText}; }
+
+void Saved::restore() const
+{
+    state().code = code;
+    state().fileCode = fileCode;
+    state().fileText = fileText;
+}
+
 } // namespace Errors

@@ -32,6 +32,15 @@ QString textFor(int code); // the platform's text for any code
 
 void clear();
 void set(int code);
+
+// The error of an operation, kept while others run (a rollback, say) to be reported after.
+struct Saved {
+    int code = 0;
+    int fileCode = 0;
+    QString fileText;
+    void restore() const;
+};
+Saved save();
 void setFileError(int driverCode, const QString &driverText); // sets code 90
 
 } // namespace Errors
