@@ -6,5 +6,5 @@
 #include <QFont>
 
 QString resolvedFamily(const QString &family);
-// `base` gives what the spec leaves unset (points 0, no family).
+// `base` gives what the FontSpec leaves unset (points 0, no family).
 QFont resolveFont(const FontSpec &spec, const QFont &base = QFont());
