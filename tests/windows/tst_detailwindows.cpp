@@ -35,6 +35,8 @@ void whenRunning(std::function<void(W &)> act)
             return;
         poll->stop();
         poll->deleteLater();
+        // Focus moves between fields only in the active window, as they do for a user.
+        QTest::qWaitForWindowActive(window->frame());
         act(*window);
         if (QTest::currentTestFailed())
             window->postClose(); // a failed check must not leave the window waiting
