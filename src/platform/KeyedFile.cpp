@@ -13,7 +13,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <numeric>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -402,6 +404,27 @@ int exec(sqlite3 *db, const QString &sql)
     return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 
+// True when the database keeps its text as UTF-8 (every file this store creates does).
+bool textIsUtf8(sqlite3 *db)
+{
+    sqlite3_stmt *s = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        utf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), "UTF-8") == 0;
+    sqlite3_finalize(s);
+    return utf8;
+}
+
+// The UTF-8 text of a column and its length in bytes (nullptr for no bytes). Where the
+// database holds UTF-8 the stored bytes are that text, and asking for them as a blob
+// spares the copy that sqlite3_column_text makes to add a terminating NUL.
+inline const char *columnUtf8(sqlite3_stmt *s, int column, bool storedAsUtf8, int &bytes)
+{
+    const void *p = storedAsUtf8 ? sqlite3_column_blob(s, column) : sqlite3_column_text(s, column);
+    bytes = sqlite3_column_bytes(s, column);
+    return bytes > 0 ? static_cast<const char *>(p) : nullptr;
+}
+
 // Reports whether path names an existing file; sets 2 or 3 when it does not.
 bool checkExists(const QString &path)
 {
@@ -518,6 +541,92 @@ QString indexSql(const FileDecl &decl, const KeyDecl &key)
     return sql;
 }
 
+// --- What each key ought to hold ----------------------------------------------------------
+
+// Whether a stored value passes the condition of an optional key, `column <> ''` for text
+// and `column <> 0` for numbers, as SQLite evaluates it: NULL passes nothing, a number in
+// a text column and text or a blob in a number column are never equal to the literal,
+// and a blob is never equal to text.
+bool storedNotBlank(sqlite3_value *v, FieldType type)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_TEXT:
+        return type != FieldType::String || sqlite3_value_bytes(v) > 0;
+    case SQLITE_INTEGER:
+        return type == FieldType::String || sqlite3_value_int64(v) != 0;
+    case SQLITE_FLOAT:
+        return type == FieldType::String || sqlite3_value_double(v) != 0.0;
+    default:
+        return true;
+    }
+}
+
+// Counts in one pass over the table how many records each key ought to hold. An aggregate
+// of ours takes the components of the optional keys as stored and applies the keys'
+// conditions itself: the pass then costs little more than reading those columns, where
+// one SQL condition and sum per key cost several times as much.
+struct KeyTally {
+    QStringList columns;                    // the aggregate's arguments: component columns
+    std::vector<FieldType> argTypes;        // and their types
+    std::vector<std::vector<int>> keyArgs;  // per key: its arguments; none for a key that
+                                            // holds every record
+    std::vector<qint64> held;               // per key
+    std::vector<char> passes;               // per argument, for the row at hand
+    qint64 rows = 0;
+
+    explicit KeyTally(const FileDecl &decl)
+    {
+        std::vector<int> argOfField(size_t(decl.fields.size()), -1);
+        std::vector<int> fields;
+        for (const KeyDecl &key : decl.keys)
+            if (key.optional)
+                for (int c : key.components)
+                    if (argOfField[size_t(c)] < 0) {
+                        argOfField[size_t(c)] = 0;
+                        fields.push_back(c);
+                    }
+        // In field order, so that SQLite reads each record's columns front to back.
+        std::sort(fields.begin(), fields.end());
+        for (int c : fields) {
+            argOfField[size_t(c)] = int(argTypes.size());
+            argTypes.push_back(decl.fields.at(c).type);
+            columns << quoted(decl.fields.at(c).name);
+        }
+        for (const KeyDecl &key : decl.keys) {
+            std::vector<int> args;
+            if (key.optional)
+                for (int c : key.components)
+                    args.push_back(argOfField[size_t(c)]);
+            keyArgs.push_back(std::move(args));
+        }
+        held.assign(keyArgs.size(), 0);
+        passes.assign(argTypes.size(), 0);
+    }
+
+    static void step(sqlite3_context *context, int argc, sqlite3_value **argv)
+    {
+        auto *t = static_cast<KeyTally *>(sqlite3_user_data(context));
+        ++t->rows;
+        for (int i = 0; i < argc; ++i)
+            t->passes[size_t(i)] = storedNotBlank(argv[i], t->argTypes[size_t(i)]);
+        for (size_t k = 0; k < t->keyArgs.size(); ++k) {
+            const std::vector<int> &args = t->keyArgs[k];
+            bool holds = args.empty();
+            for (int a : args)
+                holds = holds || t->passes[size_t(a)];
+            t->held[k] += holds;
+        }
+    }
+    static void finish(sqlite3_context *context)
+    {
+        sqlite3_result_int64(context, static_cast<KeyTally *>(sqlite3_user_data(context))->rows);
+    }
+};
+
+const char *const TallyFunction = "trv_key_tally";
+
 } // namespace
 
 // --- The file ---------------------------------------------------------------------------
@@ -534,6 +643,7 @@ struct KeyedFile::Impl {
     bool transaction = false;
     bool soleWriter = false;   // no other process can write while this file is open
     bool readTxn = false;      // the read transaction kept open between reads
+    bool utf8 = true;          // the file holds its text as UTF-8
     std::vector<QByteArray> scratch; // stored text of the fields being written
     // The buffer's own text fields (stable for its lifetime), or nullptr where the buffer
     // offers only text()/setText(); looked up once.
@@ -667,10 +777,8 @@ struct KeyedFile::Impl {
         for (int i = 0; i < decl.fields.size(); ++i) {
             const FieldDecl &f = decl.fields.at(i);
             if (f.type == FieldType::String) {
-                // Text columns are stored as UTF-8, so asking the length first converts
-                // nothing; an empty field needs no text pointer.
-                const int bytes = sqlite3_column_bytes(s, i + 1);
-                const unsigned char *t = bytes > 0 ? sqlite3_column_text(s, i + 1) : nullptr;
+                int bytes = 0;
+                const auto *t = reinterpret_cast<const unsigned char *>(columnUtf8(s, i + 1, utf8, bytes));
                 if (QString *field = textFields[size_t(i)])
                     assignText(*field, t, bytes, f.width);
                 else
@@ -825,7 +933,7 @@ int KeyedFile::Impl::validate(sqlite3 *conn)
 
 // Every key must exist as its index with its exact definition, and hold exactly the
 // records it should: one pass over the table counts what each key ought to hold, and each
-// index is counted on its own. Then SQLite's structural check of the pages.
+// index is counted on its own (a damaged index page fails that count).
 int KeyedFile::Impl::checkKeys(sqlite3 *conn)
 {
     QHash<QString, QString> found;
@@ -852,31 +960,32 @@ int KeyedFile::Impl::checkKeys(sqlite3 *conn)
     }
 
     // What each key should hold.
-    QString expected = QStringLiteral("SELECT count(*)");
-    for (const KeyDecl &key : decl.keys) {
-        const QString cond = keyCondition(decl, key);
-        expected += cond.isEmpty() ? QStringLiteral(", count(*)") : QStringLiteral(", total(") + cond + QLatin1Char(')');
-    }
-    expected += QStringLiteral(" FROM ") + quoted(decl.label) + QStringLiteral(" NOT INDEXED");
-    std::vector<qint64> should(decl.keys.size(), 0);
+    KeyTally tally(decl);
     {
-        sqlite3_stmt *s = nullptr;
-        const QByteArray u = expected.toUtf8();
-        if (sqlite3_prepare_v2(conn, u.constData(), -1, &s, nullptr) != SQLITE_OK) {
+        const int argc = int(tally.argTypes.size());
+        if (sqlite3_create_function_v2(conn, TallyFunction, argc, SQLITE_UTF8, &tally, nullptr, &KeyTally::step,
+                                       &KeyTally::finish, nullptr)
+            != SQLITE_OK) {
             setDriverError(conn, sqlite3_errcode(conn));
             return Errors::FileSystemError;
         }
-        const int rc = sqlite3_step(s);
-        if (rc != SQLITE_ROW) {
-            // The table itself cannot be read: a damaged file, not damaged keys.
-            setDriverError(conn, rc);
-            sqlite3_finalize(s);
-            return Errors::FileSystemError;
-        }
-        for (int k = 0; k < decl.keys.size(); ++k)
-            should[size_t(k)] = sqlite3_column_int64(s, k + 1);
+        const QByteArray u = (QStringLiteral("SELECT ") + QLatin1String(TallyFunction) + QLatin1Char('(')
+                              + tally.columns.join(QLatin1Char(',')) + QStringLiteral(") FROM ") + quoted(decl.label)
+                              + QStringLiteral(" NOT INDEXED"))
+                                 .toUtf8();
+        sqlite3_stmt *s = nullptr;
+        int rc = sqlite3_prepare_v2(conn, u.constData(), int(u.size()), &s, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(s);
+        // A failure here is the table's own: a damaged file, not damaged keys.
+        if (rc != SQLITE_ROW)
+            setDriverError(conn, sqlite3_errcode(conn));
         sqlite3_finalize(s);
+        sqlite3_create_function_v2(conn, TallyFunction, argc, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_ROW)
+            return Errors::FileSystemError;
     }
+    const std::vector<qint64> &should = tally.held;
     for (int k = 0; k < decl.keys.size(); ++k) {
         const KeyDecl &key = decl.keys.at(k);
         const QString cond = keyCondition(decl, key);
@@ -1005,8 +1114,9 @@ bool KeyedFile::Impl::stepCursor()
         lastKey.clear();
         for (int c : key.components) {
             if (decl.fields.at(c).type == FieldType::String) {
-                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(cursor, c + 1));
-                lastKey.emplace_back(QByteArray(t ? t : "", sqlite3_column_bytes(cursor, c + 1)));
+                int bytes = 0;
+                const char *t = columnUtf8(cursor, c + 1, utf8, bytes);
+                lastKey.emplace_back(QByteArray(t ? t : "", bytes));
             } else {
                 lastKey.emplace_back(sqlite3_column_int64(cursor, c + 1));
             }
@@ -1183,6 +1293,7 @@ void KeyedFile::open(int mode)
         return;
     }
     d->db = db;
+    d->utf8 = textIsUtf8(db);
     d->mode = mode;
     d->writable = write;
     d->transaction = false;
@@ -1779,32 +1890,49 @@ bool KeyedFile::inTransaction() const { return d->transaction; }
 
 void KeyedFile::scan(const std::function<bool(qint64, const StoredField *)> &visit)
 {
+    QVector<int> every(d->decl.fields.size());
+    std::iota(every.begin(), every.end(), 0);
+    scan(every, visit);
+}
+
+void KeyedFile::scan(const QVector<int> &wanted, const std::function<bool(qint64, const StoredField *)> &visit)
+{
     if (!d->checkOpen())
         return;
     d->holdRead();
+    const int count = int(d->decl.fields.size());
+    std::vector<int> read; // the fields read, in field order; column i + 1 is read[i]
+    for (int i = 0; i < count; ++i)
+        if (wanted.contains(i))
+            read.push_back(i);
     // A statement of its own, so the sequential cursor and its position are untouched.
-    const QByteArray sql = (d->selectFrom() + QStringLiteral(" ORDER BY ")
-                            + quoted(QLatin1String(PositionColumn))).toUtf8();
+    QString sql = QStringLiteral("SELECT ") + quoted(QLatin1String(PositionColumn));
+    for (int i : read)
+        sql += QLatin1Char(',') + quoted(d->decl.fields.at(i).name);
+    sql += QStringLiteral(" FROM ") + quoted(d->decl.label) + QStringLiteral(" ORDER BY ")
+        + quoted(QLatin1String(PositionColumn));
+    const QByteArray u = sql.toUtf8();
     sqlite3_stmt *s = nullptr;
-    if (sqlite3_prepare_v2(d->db, sql.constData(), int(sql.size()), &s, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(d->db, u.constData(), int(u.size()), &s, nullptr) != SQLITE_OK) {
         setDriverError(d->db, sqlite3_errcode(d->db));
         sqlite3_finalize(s);
         return;
     }
-    const int count = int(d->decl.fields.size());
+    // Fields not read stay empty: blank text, the number 0.
     std::vector<StoredField> fields(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        if (d->decl.fields.at(i).type == FieldType::String)
+            fields[size_t(i)].utf8 = "";
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        for (int i = 0; i < count; ++i) {
+        for (size_t c = 0; c < read.size(); ++c) {
+            const int i = read[c];
             StoredField &f = fields[size_t(i)];
             if (d->decl.fields.at(i).type == FieldType::String) {
-                f.bytes = sqlite3_column_bytes(s, i + 1);
-                f.utf8 = f.bytes > 0 ? reinterpret_cast<const char *>(sqlite3_column_text(s, i + 1)) : "";
-                f.number = 0;
+                const char *t = columnUtf8(s, int(c) + 1, d->utf8, f.bytes);
+                f.utf8 = t ? t : "";
             } else {
-                f.utf8 = nullptr;
-                f.bytes = 0;
-                f.number = fitNumber(d->decl.fields.at(i).type, sqlite3_column_int64(s, i + 1));
+                f.number = fitNumber(d->decl.fields.at(i).type, sqlite3_column_int64(s, int(c) + 1));
             }
         }
         if (!visit(sqlite3_column_int64(s, 0), fields.data())) {

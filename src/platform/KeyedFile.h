@@ -106,6 +106,10 @@ public:
         qint64 number = 0;
     };
     void scan(const std::function<bool(qint64 position, const StoredField *fields)> &visit);
+    // The same, reading only the fields whose indexes are in `wanted`: the others come as
+    // blank text and the number 0. Each field left out makes the scan faster.
+    void scan(const QVector<int> &wanted,
+              const std::function<bool(qint64 position, const StoredField *fields)> &visit);
 
     // Transactions; the wait is how long to wait for a busy file (then 32). A begin inside
     // a transaction gives 56, a commit or rollback outside one 91.

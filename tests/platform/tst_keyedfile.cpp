@@ -206,6 +206,9 @@ private slots:
     void damagedKeys_data();
     void damagedKeys();
     void damagedRecordsAreADriverError();
+    void valuesOfOtherToolsAreNoDamage();
+    void bulkScan_data();
+    void bulkScan();
     void transactions();
     void widthCutAndStoredForm();
     void copy();
@@ -624,6 +627,7 @@ void TestKeyedFile::damagedKeys_data()
     QTest::newRow("an index missing") << QStringLiteral("missing");
     QTest::newRow("an index of another definition") << QStringLiteral("definition");
     QTest::newRow("an index that lacks records") << QStringLiteral("lacking");
+    QTest::newRow("a number index that lacks records") << QStringLiteral("lacking number");
     QTest::newRow("an index page overwritten") << QStringLiteral("page");
 }
 
@@ -658,6 +662,19 @@ void TestKeyedFile::damagedKeys()
             QVERIFY(again.exec("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
                                "'CREATE INDEX \"BYNAME\" ON \"ITEMS\" (\"NAME\" COLLATE TRVNOCASE) WHERE \"NAME\" <> ''''' "
                                "WHERE name = 'BYNAME'"));
+        } else if (damage == QLatin1String("lacking number")) {
+            // The same for a key on a number: the records flagged 7 are missing from it.
+            QVERIFY(raw.exec("UPDATE ITEMS SET FLAG = 1 WHERE POSITION % 3 = 0"));
+            QVERIFY(raw.exec("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
+                             "'CREATE INDEX \"BYFLAG\" ON \"ITEMS\" (\"FLAG\") WHERE \"FLAG\" <> 0 AND \"FLAG\" <> 7' "
+                             "WHERE name = 'BYFLAG'"));
+            sqlite3_close(raw.db);
+            raw.db = nullptr;
+            Raw again(path, true);
+            QVERIFY(again.exec("UPDATE ITEMS SET FLAG = 7 WHERE POSITION % 5 = 0"));
+            QVERIFY(again.exec("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
+                               "'CREATE INDEX \"BYFLAG\" ON \"ITEMS\" (\"FLAG\") WHERE \"FLAG\" <> 0' "
+                               "WHERE name = 'BYFLAG'"));
         } else {
             const qint64 root = raw.number("SELECT rootpage FROM sqlite_schema WHERE name = 'BYNAME'");
             const qint64 pageSize = raw.number("PRAGMA page_size");
@@ -737,6 +754,135 @@ void TestKeyedFile::damagedRecordsAreADriverError()
     s.file.buildKeys();
     QCOMPARE(Errors::code(), int(Errors::FileSystemError));
     QCOMPARE(fileBytes(path), damaged);
+}
+
+// Another tool may store a blob where the record has text, or text or a fraction where it
+// has a number. The keys hold such values as SQLite's conditions take them, and the open
+// counts them the same way: they are no damage, and every key reads them.
+void TestKeyedFile::valuesOfOtherToolsAreNoDamage()
+{
+    const QString path = freshPath(QStringLiteral("foreign"));
+    {
+        Store s(path);
+        QVERIFY(s.make({QStringLiteral("plain")}));
+        s.rec.clear();
+        s.rec.NAME = QStringLiteral("flagged");
+        s.rec.FLAG = 2;
+        s.file.add();
+        QCOMPARE(Errors::code(), 0);
+    }
+    {
+        Raw raw(path, true);
+        QVERIFY(raw.exec("INSERT INTO ITEMS (NAME, FLAG) VALUES (x'426c6f62', 'high'), (x'', 0.5), "
+                         "('', 0.0), (42, '0'), ('    ', '')"));
+        QCOMPARE(raw.number("SELECT count(*) FROM ITEMS INDEXED BY BYNAME WHERE NAME <> ''"), qint64(6));
+        QCOMPARE(raw.number("SELECT count(*) FROM ITEMS INDEXED BY BYFLAG WHERE FLAG <> 0"), qint64(4));
+    }
+    Store s(path);
+    s.file.open(0x22);
+    QCOMPARE(Errors::code(), 0);
+    QCOMPARE(s.readKey(Item::ByName).size(), 6);
+    QCOMPARE(s.readKey(Item::ByFlag).size(), 4);
+}
+
+void TestKeyedFile::bulkScan_data()
+{
+    QTest::addColumn<QVector<int>>("wanted");
+    QTest::newRow("every field") << QVector<int>{Item::NameField, Item::CodeField, Item::FlagField, Item::AmountField,
+                                                 Item::NoteField};
+    QTest::newRow("some fields, in any order") << QVector<int>{Item::NoteField, Item::FlagField, Item::NameField};
+    QTest::newRow("one number") << QVector<int>{Item::AmountField};
+    QTest::newRow("no field") << QVector<int>{};
+}
+
+// The bulk scan hands over every record in record order with the stored form of the fields
+// asked for, blank text and 0 for the rest, and leaves the buffer, the current record and
+// the sequential reading where they were.
+void TestKeyedFile::bulkScan()
+{
+    QFETCH(QVector<int>, wanted);
+    const bool wantsAll = wanted.size() == 5;
+    Store s(freshPath(QStringLiteral("scan")));
+    QVERIFY(s.make());
+    struct Stored {
+        qint64 position;
+        QString name, code, note;
+        qint64 flag, amount;
+    };
+    QList<Stored> stored;
+    const QString accented = QStringLiteral("Caf\u00e9 \U0001F600");
+    for (int i = 0; i < 6; ++i) {
+        s.rec.clear();
+        s.rec.NAME = i == 2 ? accented : QStringLiteral("name %1   ").arg(i);
+        s.rec.CODE = i == 3 ? QString() : QStringLiteral("C%1").arg(i);
+        s.rec.FLAG = quint8(i % 2);
+        s.rec.AMOUNT = i == 4 ? -70000 : i * 1000;
+        s.rec.NOTE = QStringLiteral("note of %1").arg(i);
+        s.file.add();
+        QCOMPARE(Errors::code(), 0);
+        stored.append({s.file.position(), clipped(s.rec.NAME), s.rec.CODE, s.rec.NOTE, s.rec.FLAG, s.rec.AMOUNT});
+    }
+    // A deleted record is not scanned.
+    s.file.get(stored.at(1).position);
+    s.file.deleteRecord();
+    stored.removeAt(1);
+
+    // Reading in record order has reached the second record.
+    s.file.setToStart();
+    s.file.next();
+    s.file.next();
+    const qint64 current = s.file.position();
+    const QString currentName = s.rec.NAME;
+
+    auto text = [](const KeyedFile::StoredField &f) { return QString::fromUtf8(f.utf8, f.bytes); };
+    auto matches = [&](const KeyedFile::StoredField *f, const Stored &e) {
+        return text(f[Item::NameField]) == (wanted.contains(Item::NameField) ? e.name : QString())
+            && text(f[Item::CodeField]) == (wanted.contains(Item::CodeField) ? e.code : QString())
+            && text(f[Item::NoteField]) == (wanted.contains(Item::NoteField) ? e.note : QString())
+            && f[Item::FlagField].number == (wanted.contains(Item::FlagField) ? e.flag : 0)
+            && f[Item::AmountField].number == (wanted.contains(Item::AmountField) ? e.amount : 0)
+            && f[Item::NameField].utf8 != nullptr;
+    };
+    QList<qint64> visited;
+    QList<int> wrong;
+    auto visit = [&](qint64 position, const KeyedFile::StoredField *f) {
+        const int n = int(visited.size());
+        visited.append(position);
+        if (n >= stored.size() || !matches(f, stored.at(n)))
+            wrong.append(n);
+        return true;
+    };
+    if (wantsAll)
+        s.file.scan(visit);
+    else
+        s.file.scan(wanted, visit);
+    QCOMPARE(Errors::code(), 0);
+    QList<qint64> positions;
+    for (const Stored &e : stored)
+        positions.append(e.position);
+    QCOMPARE(visited, positions);
+    QCOMPARE(wrong, QList<int>());
+
+    // Returning false stops the scan; that is no error.
+    visited.clear();
+    s.file.scan(wanted, [&](qint64 position, const KeyedFile::StoredField *) {
+        visited.append(position);
+        return visited.size() < 2;
+    });
+    QCOMPARE(Errors::code(), 0);
+    QCOMPARE(visited, positions.mid(0, 2));
+
+    QCOMPARE(s.file.position(), current);
+    QCOMPARE(s.rec.NAME, currentName);
+    s.file.next();
+    QCOMPARE(Errors::code(), 0);
+    QCOMPARE(s.file.position(), stored.at(2).position);
+    // The record last read is still the one a rewrite changes.
+    s.rec.NOTE = QStringLiteral("rewritten");
+    s.file.put();
+    QCOMPARE(Errors::code(), 0);
+    s.file.get(stored.at(2).position);
+    QCOMPARE(s.rec.NOTE, QStringLiteral("rewritten"));
 }
 
 void TestKeyedFile::transactions()
