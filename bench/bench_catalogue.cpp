@@ -28,20 +28,6 @@
 
 namespace {
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString collection(int entries)
-{
-    const QString path = workDir().filePath(QStringLiteral("bench%1.TRV").arg(entries));
-    if (!QFileInfo::exists(path))
-        generateCollection(path, entries);
-    return path;
-}
-
 // The window as the program makes it: every control declared, then shown.
 void buildWindow(benchmark::State &state)
 {
@@ -56,7 +42,7 @@ BENCHMARK(buildWindow)->Unit(benchmark::kMillisecond);
 // OPENTROVEL: title, open, index and category tabs, the first entry shown.
 void openCollection(benchmark::State &state)
 {
-    const QString path = collection(int(state.range(0)));
+    const QString path = generatedCollection(int(state.range(0)));
     CatalogueWindow window;
     window.open();
     window.TROVELFILE = path;
@@ -73,7 +59,7 @@ BENCHMARK(openCollection)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 // Save File As: close, copy the whole file, open the copy.
 void saveFileAs(benchmark::State &state)
 {
-    const QString path = collection(int(state.range(0)));
+    const QString path = generatedCollection(int(state.range(0)));
     auto *dialogs = new ScriptedDialogs;
     Dialogs::install(std::unique_ptr<DialogService>(dialogs));
     CatalogueWindow window;
@@ -83,7 +69,7 @@ void saveFileAs(benchmark::State &state)
         state.PauseTiming();
         window.TROVELFILE = path;
         window.OPENTROVEL();
-        const QString target = workDir().filePath(QStringLiteral("copy%1.TRV").arg(++n));
+        const QString target = QDir(benchFolder()).filePath(QStringLiteral("copy%1.TRV").arg(++n));
         dialogs->fileAnswers = {target};
         state.ResumeTiming();
         window.saveFileAs();
@@ -106,10 +92,10 @@ constexpr int kEditEntries = 100000;
 // as a session of saves and deletes leaves a file for the next open to purge.
 QString collectionToPurge(int entries, int marked)
 {
-    const QString path = workDir().filePath(QStringLiteral("purge%1-%2.TRV").arg(entries).arg(marked));
+    const QString path = QDir(benchFolder()).filePath(QStringLiteral("purge%1-%2.TRV").arg(entries).arg(marked));
     if (QFileInfo::exists(path))
         return path;
-    QFile::copy(collection(entries), path);
+    QFile::copy(generatedCollection(entries), path);
     TrovelRecord record;
     KeyedFile file(trovelDeclaration(), record);
     file.setName(path);
@@ -134,7 +120,7 @@ QString collectionToPurge(int entries, int marked)
 QString workingCopy(const QString &source)
 {
     static int copies = 0;
-    const QString path = workDir().filePath(QStringLiteral("work%1.TRV").arg(++copies));
+    const QString path = QDir(benchFolder()).filePath(QStringLiteral("work%1.TRV").arg(++copies));
     QFile::remove(path);
     QFile::copy(source, path);
     return path;
@@ -188,7 +174,7 @@ BENCHMARK(openAndPurge)->Args({kEditEntries, 100})->Args({kEditEntries, 1000})->
 // The index alone: reading every record into ALLQUEUE in name order, with the categories.
 void buildIndexAlone(benchmark::State &state)
 {
-    const QString path = workingCopy(collection(int(state.range(0))));
+    const QString path = workingCopy(generatedCollection(int(state.range(0))));
     auto window = windowOn(path);
     for (auto _ : state) {
         window->CATEGORYQUEUE.clear();
@@ -206,7 +192,7 @@ int spreadRow(int i, int rows) { return int((qint64(i) * 7919) % rows) + 1; }
 // One Save of an entered entry: old version marked, new one added, row moved, shown.
 void saveOneEntry(benchmark::State &state)
 {
-    const QString path = workingCopy(collection(int(state.range(0))));
+    const QString path = workingCopy(generatedCollection(int(state.range(0))));
     auto window = windowOn(path);
     std::vector<double> times;
     int i = 0;
@@ -232,7 +218,7 @@ BENCHMARK(saveOneEntry)->Arg(kEditEntries)->UseManualTime()->Unit(benchmark::kMi
 // One Undo of a Save: the new version marked, the old one back in its row, shown.
 void undoOneSave(benchmark::State &state)
 {
-    const QString path = workingCopy(collection(int(state.range(0))));
+    const QString path = workingCopy(generatedCollection(int(state.range(0))));
     auto window = windowOn(path);
     std::vector<double> times;
     int i = 0;
@@ -260,7 +246,7 @@ BENCHMARK(undoOneSave)->Arg(kEditEntries)->UseManualTime()->Unit(benchmark::kMil
 // A letter button: the row found, selected, its entry read and shown.
 void letterJump(benchmark::State &state)
 {
-    const QString path = workingCopy(collection(int(state.range(0))));
+    const QString path = workingCopy(generatedCollection(int(state.range(0))));
     auto window = windowOn(path);
     std::vector<double> times;
     int i = 0;
@@ -303,8 +289,8 @@ double peakMegabytesOfWindowOn(const QString &path)
 
 void peakMemory(benchmark::State &state)
 {
-    const QString path = collection(int(state.range(0)));
-    const QString empty = collection(0);
+    const QString path = generatedCollection(int(state.range(0)));
+    const QString empty = generatedCollection(0);
     double withFile = 0, baseline = 0;
     for (auto _ : state) {
         withFile = peakMegabytesOfWindowOn(path);
@@ -346,7 +332,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The settings the window writes go to the private folder, not the user's own.
-    qputenv("HOME", workDir().path().toLocal8Bit());
+    qputenv("HOME", benchFolder().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     Dialogs::install(std::make_unique<ScriptedDialogs>());

@@ -26,20 +26,12 @@ namespace {
 
 constexpr int kEntries = 100000;
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 std::unique_ptr<CatalogueWindow> window; // destroyed before the application
 
 CatalogueWindow &catalogue()
 {
     if (!window) {
-        const QString path = workDir().filePath(QStringLiteral("bench.TRV"));
-        if (!QFileInfo::exists(path))
-            generateCollection(path, kEntries);
+        const QString path = generatedCollection(kEntries);
         window = std::make_unique<CatalogueWindow>();
         window->open();
         window->TROVELFILE = path;
@@ -105,7 +97,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The settings the catalogue writes go to the private folder, not the user's own.
     QStandardPaths::setTestModeEnabled(true);
-    qputenv("XDG_CONFIG_HOME", QDir(workDir().path()).filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", QDir(benchFolder()).filePath(QStringLiteral("config")).toLocal8Bit());
     QApplication app(argc, argv);
     // The no-match case answers its message box from a script.
     Dialogs::install(std::make_unique<ScriptedDialogs>());

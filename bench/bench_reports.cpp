@@ -18,24 +18,6 @@
 
 namespace {
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString collection(int n)
-{
-    static QHash<int, QString> made;
-    auto it = made.find(n);
-    if (it != made.end())
-        return *it;
-    const QString path = workDir().path() + QStringLiteral("/gen%1.TRV").arg(n);
-    generateCollection(path, n);
-    made.insert(n, path);
-    return path;
-}
-
 struct Figures {
     int pages = 0;
     qint64 bytes = 0;
@@ -73,7 +55,7 @@ Figures runOnce(int control)
 void BM_AllFieldsReport(benchmark::State &state)
 {
     const int entries = int(state.range(0));
-    TROVEL::file().setName(collection(entries));
+    TROVEL::file().setName(generatedCollection(entries));
     Figures f;
     int pages = 0;
     for (auto _ : state) {
@@ -91,7 +73,7 @@ BENCHMARK(BM_AllFieldsReport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMilliseco
 void BM_DescriptionReport(benchmark::State &state)
 {
     const int entries = int(state.range(0));
-    TROVEL::file().setName(collection(entries));
+    TROVEL::file().setName(generatedCollection(entries));
     Figures f;
     int pages = 0;
     for (auto _ : state) {

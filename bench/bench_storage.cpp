@@ -17,28 +17,6 @@
 
 namespace {
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// A generated collection of n entries, made once per run (or kept between runs in the
-// folder named by TROVELLA_BENCH_KEEP, so that profiling a read does not regenerate).
-QString collection(int n)
-{
-    static QHash<int, QString> made;
-    auto it = made.find(n);
-    if (it != made.end())
-        return *it;
-    const QString keep = qEnvironmentVariable("TROVELLA_BENCH_KEEP");
-    const QString path = (keep.isEmpty() ? workDir().path() : keep) + QStringLiteral("/gen%1.TRV").arg(n);
-    if (keep.isEmpty() || !QFileInfo::exists(path))
-        generateCollection(path, n);
-    made.insert(n, path);
-    return path;
-}
-
 struct OpenFile {
     TrovelRecord buffer;
     KeyedFile file{trovelDeclaration(), buffer};
@@ -55,7 +33,7 @@ void BM_AddEntries(benchmark::State &state)
     std::vector<TrovelRecord> entries(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         generateEntry(entries[size_t(i)], i);
-    const QString path = workDir().filePath(QStringLiteral("add%1.TRV").arg(n));
+    const QString path = QDir(benchFolder()).filePath(QStringLiteral("add%1.TRV").arg(n));
     qint64 bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -88,7 +66,7 @@ BENCHMARK(BM_AddEntries)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 void BM_ReadRecordOrder(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    OpenFile f(collection(n));
+    OpenFile f(generatedCollection(n));
     qint64 read = 0;
     for (auto _ : state) {
         read = 0;
@@ -106,7 +84,7 @@ void BM_ReadKeyOrder(benchmark::State &state)
 {
     const int n = int(state.range(0));
     const int key = int(state.range(1));
-    OpenFile f(collection(n));
+    OpenFile f(generatedCollection(n));
     qint64 read = 0;
     for (auto _ : state) {
         read = 0;
@@ -128,7 +106,7 @@ BENCHMARK(BM_ReadKeyOrder)
 void BM_GetByPosition(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    OpenFile f(collection(n));
+    OpenFile f(generatedCollection(n));
     std::mt19937 rng(5);
     std::uniform_int_distribution<qint64> pos(2, n + 1);
     for (auto _ : state) {
@@ -144,7 +122,7 @@ BENCHMARK(BM_GetByPosition)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecon
 void BM_OpenClose(benchmark::State &state)
 {
     const int n = int(state.range(0));
-    const QString path = collection(n);
+    const QString path = generatedCollection(n);
     TrovelRecord buffer;
     KeyedFile file(trovelDeclaration(), buffer);
     file.setName(path);
@@ -163,7 +141,7 @@ BENCHMARK(BM_OpenClose)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 // edited one, in a transaction that reaches the disk.
 void BM_SaveEntry(benchmark::State &state)
 {
-    const QString path = workDir().filePath(QStringLiteral("save.TRV"));
+    const QString path = QDir(benchFolder()).filePath(QStringLiteral("save.TRV"));
     QFile::remove(path);
     generateCollection(path, 10000, 3);
     OpenFile f(path);

@@ -3,7 +3,10 @@
 #include "platform/Errors.h"
 #include "storage/Trovel.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <random>
@@ -186,4 +189,25 @@ void generateCollection(const QString &path, int entries, unsigned seed)
     }
     file.commit();
     file.close();
+}
+
+QString benchFolder()
+{
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+QString generatedCollection(int entries)
+{
+    static QHash<int, QString> made;
+    auto it = made.find(entries);
+    if (it != made.end())
+        return *it;
+    const QString keep = qEnvironmentVariable("TROVELLA_BENCH_KEEP");
+    const QString path = (keep.isEmpty() ? benchFolder() : keep)
+                         + QStringLiteral("/gen%1.TRV").arg(entries);
+    if (keep.isEmpty() || !QFileInfo::exists(path))
+        generateCollection(path, entries);
+    made.insert(entries, path);
+    return path;
 }

@@ -5,6 +5,14 @@
 
 struct TrovelRecord;
 
+// The private folder of this benchmark run, removed when the program ends.
+QString benchFolder();
+
+// A generated collection of `entries` entries in benchFolder(), made once per run (or kept
+// between runs in the folder named by TROVELLA_BENCH_KEEP, so that profiling does not wait
+// for it to be made again).
+QString generatedCollection(int entries);
+
 // Creates a collection file at `path` with its header record and `entries` entries.
 void generateCollection(const QString &path, int entries, unsigned seed = 1);
 
