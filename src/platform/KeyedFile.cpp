@@ -14,8 +14,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <limits>
 #include <numeric>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -445,9 +448,8 @@ bool checkExists(const QString &path)
 }
 
 // A connection for reading and writing where the file allows it, else for reading.
-int openConnection(const QString &path, sqlite3 **db)
+int openConnection(const QByteArray &p, sqlite3 **db)
 {
-    const QByteArray p = QFile::encodeName(path);
     int rc = sqlite3_open_v2(p.constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(*db);
@@ -626,6 +628,24 @@ struct KeyTally {
 };
 
 const char *const TallyFunction = "trv_key_tally";
+
+// A piece of the key check's counting: the tally over a range of positions, or the
+// entries of one key's index.
+struct CountJob {
+    int key = -1;           // -1: the tally over the positions from..to
+    qint64 from = 0;
+    qint64 to = 0;
+    qint64 entries = -1;    // the key's entries; -1 when they could not be counted
+    bool unreadable = false; // the key's index cannot be read as the key's (46)
+    int rc = SQLITE_OK;     // the tally's failure, with the driver's code and text
+    int driverCode = 0;
+    QString driverText;
+};
+
+// Files of this many positions and more are counted by several connections at once, each
+// over a share of the table and of the keys; below it one connection is as quick.
+constexpr qint64 ParallelCountSpan = 32768;
+constexpr unsigned MaxCountThreads = 8;
 
 } // namespace
 
@@ -867,9 +887,12 @@ struct KeyedFile::Impl {
         return lock.takeSole();
     }
 
-    int validate(sqlite3 *conn);
-    int checkKeys(sqlite3 *conn);
-    bool rebuildInPlace(sqlite3 *conn);
+    // `alone`: no other process can write to the file meanwhile, so that other connections
+    // of ours read what `conn` reads.
+    int validate(sqlite3 *conn, bool alone);
+    int checkKeys(sqlite3 *conn, bool alone);
+    void runCountJobs(sqlite3 *conn, std::vector<CountJob> &jobs, std::atomic<size_t> &next, KeyTally &tally) const;
+    bool rebuildInPlace(sqlite3 *conn, bool alone);
     bool rebuildFile(sqlite3 *conn, const QString &path);
     bool createIndexes(sqlite3 *conn);
     bool stepCursor();
@@ -877,7 +900,7 @@ struct KeyedFile::Impl {
 };
 
 // Returns 0, 47 (not a file of this declaration) or 46 (keys damaged); 90 is set directly.
-int KeyedFile::Impl::validate(sqlite3 *conn)
+int KeyedFile::Impl::validate(sqlite3 *conn, bool alone)
 {
     sqlite3_stmt *s = nullptr;
     int rc = sqlite3_prepare_v2(conn, "PRAGMA application_id", -1, &s, nullptr);
@@ -928,13 +951,13 @@ int KeyedFile::Impl::validate(sqlite3 *conn)
     sqlite3_finalize(s);
     if (!matches || column != decl.fields.size() + 1)
         return Errors::InvalidRecordDeclaration;
-    return checkKeys(conn);
+    return checkKeys(conn, alone);
 }
 
 // Every key must exist as its index with its exact definition, and hold exactly the
 // records it should: one pass over the table counts what each key ought to hold, and each
 // index is counted on its own (a damaged index page fails that count).
-int KeyedFile::Impl::checkKeys(sqlite3 *conn)
+int KeyedFile::Impl::checkKeys(sqlite3 *conn, bool alone)
 {
     QHash<QString, QString> found;
     {
@@ -959,35 +982,141 @@ int KeyedFile::Impl::checkKeys(sqlite3 *conn)
             return Errors::KeysMustBeRebuilt;
     }
 
-    // What each key should hold.
-    KeyTally tally(decl);
-    {
-        const int argc = int(tally.argTypes.size());
-        if (sqlite3_create_function_v2(conn, TallyFunction, argc, SQLITE_UTF8, &tally, nullptr, &KeyTally::step,
-                                       &KeyTally::finish, nullptr)
-            != SQLITE_OK) {
-            setDriverError(conn, sqlite3_errcode(conn));
-            return Errors::FileSystemError;
-        }
-        const QByteArray u = (QStringLiteral("SELECT ") + QLatin1String(TallyFunction) + QLatin1Char('(')
-                              + tally.columns.join(QLatin1Char(',')) + QStringLiteral(") FROM ") + quoted(decl.label)
-                              + QStringLiteral(" NOT INDEXED"))
+    // What each key should hold, and what it holds. One pass over the table counts the
+    // former; on a large file that no other process can change meanwhile, the table is
+    // shared out in ranges of positions between a few connections that count at once,
+    // and the keys' own counts go along.
+    std::vector<CountJob> jobs;
+    int threads = 1;
+    if (alone)
+        threads = int(qBound(1u, std::thread::hardware_concurrency(), MaxCountThreads));
+    qint64 first = std::numeric_limits<qint64>::min();
+    qint64 last = std::numeric_limits<qint64>::max();
+    if (threads > 1) {
+        const QByteArray u = (QStringLiteral("SELECT min(") + quoted(QLatin1String(PositionColumn)) + QStringLiteral("), max(")
+                              + quoted(QLatin1String(PositionColumn)) + QStringLiteral(") FROM ") + quoted(decl.label))
                                  .toUtf8();
         sqlite3_stmt *s = nullptr;
         int rc = sqlite3_prepare_v2(conn, u.constData(), int(u.size()), &s, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(s);
-        // A failure here is the table's own: a damaged file, not damaged keys.
-        if (rc != SQLITE_ROW)
+        if (rc != SQLITE_ROW) {
+            // The table itself cannot be read: a damaged file, not damaged keys.
             setDriverError(conn, sqlite3_errcode(conn));
-        sqlite3_finalize(s);
-        sqlite3_create_function_v2(conn, TallyFunction, argc, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_ROW)
+            sqlite3_finalize(s);
             return Errors::FileSystemError;
+        }
+        if (sqlite3_column_type(s, 0) == SQLITE_INTEGER) {
+            first = sqlite3_column_int64(s, 0);
+            last = sqlite3_column_int64(s, 1);
+        }
+        sqlite3_finalize(s);
+        if (last - first < ParallelCountSpan)
+            threads = 1;
     }
-    const std::vector<qint64> &should = tally.held;
+    if (threads > 1) {
+        // Two ranges a connection, so that one slowed down holds the others up less.
+        const int ranges = threads * 2;
+        const qint64 share = (last - first) / ranges + 1;
+        for (int r = 0; r < ranges; ++r) {
+            CountJob job;
+            job.from = first + r * share;
+            job.to = r + 1 == ranges ? last : job.from + share - 1;
+            jobs.push_back(job);
+        }
+    } else {
+        CountJob job;
+        job.from = first;
+        job.to = last;
+        jobs.push_back(job);
+    }
     for (int k = 0; k < decl.keys.size(); ++k) {
-        const KeyDecl &key = decl.keys.at(k);
+        CountJob job;
+        job.key = k;
+        jobs.push_back(job);
+    }
+
+    std::atomic<size_t> next{0};
+    const KeyTally none(decl);
+    std::vector<KeyTally> tallies(size_t(threads), none);
+    std::vector<std::thread> helpers;
+    const QByteArray file = sqlite3_db_filename(conn, "main");
+    for (int t = 1; t < threads; ++t) {
+        helpers.emplace_back([this, &file, &jobs, &next, &tally = tallies[size_t(t)]] {
+            // A helper that cannot connect leaves its share to the others.
+            sqlite3 *helper = nullptr;
+            if (openConnection(file, &helper) == SQLITE_OK) {
+                registerCollations(helper);
+                sqlite3_busy_timeout(helper, DefaultBusyMs);
+                if (sqlite3_exec(helper, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                    runCountJobs(helper, jobs, next, tally);
+                    sqlite3_exec(helper, "COMMIT", nullptr, nullptr, nullptr);
+                }
+            }
+            sqlite3_close_v2(helper);
+        });
+    }
+    runCountJobs(conn, jobs, next, tallies.front());
+    for (std::thread &h : helpers)
+        h.join();
+
+    KeyTally &tally = tallies.front();
+    for (size_t t = 1; t < tallies.size(); ++t) {
+        tally.rows += tallies[t].rows;
+        for (size_t k = 0; k < tally.held.size(); ++k)
+            tally.held[k] += tallies[t].held[k];
+    }
+    for (const CountJob &job : jobs) {
+        if (job.key < 0 && job.rc != SQLITE_OK) {
+            // A failure of the tally is the table's own: a damaged file, not damaged keys.
+            Errors::setFileError(job.driverCode, job.driverText);
+            return Errors::FileSystemError;
+        }
+    }
+    for (const CountJob &job : jobs)
+        if (job.key >= 0 && (job.unreadable || job.entries != tally.held[size_t(job.key)]))
+            return Errors::KeysMustBeRebuilt;
+    return 0;
+}
+
+// Takes count jobs until none is left and does them on `conn`, inside its read
+// transaction, adding what the table holds to `tally`.
+void KeyedFile::Impl::runCountJobs(sqlite3 *conn, std::vector<CountJob> &jobs, std::atomic<size_t> &next,
+                                   KeyTally &tally) const
+{
+    const int argc = int(tally.argTypes.size());
+    const bool registered = sqlite3_create_function_v2(conn, TallyFunction, argc, SQLITE_UTF8, &tally, nullptr,
+                                                       &KeyTally::step, &KeyTally::finish, nullptr)
+        == SQLITE_OK;
+    sqlite3_stmt *range = nullptr;
+    for (size_t i; (i = next++) < jobs.size();) {
+        CountJob &job = jobs[i];
+        if (job.key < 0) {
+            int rc = registered ? SQLITE_OK : sqlite3_errcode(conn);
+            if (rc == SQLITE_OK && !range) {
+                const QByteArray u = (QStringLiteral("SELECT ") + QLatin1String(TallyFunction) + QLatin1Char('(')
+                                      + tally.columns.join(QLatin1Char(',')) + QStringLiteral(") FROM ")
+                                      + quoted(decl.label) + QStringLiteral(" NOT INDEXED WHERE ")
+                                      + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" BETWEEN ?1 AND ?2"))
+                                         .toUtf8();
+                rc = sqlite3_prepare_v2(conn, u.constData(), int(u.size()), &range, nullptr);
+            }
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_int64(range, 1, job.from);
+                sqlite3_bind_int64(range, 2, job.to);
+                rc = sqlite3_step(range);
+                sqlite3_reset(range);
+                if (rc == SQLITE_ROW)
+                    rc = SQLITE_OK;
+            }
+            if (rc != SQLITE_OK) {
+                job.rc = rc;
+                job.driverCode = sqlite3_extended_errcode(conn);
+                job.driverText = QString::fromUtf8(sqlite3_errmsg(conn));
+            }
+            continue;
+        }
+        const KeyDecl &key = decl.keys.at(job.key);
         const QString cond = keyCondition(decl, key);
         QString sql = QStringLiteral("SELECT count(*) FROM ") + quoted(decl.label) + QStringLiteral(" INDEXED BY ")
             + quoted(key.name);
@@ -995,17 +1124,16 @@ int KeyedFile::Impl::checkKeys(sqlite3 *conn)
             sql += QStringLiteral(" WHERE ") + cond;
         sqlite3_stmt *s = nullptr;
         const QByteArray u = sql.toUtf8();
-        if (sqlite3_prepare_v2(conn, u.constData(), -1, &s, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(s);
-            return Errors::KeysMustBeRebuilt;
+        if (sqlite3_prepare_v2(conn, u.constData(), int(u.size()), &s, nullptr) != SQLITE_OK) {
+            job.unreadable = true;
+        } else if (sqlite3_step(s) == SQLITE_ROW) {
+            job.entries = sqlite3_column_int64(s, 0);
         }
-        const int rc = sqlite3_step(s);
-        const qint64 held = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
         sqlite3_finalize(s);
-        if (held != should[size_t(k)])
-            return Errors::KeysMustBeRebuilt;
     }
-    return 0;
+    sqlite3_finalize(range);
+    if (registered)
+        sqlite3_create_function_v2(conn, TallyFunction, argc, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 bool KeyedFile::Impl::createIndexes(sqlite3 *conn)
@@ -1242,7 +1370,7 @@ void KeyedFile::open(int mode)
     // Readers connect for reading and writing too (this store refuses their writes): only
     // such a connection, closing last, tidies the write-ahead log files away. One thread
     // per connection: no lock on every column read.
-    int rc = openConnection(path, &db);
+    int rc = openConnection(QFile::encodeName(path), &db);
     if (rc != SQLITE_OK) {
         const bool denied = (rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_PERM;
         if (denied)
@@ -1270,7 +1398,7 @@ void KeyedFile::open(int mode)
         setDriverError(db, sqlite3_errcode(db));
         result = Errors::FileSystemError;
     } else {
-        result = d->validate(db);
+        result = d->validate(db, d->soleWriter);
         exec(db, QStringLiteral("COMMIT"));
     }
     if (result == 0 && write) {
@@ -1364,7 +1492,7 @@ void KeyedFile::copy(const QString &target)
                 return;
             }
         }
-        const int rc = openConnection(source, &src);
+        const int rc = openConnection(QFile::encodeName(source), &src);
         if (rc != SQLITE_OK) {
             setDriverError(src, rc);
             sqlite3_close_v2(src);
@@ -1428,7 +1556,7 @@ void KeyedFile::copy(const QString &target)
 
 // Rebuilds the keys in place: every index of the table (ours, damaged or foreign) is
 // dropped and the declared ones are built from the table, in one transaction.
-bool KeyedFile::Impl::rebuildInPlace(sqlite3 *conn)
+bool KeyedFile::Impl::rebuildInPlace(sqlite3 *conn, bool alone)
 {
     if (exec(conn, QStringLiteral("BEGIN IMMEDIATE")) != SQLITE_OK) {
         setDriverError(conn, sqlite3_errcode(conn));
@@ -1455,7 +1583,7 @@ bool KeyedFile::Impl::rebuildInPlace(sqlite3 *conn)
         return false;
     }
     exec(conn, QStringLiteral("BEGIN"));
-    const int check = checkKeys(conn);
+    const int check = checkKeys(conn, alone);
     exec(conn, QStringLiteral("COMMIT"));
     return check == 0;
 }
@@ -1563,7 +1691,7 @@ void KeyedFile::buildKeys()
         d->releaseRead();
         d->finalizeAll();
         ++d->writes;
-        if (d->rebuildInPlace(d->db))
+        if (d->rebuildInPlace(d->db, d->soleWriter))
             Errors::clear();
         return;
     }
@@ -1588,7 +1716,7 @@ void KeyedFile::buildKeys()
 
     // The table must be a table of this declaration; only its keys are rebuilt.
     exec(conn, QStringLiteral("BEGIN"));
-    const int check = d->validate(conn);
+    const int check = d->validate(conn, true);
     exec(conn, QStringLiteral("COMMIT"));
     if (check == Errors::InvalidRecordDeclaration || check == Errors::FileSystemError) {
         sqlite3_close_v2(conn);
@@ -1600,7 +1728,7 @@ void KeyedFile::buildKeys()
         }
         return;
     }
-    bool ok = d->rebuildInPlace(conn);
+    bool ok = d->rebuildInPlace(conn, true);
     if (ok)
         sqlite3_close_v2(conn);
     else
@@ -1887,6 +2015,16 @@ void KeyedFile::rollback()
 }
 
 bool KeyedFile::inTransaction() const { return d->transaction; }
+
+QString KeyedFile::StoredField::text() const
+{
+    if (bytes <= 0 || !utf8)
+        return QString();
+    QString t(bytes, Qt::Uninitialized);
+    if (widenAscii(reinterpret_cast<const unsigned char *>(utf8), bytes, reinterpret_cast<char16_t *>(t.data())))
+        return t;
+    return QString::fromUtf8(utf8, bytes);
+}
 
 void KeyedFile::scan(const std::function<bool(qint64, const StoredField *)> &visit)
 {

@@ -104,6 +104,7 @@ public:
         const char *utf8 = nullptr;
         int bytes = 0;
         qint64 number = 0;
+        QString text() const; // the text decoded, quickly where it is ASCII
     };
     void scan(const std::function<bool(qint64 position, const StoredField *fields)> &visit);
     // The same, reading only the fields whose indexes are in `wanted`: the others come as

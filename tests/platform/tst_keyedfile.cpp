@@ -96,8 +96,9 @@ struct Store {
     KeyedFile file{itemDeclaration(), rec};
     explicit Store(const QString &path) { file.setName(path); }
 
-    // Creates, opens and fills the file with one record per name.
-    bool make(const QStringList &names = {})
+    // Creates, opens and fills the file with one record per name; many names go in one
+    // transaction.
+    bool make(const QStringList &names = {}, bool oneTransaction = false)
     {
         file.create();
         if (Errors::code() != 0)
@@ -105,6 +106,8 @@ struct Store {
         file.open(0x22);
         if (Errors::code() != 0)
             return false;
+        if (oneTransaction)
+            file.begin(1);
         for (const QString &n : names) {
             rec.clear();
             rec.NAME = n;
@@ -112,7 +115,9 @@ struct Store {
             if (Errors::code() != 0)
                 return false;
         }
-        return true;
+        if (oneTransaction)
+            file.commit();
+        return Errors::code() == 0;
     }
 
     QStringList readKey(int key)
@@ -205,6 +210,7 @@ private slots:
     void foreignFiles();
     void damagedKeys_data();
     void damagedKeys();
+    void damagedRecordsAreADriverError_data();
     void damagedRecordsAreADriverError();
     void valuesOfOtherToolsAreNoDamage();
     void bulkScan_data();
@@ -624,23 +630,29 @@ void TestKeyedFile::foreignFiles()
 void TestKeyedFile::damagedKeys_data()
 {
     QTest::addColumn<QString>("damage");
-    QTest::newRow("an index missing") << QStringLiteral("missing");
-    QTest::newRow("an index of another definition") << QStringLiteral("definition");
-    QTest::newRow("an index that lacks records") << QStringLiteral("lacking");
-    QTest::newRow("a number index that lacks records") << QStringLiteral("lacking number");
-    QTest::newRow("an index page overwritten") << QStringLiteral("page");
+    QTest::addColumn<int>("records");
+    QTest::newRow("an index missing") << QStringLiteral("missing") << 300;
+    QTest::newRow("an index of another definition") << QStringLiteral("definition") << 300;
+    QTest::newRow("an index that lacks records") << QStringLiteral("lacking") << 300;
+    QTest::newRow("a number index that lacks records") << QStringLiteral("lacking number") << 300;
+    QTest::newRow("an index page overwritten") << QStringLiteral("page") << 300;
+    // A file this large is counted by several connections at once.
+    QTest::newRow("a large file's index that lacks records") << QStringLiteral("lacking") << 40000;
+    QTest::newRow("a large file's number index that lacks records") << QStringLiteral("lacking number") << 40000;
+    QTest::newRow("a large file's index page overwritten") << QStringLiteral("page") << 40000;
 }
 
 void TestKeyedFile::damagedKeys()
 {
     QFETCH(QString, damage);
+    QFETCH(int, records);
     const QString path = freshPath(QStringLiteral("damaged"));
     QStringList names;
-    for (int i = 0; i < 300; ++i)
-        names << QStringLiteral("item %1").arg((i * 7919) % 1000, 3, 10, QLatin1Char('0'));
+    for (int i = 0; i < records; ++i)
+        names << QStringLiteral("item %1").arg((qint64(i) * 7919) % (records * 10), 6, 10, QLatin1Char('0'));
     {
         Store s(path);
-        QVERIFY(s.make(names));
+        QVERIFY(s.make(names, records > 1000));
         s.file.close();
     }
     {
@@ -691,7 +703,7 @@ void TestKeyedFile::damagedKeys()
         Raw raw(path);
         tableBefore = raw.column("SELECT POSITION || ':' || NAME FROM ITEMS NOT INDEXED ORDER BY POSITION");
     }
-    QVERIFY(tableBefore.size() >= 300);
+    QVERIFY(tableBefore.size() >= records);
     const qint64 lastPosition = tableBefore.last().section(QLatin1Char(':'), 0, 0).toLongLong();
 
     Store s(path);
@@ -722,25 +734,40 @@ void TestKeyedFile::damagedKeys()
     QCOMPARE(s.file.position(), lastPosition + 1);
 }
 
+void TestKeyedFile::damagedRecordsAreADriverError_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::newRow("the only page of a small table") << 2;
+    // Counted by several connections at once: the one that meets the page reports it.
+    QTest::newRow("a page amid a large table") << 40000;
+}
+
 // A damaged table is not a matter of keys: the driver's own error comes through as 90,
 // and rebuilding the keys does not touch the file.
 void TestKeyedFile::damagedRecordsAreADriverError()
 {
+    QFETCH(int, records);
     const QString path = freshPath(QStringLiteral("table"));
     {
+        QStringList names;
+        for (int i = 0; i < records; ++i)
+            names << QStringLiteral("n%1").arg(i);
         Store s(path);
-        QVERIFY(s.make({QStringLiteral("a"), QStringLiteral("b")}));
+        QVERIFY(s.make(names, records > 1000));
     }
-    qint64 root = 0, pageSize = 0;
+    qint64 page = 0, pageSize = 0;
     {
         Raw raw(path);
-        root = raw.number("SELECT rootpage FROM sqlite_schema WHERE name = 'ITEMS'");
+        page = records > 1000 ? raw.number("SELECT pageno FROM dbstat WHERE name = 'ITEMS' AND pagetype = 'leaf' "
+                                           "ORDER BY pageno LIMIT 1 OFFSET 40")
+                              : raw.number("SELECT rootpage FROM sqlite_schema WHERE name = 'ITEMS'");
         pageSize = raw.number("PRAGMA page_size");
     }
+    QVERIFY(page > 0);
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.seek((root - 1) * pageSize));
+        QVERIFY(f.seek((page - 1) * pageSize));
         f.write(QByteArray(int(pageSize), '\x5A'));
     }
     const QByteArray damaged = fileBytes(path);
@@ -834,7 +861,11 @@ void TestKeyedFile::bulkScan()
     const qint64 current = s.file.position();
     const QString currentName = s.rec.NAME;
 
-    auto text = [](const KeyedFile::StoredField &f) { return QString::fromUtf8(f.utf8, f.bytes); };
+    // The text as stored; text() decodes it.
+    auto text = [](const KeyedFile::StoredField &f) {
+        const QString decoded = f.text();
+        return decoded == QString::fromUtf8(f.utf8, f.bytes) ? decoded : QStringLiteral("<not decoded alike>");
+    };
     auto matches = [&](const KeyedFile::StoredField *f, const Stored &e) {
         return text(f[Item::NameField]) == (wanted.contains(Item::NameField) ? e.name : QString())
             && text(f[Item::CodeField]) == (wanted.contains(Item::CodeField) ? e.code : QString())
