@@ -506,7 +506,8 @@ void CatalogueWindow::buildIndex(bool withCategories)
     std::vector<qint64> purge;
     QHash<QByteArray, QString> categories; // stored text -> the index's shared category
     bool header = true;
-    file.scan([&](qint64 position, const KeyedFile::StoredField *f) {
+    const QVector<int> wanted = {at.name, at.category, at.deleted, LISTBYSERIES ? at.seriesKey : at.nameKey};
+    file.scan(wanted, [&](qint64 position, const KeyedFile::StoredField *f) {
         if (header) {
             header = false; // the header record is never part of the index
             return true;
@@ -517,19 +518,19 @@ void CatalogueWindow::buildIndex(bool withCategories)
         }
         IndexRow row;
         row.POINTER = position;
-        row.NAME = QString::fromUtf8(f[at.name].utf8, f[at.name].bytes);
+        row.NAME = f[at.name].text();
         // Only the key of the current order is kept: switching the order rebuilds the
         // index, and rows inserted later carry both.
         if (LISTBYSERIES)
-            row.SERIESKEY = QString::fromUtf8(f[at.seriesKey].utf8, f[at.seriesKey].bytes);
+            row.SERIESKEY = f[at.seriesKey].text();
         else
-            row.NAMEKEY = QString::fromUtf8(f[at.nameKey].utf8, f[at.nameKey].bytes);
+            row.NAMEKEY = f[at.nameKey].text();
         const KeyedFile::StoredField &category = f[at.category];
         if (!blankText(category)) {
             const QByteArray stored = QByteArray::fromRawData(category.utf8, category.bytes);
             auto known = categories.constFind(stored);
             if (known == categories.constEnd()) {
-                QString text = categoryOf(QString::fromUtf8(category.utf8, category.bytes));
+                QString text = categoryOf(category.text());
                 int k = CATEGORYQUEUE.find(CategoryRow{text}, byCategory);
                 if (k == 0 && withCategories)
                     k = CATEGORYQUEUE.insertSorted(CategoryRow{text}, byCategory);
