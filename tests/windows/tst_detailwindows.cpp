@@ -36,7 +36,8 @@ void whenRunning(std::function<void(W &)> act)
         poll->stop();
         poll->deleteLater();
         // Focus moves between fields only in the active window, as they do for a user.
-        QTest::qWaitForWindowActive(window->frame());
+        if (!QTest::qWaitForWindowActive(window->frame()))
+            qWarning("the window did not become active");
         act(*window);
         if (QTest::currentTestFailed())
             window->postClose(); // a failed check must not leave the window waiting
