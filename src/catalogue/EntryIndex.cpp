@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 using C = CatalogueWindow::Ctl;
@@ -91,76 +92,144 @@ bool byCategory(const CategoryRow &a, const CategoryRow &b)
     return IndexUpkeep::compareKeyText(a.CATEGORY, b.CATEGORY) < 0;
 }
 
-// The first 32 UTF-16 units of a key, blank-padded, packed so that comparing two packs
-// as numbers gives compareKeyText's order whenever the packs differ: each unit is moved
-// to code point order (surrogates after U+E000..U+FFFF), the first one highest.
-struct KeyPrefix {
-    static constexpr int Parts = 8;
-    quint64 part[Parts];
+// The live entries of the file as the bulk scan hands them over, gathered before any row
+// of the index is made, so that the rows can be made in sorted order: their keys and
+// names are kept as UTF-8 in one block of bytes. UTF-8 compared byte by byte, blank-padded,
+// orders as compareKeyText orders the decoded text (code point order), so the sort needs
+// no decoded text. Text that is not valid UTF-8 is kept as it decodes, re-encoded.
+class ScannedEntries {
+public:
+    struct Entry {
+        qint64 position;
+        quint64 key;   // offsets into bytes
+        quint64 name;
+        int keyBytes;
+        int nameBytes;
+        int category;  // into categories, -1 for none
+    };
 
-    explicit KeyPrefix(const QString &key)
+    std::vector<Entry> entries;
+    std::vector<QString> categories;
+
+    void add(qint64 position, const KeyedFile::StoredField &key, const KeyedFile::StoredField &name, int category)
     {
-        for (int i = 0; i < Parts * 4; ++i) {
-            quint64 u = i < key.size() ? key.at(i).unicode() : u' ';
-            if (u >= 0xD800)
-                u = u >= 0xE000 ? u - 0x800 : u + 0x2000;
-            part[i / 4] = (i % 4 == 0 ? 0 : part[i / 4] << 16) | u;
-        }
+        Entry e;
+        e.position = position;
+        e.key = keep(key, e.keyBytes);
+        e.name = keep(name, e.nameBytes);
+        e.category = category;
+        entries.push_back(e);
     }
-    // <0, 0, >0
-    int compare(const KeyPrefix &o) const
+
+    const char *keyOf(const Entry &e) const { return bytes.constData() + e.key; }
+    const char *nameOf(const Entry &e) const { return bytes.constData() + e.name; }
+
+    // The entries' numbers in index order: by key, then name, then record order, as
+    // inserting them one by one after their equals would give. The sort works on small
+    // records held together in memory, the first 32 bytes of the key and the entry's
+    // number, and looks at the whole key and the name only where those are equal.
+    std::vector<quint32> sortedOrder() const
     {
-        for (int i = 0; i < Parts; ++i)
-            if (part[i] != o.part[i])
-                return part[i] < o.part[i] ? -1 : 1;
+        struct Sortable {
+            quint64 prefix[4]; // the first 32 bytes of the key, blank-padded, big-endian
+            quint32 entry;
+        };
+        std::vector<Sortable> order(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Entry &e = entries[i];
+            const auto *k = reinterpret_cast<const uchar *>(keyOf(e));
+            Sortable &o = order[i];
+            for (int part = 0; part < 4; ++part) {
+                quint64 v = 0;
+                for (int b = part * 8; b < part * 8 + 8; ++b)
+                    v = (v << 8) | (b < e.keyBytes ? k[b] : uchar(' '));
+                o.prefix[part] = v;
+            }
+            o.entry = static_cast<quint32>(i);
+        }
+        std::sort(order.begin(), order.end(), [this](const Sortable &a, const Sortable &b) {
+            for (int part = 0; part < 4; ++part)
+                if (a.prefix[part] != b.prefix[part])
+                    return a.prefix[part] < b.prefix[part];
+            const Entry &x = entries[a.entry];
+            const Entry &y = entries[b.entry];
+            int c = comparePadded(keyOf(x), x.keyBytes, keyOf(y), y.keyBytes);
+            if (c == 0)
+                c = comparePadded(nameOf(x), x.nameBytes, nameOf(y), y.nameBytes);
+            return c != 0 ? c < 0 : a.entry < b.entry;
+        });
+        std::vector<quint32> sorted;
+        sorted.reserve(order.size());
+        for (const Sortable &o : order)
+            sorted.push_back(o.entry);
+        return sorted;
+    }
+
+private:
+    QByteArray bytes;
+
+    // Appends the stored text to the bytes; returns its offset.
+    quint64 keep(const KeyedFile::StoredField &f, int &kept)
+    {
+        const quint64 at = quint64(bytes.size());
+        bool ascii = true;
+        for (int i = 0; i < f.bytes && ascii; ++i)
+            ascii = uchar(f.utf8[i]) < 0x80;
+        if (ascii) {
+            bytes.append(f.utf8, f.bytes);
+            kept = f.bytes;
+        } else {
+            const QByteArray canonical = f.text().toUtf8();
+            bytes.append(canonical);
+            kept = int(canonical.size());
+        }
+        return at;
+    }
+
+    // Byte order with the shorter text padded with blanks.
+    static int comparePadded(const char *p, int pn, const char *q, int qn)
+    {
+        const int n = qMin(pn, qn);
+        const int c = std::memcmp(p, q, size_t(n));
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        const char *rest = pn > n ? p : q;
+        const int longer = pn > n ? 1 : -1;
+        for (int i = n; i < qMax(pn, qn); ++i) {
+            const uchar u = uchar(rest[i]);
+            if (u != ' ')
+                return u > ' ' ? longer : -longer;
+        }
         return 0;
     }
 };
 
-// Sorts the rows by `key` (then name), keeping file order among equals, as inserting them
-// one by one after their equals would. The sort works on small records held together in
-// memory, a prefix of the key and the row number, and follows a row to its strings only
-// when the prefixes are equal; then one pass of moves puts the rows in order, with no
-// second copy of them.
-void sortRows(std::vector<IndexRow> &rows, QString IndexRow::*key)
+// `out` takes the UTF-8 text, decoded into its own storage where that is large enough and
+// shared with nobody: an index made again reuses the strings of its rows.
+void assignStored(QString &out, const char *utf8, int bytes)
 {
-    struct Sortable {
-        KeyPrefix prefix;
-        quint32 row;
-    };
-    const size_t n = rows.size();
-    std::vector<Sortable> order;
-    order.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        order.push_back(Sortable{KeyPrefix(rows[i].*key), static_cast<quint32>(i)});
-    std::sort(order.begin(), order.end(), [&rows, key](const Sortable &a, const Sortable &b) {
-        int c = a.prefix.compare(b.prefix);
-        if (c == 0) {
-            const IndexRow &x = rows[a.row];
-            const IndexRow &y = rows[b.row];
-            c = IndexUpkeep::compareKeyText(x.*key, y.*key);
-            if (c == 0)
-                c = IndexUpkeep::compareKeyText(x.NAME, y.NAME);
-        }
-        return c != 0 ? c < 0 : a.row < b.row;
-    });
-    // order[i].row names the row that belongs at i; follow each cycle once.
-    for (size_t start = 0; start < n; ++start) {
-        if (order[start].row == start)
-            continue;
-        IndexRow held = std::move(rows[start]);
-        size_t at = start;
-        for (;;) {
-            const size_t from = order[at].row;
-            order[at].row = static_cast<quint32>(at);
-            if (from == start) {
-                rows[at] = std::move(held);
-                break;
-            }
-            rows[at] = std::move(rows[from]);
-            at = from;
-        }
+    if (bytes <= 0) {
+        if (out.isDetached())
+            out.resize(0);
+        else
+            out = QString();
+        return;
     }
+    if (out.isDetached() && out.capacity() >= bytes) {
+        out.resize(bytes);
+        auto *d = reinterpret_cast<char16_t *>(out.data());
+        int i = 0;
+        while (i < bytes && uchar(utf8[i]) < 0x80) {
+            d[i] = char16_t(uchar(utf8[i]));
+            ++i;
+        }
+        if (i == bytes)
+            return;
+    }
+    KeyedFile::StoredField f;
+    f.utf8 = utf8;
+    f.bytes = bytes;
+    out = f.text();
 }
 
 // A row appended by Add or Copy: it has no keys yet and stands unsorted at the end of
@@ -483,15 +552,16 @@ void CatalogueWindow::BUILDKEYS()
 
 void CatalogueWindow::buildIndex(bool withCategories)
 {
-    ALLQUEUE.clear();
     TABQUEUE.clear();
     // The purge removes the records that undo rows name.
     UNDOQUEUE.clear();
     setUndoEnabled(false);
 
     KeyedFile &file = TROVEL::file();
-    if (!file.isOpen())
+    if (!file.isOpen()) {
+        ALLQUEUE.clear();
         return;
+    }
 
     // Reading and purging form one transaction. When it cannot be begun the index is
     // built all the same and the purge waits for the next open.
@@ -501,12 +571,13 @@ void CatalogueWindow::buildIndex(bool withCategories)
     // One pass over the stored fields the index needs; the records to purge are noted
     // and removed after it.
     const StoredFields at;
-    std::vector<IndexRow> &rows = ALLQUEUE.rows();
-    rows.reserve(static_cast<size_t>(qMax<qint64>(0, file.records())));
+    ScannedEntries scanned;
+    scanned.entries.reserve(static_cast<size_t>(qMax<qint64>(0, file.records())));
     std::vector<qint64> purge;
-    QHash<QByteArray, QString> categories; // stored text -> the index's shared category
+    QHash<QByteArray, int> categories; // stored text -> its entry in scanned.categories
     bool header = true;
-    const QVector<int> wanted = {at.name, at.category, at.deleted, LISTBYSERIES ? at.seriesKey : at.nameKey};
+    const int keyField = LISTBYSERIES ? at.seriesKey : at.nameKey;
+    const QVector<int> wanted = {at.name, at.category, at.deleted, keyField};
     file.scan(wanted, [&](qint64 position, const KeyedFile::StoredField *f) {
         if (header) {
             header = false; // the header record is never part of the index
@@ -516,31 +587,26 @@ void CatalogueWindow::buildIndex(bool withCategories)
             purge.push_back(position);
             return true;
         }
-        IndexRow row;
-        row.POINTER = position;
-        row.NAME = f[at.name].text();
-        // Only the key of the current order is kept: switching the order rebuilds the
-        // index, and rows inserted later carry both.
-        if (LISTBYSERIES)
-            row.SERIESKEY = f[at.seriesKey].text();
-        else
-            row.NAMEKEY = f[at.nameKey].text();
-        const KeyedFile::StoredField &category = f[at.category];
-        if (!blankText(category)) {
-            const QByteArray stored = QByteArray::fromRawData(category.utf8, category.bytes);
-            auto known = categories.constFind(stored);
+        int category = -1;
+        const KeyedFile::StoredField &stored = f[at.category];
+        if (!blankText(stored)) {
+            const QByteArray raw = QByteArray::fromRawData(stored.utf8, stored.bytes);
+            auto known = categories.constFind(raw);
             if (known == categories.constEnd()) {
-                QString text = categoryOf(category.text());
+                QString text = categoryOf(stored.text());
                 int k = CATEGORYQUEUE.find(CategoryRow{text}, byCategory);
                 if (k == 0 && withCategories)
                     k = CATEGORYQUEUE.insertSorted(CategoryRow{text}, byCategory);
                 if (k > 0)
-                    text = CATEGORYQUEUE.at(k).CATEGORY;
-                known = categories.insert(QByteArray(category.utf8, category.bytes), text);
+                    text = CATEGORYQUEUE.at(k).CATEGORY; // shared with its row
+                scanned.categories.push_back(text);
+                known = categories.insert(QByteArray(stored.utf8, stored.bytes), int(scanned.categories.size()) - 1);
             }
-            row.CATEGORY = known.value();
+            category = known.value();
         }
-        rows.push_back(std::move(row));
+        // Only the key of the current order is kept: switching the order rebuilds the
+        // index, and rows inserted later carry both.
+        scanned.add(position, f[keyField], f[at.name], category);
         return true;
     });
     const Errors::Saved readError = Errors::save();
@@ -558,8 +624,33 @@ void CatalogueWindow::buildIndex(bool withCategories)
             file.rollback();
     }
 
-    // Appending and then sorting stably gives the order of inserting one by one.
-    sortRows(rows, LISTBYSERIES ? &IndexRow::SERIESKEY : &IndexRow::NAMEKEY);
+    // The rows are made in index order; the rows of the index made before lend their
+    // strings.
+    std::vector<IndexRow> &rows = ALLQUEUE.rows();
+    const std::vector<quint32> order = scanned.sortedOrder();
+    if (rows.size() > order.size())
+        rows.resize(order.size());
+    rows.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const ScannedEntries::Entry &e = scanned.entries[order[i]];
+        if (i == rows.size())
+            rows.emplace_back();
+        IndexRow &row = rows[i];
+        row.POINTER = e.position;
+        assignStored(row.NAME, scanned.nameOf(e), e.nameBytes);
+        QString &key = LISTBYSERIES ? row.SERIESKEY : row.NAMEKEY;
+        QString &otherKey = LISTBYSERIES ? row.NAMEKEY : row.SERIESKEY;
+        assignStored(key, scanned.keyOf(e), e.keyBytes);
+        if (!otherKey.isNull())
+            otherKey = QString();
+        if (!row.SORTKEY.isNull())
+            row.SORTKEY = QString();
+        row.KEYTYPE = 0;
+        if (e.category >= 0)
+            row.CATEGORY = scanned.categories[size_t(e.category)];
+        else if (!row.CATEGORY.isNull())
+            row.CATEGORY = QString();
+    }
 
     if (readError.code != Errors::NoError) {
         readError.restore();

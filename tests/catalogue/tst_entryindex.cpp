@@ -171,6 +171,10 @@ private slots:
             << L({"Zoo", "Christmas Ornaments Collection Number Two", "Christmas Ornaments Collection Number One"})
             << false
             << L({"Christmas Ornaments Collection Number One", "Christmas Ornaments Collection Number Two", "Zoo"});
+        const QString accented(17, QChar(0x00C4)); // 34 bytes of UTF-8
+        QTest::newRow("accented keys alike beyond their first 32 bytes")
+            << QStringList{accented + QStringLiteral("|b"), accented + QStringLiteral("|a"), accented} << false
+            << QStringList{accented, accented + QStringLiteral(" (a)"), accented + QStringLiteral(" (b)")};
         QTest::newRow("characters above U+FFFF after U+FFFD")
             << L({"A\U0001D11E", "B", "A\uFFFD", "A\uE000"}) << false << L({"A\uE000", "A\uFFFD", "A\U0001D11E", "B"});
         QTest::newRow("series order: case matters")
@@ -203,6 +207,49 @@ private slots:
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel (Heirloom)", "Angel (Heirloom)"}));
         QCOMPARE(window->ALLQUEUE.at(1).NAME, QStringLiteral("Angel"));
         QCOMPARE(window->ALLQUEUE.at(2).NAME, QStringLiteral("Angel (Heirloom)"));
+    }
+
+    // Opening another file makes its index afresh: nothing of the rows before stays in a
+    // row, whether they were more, longer, in the other order or of a category.
+    void reopenedIndexHoldsOnlyItsFile()
+    {
+        openOn(L({"A name longer than the next file's names|A long series|Figurines", "Bear|Heirloom|Plates",
+                  "Cat||Dolls", "Dog||"}));
+        switchSortOrder();
+        const QString other = path(QStringLiteral("other.TRV"));
+        QVERIFY(EntryFixture::makeCollection(other, entriesOf(L({"Eel|Sea|", "Ant||Toys", "Fox"}))));
+        window->TROVELFILE = other;
+        window->OPENTROVEL();
+        EntryFixture::settle();
+        QCOMPARE(window->LISTBYSERIES, quint8(0));
+        QCOMPARE(window->ALLQUEUE.count(), 3);
+        struct Expected {
+            qint64 position;
+            const char *name, *nameKey, *category;
+        };
+        const Expected expected[] = {{3, "Ant", "Ant", "Toys"}, {2, "Eel", "Eel (Sea)", ""}, {4, "Fox", "Fox", ""}};
+        for (int i = 0; i < 3; ++i) {
+            const IndexRow &row = window->ALLQUEUE.at(i + 1);
+            QCOMPARE(row.POINTER, expected[i].position);
+            QCOMPARE(row.NAME, QString::fromUtf8(expected[i].name));
+            QCOMPARE(row.NAMEKEY, QString::fromUtf8(expected[i].nameKey));
+            QCOMPARE(row.CATEGORY, QString::fromUtf8(expected[i].category));
+            QVERIFY(row.SERIESKEY.isEmpty());
+            QVERIFY(row.SORTKEY.isEmpty());
+            QCOMPARE(row.KEYTYPE, quint8(0));
+        }
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Ant", "Eel (Sea)", "Fox"}));
+        QCOMPARE(window->categoryCount(), 1);
+
+        // And back: the longer names come back whole.
+        window->TROVELFILE = path();
+        window->OPENTROVEL();
+        EntryFixture::settle();
+        QCOMPARE(EntryFixture::shownRows(*window),
+                 L({"A name longer than the next file's names (A long series)", "Bear (Heirloom)", "Cat", "Dog"}));
+        QCOMPARE(window->ALLQUEUE.at(1).NAME, QStringLiteral("A name longer than the next file's names"));
+        QCOMPARE(window->ALLQUEUE.at(2).CATEGORY, QStringLiteral("Plates"));
+        QCOMPARE(window->ALLQUEUE.at(4).CATEGORY, QString());
     }
 
     // ---- the purge on open ----
