@@ -9,13 +9,13 @@
 #include <QHash>
 #include <QStringList>
 #include <QTemporaryFile>
-#include <QVariant>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <thread>
@@ -423,7 +423,12 @@ bool textIsUtf8(sqlite3 *db)
 // spares the copy that sqlite3_column_text makes to add a terminating NUL.
 inline const char *columnUtf8(sqlite3_stmt *s, int column, bool storedAsUtf8, int &bytes)
 {
-    const void *p = storedAsUtf8 ? sqlite3_column_blob(s, column) : sqlite3_column_text(s, column);
+    if (storedAsUtf8) {
+        // The length of UTF-8 text asks for no conversion; an empty field needs no bytes.
+        bytes = sqlite3_column_bytes(s, column);
+        return bytes > 0 ? static_cast<const char *>(sqlite3_column_blob(s, column)) : nullptr;
+    }
+    const void *p = sqlite3_column_text(s, column);
     bytes = sqlite3_column_bytes(s, column);
     return bytes > 0 ? static_cast<const char *>(p) : nullptr;
 }
@@ -680,7 +685,12 @@ struct KeyedFile::Impl {
     int readKey = -2;
     bool readStarted = false;
     qint64 lastPos = 0;
-    std::vector<QVariant> lastKey;
+    struct KeyValue {
+        bool isText = false;
+        QByteArray text;   // kept between rows, so that a read allocates nothing
+        qint64 number = 0;
+    };
+    std::vector<KeyValue> lastKey;
     quint64 writes = 0;
     quint64 cursorWrites = 0;
     sqlite3_stmt *cursor = nullptr;
@@ -1196,13 +1206,11 @@ bool KeyedFile::Impl::seekCursor()
         sqlite3_reset(s);
         if (readStarted) {
             int p = 1;
-            for (const QVariant &v : lastKey) {
-                if (v.userType() == QMetaType::QByteArray) {
-                    const QByteArray b = v.toByteArray();
-                    sqlite3_bind_text(s, p, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                } else {
-                    sqlite3_bind_int64(s, p, v.toLongLong());
-                }
+            for (const KeyValue &v : lastKey) {
+                if (v.isText)
+                    sqlite3_bind_text(s, p, v.text.isEmpty() ? "" : v.text.constData(), int(v.text.size()), SQLITE_TRANSIENT);
+                else
+                    sqlite3_bind_int64(s, p, v.number);
                 ++p;
             }
             sqlite3_bind_int64(s, p, lastPos);
@@ -1239,14 +1247,19 @@ bool KeyedFile::Impl::stepCursor()
     lastPos = sqlite3_column_int64(cursor, 0);
     if (readKey >= 0) {
         const KeyDecl &key = decl.keys.at(readKey);
-        lastKey.clear();
-        for (int c : key.components) {
-            if (decl.fields.at(c).type == FieldType::String) {
+        lastKey.resize(size_t(key.components.size()));
+        for (size_t i = 0; i < lastKey.size(); ++i) {
+            const int c = key.components.at(qsizetype(i));
+            KeyValue &v = lastKey[i];
+            v.isText = decl.fields.at(c).type == FieldType::String;
+            if (v.isText) {
                 int bytes = 0;
                 const char *t = columnUtf8(cursor, c + 1, utf8, bytes);
-                lastKey.emplace_back(QByteArray(t ? t : "", bytes));
+                v.text.resize(bytes);
+                if (bytes > 0)
+                    std::memcpy(v.text.data(), t, size_t(bytes));
             } else {
-                lastKey.emplace_back(sqlite3_column_int64(cursor, c + 1));
+                v.number = sqlite3_column_int64(cursor, c + 1);
             }
         }
     }
