@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -121,15 +122,12 @@ inline char32_t decodeUtf8(const unsigned char *s, int n, int &i)
 
 inline unsigned asciiUpper(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
-// Blank-padded comparison of two UTF-8 texts in code point order; trailing blanks carry no
-// weight. NoCase compares both sides upper-cased (Unicode simple case mapping, as
-// compareTextNoCase does on QString). ASCII takes a fast path: it is nearly every byte.
+// The rest of two texts compared character by character from byte `at`, where both start a
+// character and all before is alike.
 template <bool NoCase>
-int collateUtf8(void *, int n1, const void *p1, int n2, const void *p2)
+int collateFrom(const unsigned char *a, int n1, const unsigned char *b, int n2, int at)
 {
-    const auto *a = static_cast<const unsigned char *>(p1);
-    const auto *b = static_cast<const unsigned char *>(p2);
-    int i = 0, j = 0;
+    int i = at, j = at;
     while (i < n1 || j < n2) {
         unsigned x = i < n1 ? a[i] : ' ';
         unsigned y = j < n2 ? b[j] : ' ';
@@ -158,6 +156,48 @@ int collateUtf8(void *, int n1, const void *p1, int n2, const void *p2)
             return cx < cy ? -1 : 1;
     }
     return 0;
+}
+
+// Blank-padded comparison of two UTF-8 texts in code point order; trailing blanks carry no
+// weight. NoCase compares both sides upper-cased (Unicode simple case mapping, as
+// compareTextNoCase does on QString). Keys compare texts alike over much of their length
+// (many records share a category or a maker), so the bytes they share are passed over
+// eight at a time, and an ASCII letter that differs only in case (no case) does not stop
+// that; the rest goes character by character from the last byte that surely starts one.
+template <bool NoCase>
+int collateUtf8(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    const auto *a = static_cast<const unsigned char *>(p1);
+    const auto *b = static_cast<const unsigned char *>(p2);
+    const int n = qMin(n1, n2);
+    int i = 0;
+    for (;;) {
+        while (i + 8 <= n) {
+            const quint64 d = qFromLittleEndian<quint64>(a + i) ^ qFromLittleEndian<quint64>(b + i);
+            if (d != 0) {
+                i += int(qCountTrailingZeroBits(d) / 8);
+                break;
+            }
+            i += 8;
+        }
+        while (i < n && a[i] == b[i])
+            ++i;
+        if (i >= n || (a[i] | b[i]) >= 0x80)
+            break;
+        unsigned x = a[i];
+        unsigned y = b[i];
+        if (NoCase) {
+            x = asciiUpper(x);
+            y = asciiUpper(y);
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+    }
+    // An ASCII byte is a character of its own, so the byte after one starts a character.
+    while (i > 0 && a[i - 1] >= 0x80)
+        --i;
+    return collateFrom<NoCase>(a, n1, b, n2, i);
 }
 
 QString readText(const unsigned char *s, int bytes, int width)
@@ -197,6 +237,30 @@ bool widenAscii(const unsigned char *s, int n, char16_t *d)
     return true;
 }
 
+// Narrows UTF-16 units that are all ASCII into bytes; false (the bytes then undefined)
+// when a unit is not ASCII. Sixteen units at a time where the processor allows.
+bool narrowAscii(const char16_t *p, int n, char *d)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 8));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), high), zero)) != 0xFFFF)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + k), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; k < n; ++k) {
+        if (p[k] >= 0x80)
+            return false;
+        d[k] = char(p[k]);
+    }
+    return true;
+}
+
 // Reads stored text into `out` in place: ASCII (nearly all text) is widened into the
 // string's own storage, so reading a record allocates nothing once the buffer has grown.
 void assignText(QString &out, const unsigned char *s, int bytes, int width)
@@ -232,17 +296,9 @@ void storeText(QByteArray &out, const QString &text, int width)
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     while (n > 0 && p[n - 1] == u' ')
         --n;
-    unsigned high = 0;
-    for (int k = 0; k < n; ++k)
-        high |= p[k];
-    if (high < 0x80) {
-        out.resize(n);
-        char *d = out.data();
-        for (int k = 0; k < n; ++k)
-            d[k] = char(p[k]);
-        return;
-    }
-    out = QStringView(text).left(n).toUtf8();
+    out.resize(n);
+    if (!narrowAscii(p, n, out.data()))
+        out = QStringView(text).left(n).toUtf8();
 }
 
 qint64 fitNumber(FieldType type, qint64 v)

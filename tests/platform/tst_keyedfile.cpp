@@ -195,6 +195,7 @@ private slots:
 
     void keyOrder_data();
     void keyOrder();
+    void keyOrderAgreesWithTextComparison_data();
     void keyOrderAgreesWithTextComparison();
     void numberKeys();
     void headerFirstAndPositionsNeverReused();
@@ -289,8 +290,20 @@ void TestKeyedFile::keyOrder()
 
 // The file's order and the program's own text comparison must agree for any text, or a
 // report and a list would sort the same entries differently.
+void TestKeyedFile::keyOrderAgreesWithTextComparison_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("pieces");
+    QTest::newRow("short texts") << QString() << 7;
+    // Alike over more than eight bytes, then told apart, in case or beyond an accent (the
+    // names hold ten characters).
+    QTest::newRow("texts alike at the start") << QString::fromUtf8("Ab\u00e9Cd") << 5;
+}
+
 void TestKeyedFile::keyOrderAgreesWithTextComparison()
 {
+    QFETCH(QString, start);
+    QFETCH(int, pieces);
     const QStringList pool = {QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("Z"),
                               QStringLiteral("0"), QStringLiteral("9"), QStringLiteral(" "), QStringLiteral("\t"),
                               QStringLiteral("~"), QString::fromUtf8("é"), QString::fromUtf8("É"), QString::fromUtf8("ß"),
@@ -301,8 +314,10 @@ void TestKeyedFile::keyOrderAgreesWithTextComparison()
     Store s(freshPath(QStringLiteral("agree")));
     QVERIFY(s.make());
     for (int i = 0; i < 400; ++i) {
-        QString v;
-        const int len = int(rng.bounded(7));
+        QString v = start;
+        if (!start.isEmpty() && rng.bounded(2) == 0)
+            v = v.toLower();
+        const int len = int(rng.bounded(pieces));
         for (int k = 0; k < len; ++k)
             v += pool.at(int(rng.bounded(pool.size())));
         s.rec.clear();
@@ -980,6 +995,16 @@ void TestKeyedFile::widthCutAndStoredForm()
     s.rec.NOTE = QString(45, QLatin1Char('n'));
     s.file.add();
     const qint64 unicode = s.file.position();
+    // Long texts with a letter beyond ASCII late or early are stored as UTF-8 all the same.
+    const QStringList longNotes = {QString::fromUtf8("Sixteen letters, then \u00e9 and more"),
+                                   QString::fromUtf8("\u00e9 first, then thirty more letters")};
+    QList<qint64> longPositions;
+    for (const QString &note : longNotes) {
+        s.rec.clear();
+        s.rec.NOTE = note;
+        s.file.add();
+        longPositions << s.file.position();
+    }
 
     s.rec.clear();
     s.file.get(wide);
@@ -994,6 +1019,10 @@ void TestKeyedFile::widthCutAndStoredForm()
     s.file.put();
     s.file.get(unicode);
     QCOMPARE(s.rec.NAME, QStringLiteral("123456789"));
+    for (int i = 0; i < longNotes.size(); ++i) {
+        s.file.get(longPositions.at(i));
+        QCOMPARE(s.rec.NOTE, longNotes.at(i));
+    }
     s.file.close();
 
     Raw raw(path);
@@ -1001,6 +1030,7 @@ void TestKeyedFile::widthCutAndStoredForm()
     QCOMPARE(raw.column("SELECT hex(NAME) FROM ITEMS WHERE POSITION = 2"),
              QStringList{QString::fromLatin1(QByteArray("123456789").toHex().toUpper())});
     QCOMPARE(raw.number("SELECT length(NOTE) FROM ITEMS WHERE POSITION = 2"), qint64(40));
+    QCOMPARE(raw.column("SELECT NOTE FROM ITEMS WHERE POSITION > 2 ORDER BY POSITION"), longNotes);
 }
 
 void TestKeyedFile::copy()
