@@ -68,6 +68,9 @@ namespace {
 constexpr int ApplicationId = 0x54525631;
 constexpr int LayoutVersion = 1;
 constexpr int DefaultBusyMs = 1000;
+// The write-ahead log is copied into the file once a commit leaves it this many pages long
+// (SQLite's own default).
+constexpr int CheckpointPages = 1000;
 // Rows of about 600 bytes fill a 16 KiB page far better than a 4 KiB one (a few percent
 // unused instead of over ten), and adds touch fewer levels of each key.
 constexpr int PageSize = 16384;
@@ -754,6 +757,44 @@ struct KeyedFile::Impl {
     Stmt insertStmt, updateStmt, deleteStmt, getStmt, countStmt, seqFirst, seqAfter;
     std::vector<Stmt> keyFirst, keyAfter;
 
+    // Copying the write-ahead log into the file (a checkpoint) runs on a thread and a
+    // connection of its own, so that a commit returns once it is on disk instead of also
+    // copying the log; SQLite lets the checkpoint and this connection's reads and writes
+    // go on at once. Closing the file waits for it.
+    std::thread checkpointer;
+    std::atomic<bool> checkpointing{false};
+
+    static int committed(void *self, sqlite3 *, const char *, int logPages)
+    {
+        auto *d = static_cast<Impl *>(self);
+        if (logPages >= CheckpointPages && !d->checkpointing.load())
+            d->startCheckpoint();
+        return SQLITE_OK;
+    }
+
+    void startCheckpoint()
+    {
+        if (checkpointer.joinable())
+            checkpointer.join(); // the one before has finished
+        checkpointing = true;
+        const QByteArray file = sqlite3_db_filename(db, "main");
+        checkpointer = std::thread([this, file] {
+            sqlite3 *helper = nullptr;
+            // A connection finds the log once it has read the file.
+            if (openConnection(file, &helper) == SQLITE_OK
+                && sqlite3_exec(helper, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK)
+                sqlite3_wal_checkpoint_v2(helper, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            sqlite3_close_v2(helper);
+            checkpointing = false;
+        });
+    }
+
+    void finishCheckpoint()
+    {
+        if (checkpointer.joinable())
+            checkpointer.join();
+    }
+
     QString columns;
 
     Impl(const FileDecl &d, RecordAccess &b) : decl(d), buffer(b), columns(columnList(d))
@@ -818,6 +859,7 @@ struct KeyedFile::Impl {
 
     void closeDb()
     {
+        finishCheckpoint();
         finalizeAll();
         if (db)
             releaseRead();
@@ -1474,6 +1516,9 @@ void KeyedFile::open(int mode)
         if (exec(db, QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL")) != SQLITE_OK) {
             setDriverError(db, sqlite3_errcode(db));
             result = Errors::FileSystemError;
+        } else {
+            // In place of SQLite's checkpoint inside the commit that fills the log.
+            sqlite3_wal_hook(db, &Impl::committed, d.get());
         }
     }
     if (result == 0)

@@ -217,6 +217,8 @@ private slots:
     void bulkScan_data();
     void bulkScan();
     void transactions();
+    void largeCommitIsCopiedIntoTheFile_data();
+    void largeCommitIsCopiedIntoTheFile();
     void widthCutAndStoredForm();
     void copy();
     void readOnlyAccess();
@@ -977,6 +979,75 @@ void TestKeyedFile::transactions()
     s.file.close();
     s.file.open(0x22);
     QCOMPARE(s.readAll(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("e")}));
+}
+
+void TestKeyedFile::largeCommitIsCopiedIntoTheFile_data()
+{
+    QTest::addColumn<bool>("closeAtOnce");
+    QTest::newRow("left open until it is copied") << false;
+    QTest::newRow("closed at once") << true;
+}
+
+// A commit that leaves the write-ahead log long has the log copied into the file beside
+// the work that follows, not inside the commit; a close waits for the copy, and then every
+// record is in the file alone.
+void TestKeyedFile::largeCommitIsCopiedIntoTheFile()
+{
+    QFETCH(bool, closeAtOnce);
+    FileDecl decl;
+    decl.label = QStringLiteral("NOTES");
+    decl.fields = {{QStringLiteral("NAME"), FieldType::String, 10}, {QStringLiteral("TEXT"), FieldType::String, 4000}};
+    KeyDecl byName;
+    byName.name = QStringLiteral("BYNAME");
+    byName.components = {0};
+    byName.noCase = true;
+    decl.keys = {byName};
+    struct Note : RecordAccess {
+        QString name, body;
+        QString text(int field) const override { return field == 0 ? name : body; }
+        void setText(int field, const QString &value) override { (field == 0 ? name : body) = value; }
+        qint64 number(int) const override { return 0; }
+        void setNumber(int, qint64) override {}
+    };
+    const QString path = freshPath(QStringLiteral("log"));
+    const int count = 6000; // about 22 MB of log, well past the point of copying it
+    Note note;
+    KeyedFile file(decl, note);
+    file.setName(path);
+    file.create();
+    file.open(0x22);
+    QCOMPARE(Errors::code(), 0);
+    const qint64 emptySize = QFileInfo(path).size();
+    file.begin(1);
+    for (int i = 0; i < count; ++i) {
+        note.name = QStringLiteral("n%1").arg(i);
+        note.body = QString(3500, QChar(u'a' + i % 26));
+        file.add();
+    }
+    file.commit();
+    QCOMPARE(Errors::code(), 0);
+    if (!closeAtOnce) {
+        // The file itself grows as the log is copied into it, while it stays open.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > emptySize + qint64(count) * 3500, 30000);
+        note.name = QStringLiteral("after");
+        note.body = QStringLiteral("one more");
+        file.add();
+        QCOMPARE(Errors::code(), 0);
+        int read = 0;
+        file.setToStart();
+        for (file.next(); Errors::code() == 0; file.next())
+            ++read;
+        QCOMPARE(read, count + 1);
+    }
+    file.close();
+    QCOMPARE(Errors::code(), 0);
+    for (const char *side : {"-wal", "-shm", "-journal"})
+        QVERIFY2(!QFileInfo::exists(path + QLatin1String(side)), side);
+    Raw raw(path, true);
+    QCOMPARE(raw.number("SELECT count(*) FROM NOTES NOT INDEXED"), qint64(closeAtOnce ? count : count + 1));
+    QCOMPARE(raw.number("SELECT count(*) FROM NOTES INDEXED BY BYNAME"), qint64(closeAtOnce ? count : count + 1));
+    QCOMPARE(raw.number("SELECT sum(length(TEXT)) FROM NOTES WHERE NAME <> 'after'"), qint64(count) * 3500);
+    QCOMPARE(raw.column("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
 }
 
 void TestKeyedFile::widthCutAndStoredForm()
