@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,7 +49,12 @@
 //
 // The journal is a write-ahead log with synchronous=FULL: a committed transaction is on
 // disk, one that was cut short (a crash, a kill) leaves no trace, and readers in other
-// processes never block the writer.
+// processes never block the writer. A commit that leaves the log long has it copied into
+// the file by a thread and connection of its own; the close waits for that copy.
+//
+// The open checks every key against the table (error 46 when one is missing, altered or
+// holds other records than it should). On a large file that no other process can change
+// meanwhile, a few connections on threads of their own share that counting out.
 //
 // Sharing between processes: an OS lock file "<file>-lock" beside the collection holds
 // open-file-description byte locks (released on close and when a process dies):
@@ -778,15 +784,21 @@ struct KeyedFile::Impl {
             checkpointer.join(); // the one before has finished
         checkpointing = true;
         const QByteArray file = sqlite3_db_filename(db, "main");
-        checkpointer = std::thread([this, file] {
-            sqlite3 *helper = nullptr;
-            // A connection finds the log once it has read the file.
-            if (openConnection(file, &helper) == SQLITE_OK
-                && sqlite3_exec(helper, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK)
-                sqlite3_wal_checkpoint_v2(helper, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            sqlite3_close_v2(helper);
+        try {
+            checkpointer = std::thread([this, file] {
+                sqlite3 *helper = nullptr;
+                // A connection finds the log once it has read the file.
+                if (openConnection(file, &helper) == SQLITE_OK
+                    && sqlite3_exec(helper, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK)
+                    sqlite3_wal_checkpoint_v2(helper, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                sqlite3_close_v2(helper);
+                checkpointing = false;
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: the copy is made here, as SQLite itself would.
             checkpointing = false;
-        });
+            sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
     }
 
     void finishCheckpoint()
@@ -1150,19 +1162,24 @@ int KeyedFile::Impl::checkKeys(sqlite3 *conn, bool alone)
     std::vector<std::thread> helpers;
     const QByteArray file = sqlite3_db_filename(conn, "main");
     for (int t = 1; t < threads; ++t) {
-        helpers.emplace_back([this, &file, &jobs, &next, &tally = tallies[size_t(t)]] {
-            // A helper that cannot connect leaves its share to the others.
-            sqlite3 *helper = nullptr;
-            if (openConnection(file, &helper) == SQLITE_OK) {
-                registerCollations(helper);
-                sqlite3_busy_timeout(helper, DefaultBusyMs);
-                if (sqlite3_exec(helper, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
-                    runCountJobs(helper, jobs, next, tally);
-                    sqlite3_exec(helper, "COMMIT", nullptr, nullptr, nullptr);
+        // Without a thread to be had, the jobs left are this connection's.
+        try {
+            helpers.emplace_back([this, &file, &jobs, &next, &tally = tallies[size_t(t)]] {
+                // A helper that cannot connect leaves its share to the others.
+                sqlite3 *helper = nullptr;
+                if (openConnection(file, &helper) == SQLITE_OK) {
+                    registerCollations(helper);
+                    sqlite3_busy_timeout(helper, DefaultBusyMs);
+                    if (sqlite3_exec(helper, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                        runCountJobs(helper, jobs, next, tally);
+                        sqlite3_exec(helper, "COMMIT", nullptr, nullptr, nullptr);
+                    }
                 }
-            }
-            sqlite3_close_v2(helper);
-        });
+                sqlite3_close_v2(helper);
+            });
+        } catch (const std::system_error &) {
+            break;
+        }
     }
     runCountJobs(conn, jobs, next, tallies.front());
     for (std::thread &h : helpers)
