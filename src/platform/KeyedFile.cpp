@@ -472,30 +472,12 @@ int exec(sqlite3 *db, const QString &sql)
     return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 
-// True when the database keeps its text as UTF-8 (every file this store creates does).
-bool textIsUtf8(sqlite3 *db)
+// The UTF-8 text of a column and its length in bytes (nullptr for no bytes). Text columns
+// hold UTF-8, so asking the length first converts nothing; an empty field needs no text.
+inline const char *columnText(sqlite3_stmt *s, int column, int &bytes)
 {
-    sqlite3_stmt *s = nullptr;
-    bool utf8 = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        utf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), "UTF-8") == 0;
-    sqlite3_finalize(s);
-    return utf8;
-}
-
-// The UTF-8 text of a column and its length in bytes (nullptr for no bytes). Where the
-// database holds UTF-8 the stored bytes are that text, and asking for them as a blob
-// spares the copy that sqlite3_column_text makes to add a terminating NUL.
-inline const char *columnUtf8(sqlite3_stmt *s, int column, bool storedAsUtf8, int &bytes)
-{
-    if (storedAsUtf8) {
-        // The length of UTF-8 text asks for no conversion; an empty field needs no bytes.
-        bytes = sqlite3_column_bytes(s, column);
-        return bytes > 0 ? static_cast<const char *>(sqlite3_column_blob(s, column)) : nullptr;
-    }
-    const void *p = sqlite3_column_text(s, column);
     bytes = sqlite3_column_bytes(s, column);
-    return bytes > 0 ? static_cast<const char *>(p) : nullptr;
+    return bytes > 0 ? reinterpret_cast<const char *>(sqlite3_column_text(s, column)) : nullptr;
 }
 
 // Reports whether path names an existing file; sets 2 or 3 when it does not.
@@ -733,7 +715,6 @@ struct KeyedFile::Impl {
     bool transaction = false;
     bool soleWriter = false;   // no other process can write while this file is open
     bool readTxn = false;      // the read transaction kept open between reads
-    bool utf8 = true;          // the file holds its text as UTF-8
     std::vector<QByteArray> scratch; // stored text of the fields being written
     // The buffer's own text fields (stable for its lifetime), or nullptr where the buffer
     // offers only text()/setText(); looked up once.
@@ -918,7 +899,7 @@ struct KeyedFile::Impl {
             const FieldDecl &f = decl.fields.at(i);
             if (f.type == FieldType::String) {
                 int bytes = 0;
-                const auto *t = reinterpret_cast<const unsigned char *>(columnUtf8(s, i + 1, utf8, bytes));
+                const auto *t = reinterpret_cast<const unsigned char *>(columnText(s, i + 1, bytes));
                 if (QString *field = textFields[size_t(i)])
                     assignText(*field, t, bytes, f.width);
                 else
@@ -1369,7 +1350,7 @@ bool KeyedFile::Impl::stepCursor()
             v.isText = decl.fields.at(c).type == FieldType::String;
             if (v.isText) {
                 int bytes = 0;
-                const char *t = columnUtf8(cursor, c + 1, utf8, bytes);
+                const char *t = columnText(cursor, c + 1, bytes);
                 v.text.resize(bytes);
                 if (bytes > 0)
                     std::memcpy(v.text.data(), t, size_t(bytes));
@@ -1552,7 +1533,6 @@ void KeyedFile::open(int mode)
         return;
     }
     d->db = db;
-    d->utf8 = textIsUtf8(db);
     d->mode = mode;
     d->writable = write;
     d->transaction = false;
@@ -2198,7 +2178,7 @@ void KeyedFile::scan(const QVector<int> &wanted, const std::function<bool(qint64
             const int i = read[c];
             StoredField &f = fields[size_t(i)];
             if (d->decl.fields.at(i).type == FieldType::String) {
-                const char *t = columnUtf8(s, int(c) + 1, d->utf8, f.bytes);
+                const char *t = columnText(s, int(c) + 1, f.bytes);
                 f.utf8 = t ? t : "";
             } else {
                 f.number = fitNumber(d->decl.fields.at(i).type, sqlite3_column_int64(s, int(c) + 1));
