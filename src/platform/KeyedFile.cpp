@@ -49,8 +49,8 @@
 //
 // The journal is a write-ahead log with synchronous=FULL: a committed transaction is on
 // disk, one that was cut short (a crash, a kill) leaves no trace, and readers in other
-// processes never block the writer. A commit that leaves the log long has it copied into
-// the file by a thread and connection of its own; the close waits for that copy.
+// processes never block the writer. A commit that writes a long log by itself has it copied
+// into the file by a thread and connection of its own; the close waits for that copy.
 //
 // The open checks every key against the table (error 46 when one is missing, altered or
 // holds other records than it should). On a large file that no other process can change
@@ -744,18 +744,29 @@ struct KeyedFile::Impl {
     Stmt insertStmt, updateStmt, deleteStmt, getStmt, countStmt, seqFirst, seqAfter;
     std::vector<Stmt> keyFirst, keyAfter;
 
-    // Copying the write-ahead log into the file (a checkpoint) runs on a thread and a
-    // connection of its own, so that a commit returns once it is on disk instead of also
-    // copying the log; SQLite lets the checkpoint and this connection's reads and writes
-    // go on at once. Closing the file waits for it.
+    // The write-ahead log is copied into the file (a checkpoint) once a commit leaves it
+    // CheckpointPages long. After a commit that wrote that much by itself (a purge, a bulk
+    // add) the copy runs on a thread and a connection of its own, so that the commit
+    // returns once it is on disk; SQLite lets the checkpoint and this connection's reads
+    // and writes go on at once, and closing the file waits for it. The log that small
+    // commits (saves) fill up is copied by the commit that fills it, as SQLite does: a
+    // copy beside a stream of small commits slows each of them down more than it spares.
     std::thread checkpointer;
     std::atomic<bool> checkpointing{false};
+    int logPagesBefore = 0; // the log's length at the commit before
 
-    static int committed(void *self, sqlite3 *, const char *, int logPages)
+    static int committed(void *self, sqlite3 *conn, const char *, int logPages)
     {
         auto *d = static_cast<Impl *>(self);
-        if (logPages >= CheckpointPages && !d->checkpointing.load())
+        // A log shorter than at the commit before was started afresh.
+        const int written = logPages >= d->logPagesBefore ? logPages - d->logPagesBefore : logPages;
+        d->logPagesBefore = logPages;
+        if (logPages < CheckpointPages || d->checkpointing.load())
+            return SQLITE_OK;
+        if (written >= CheckpointPages)
             d->startCheckpoint();
+        else
+            sqlite3_wal_checkpoint_v2(conn, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return SQLITE_OK;
     }
 
@@ -1515,7 +1526,8 @@ void KeyedFile::open(int mode)
             setDriverError(db, sqlite3_errcode(db));
             result = Errors::FileSystemError;
         } else {
-            // In place of SQLite's checkpoint inside the commit that fills the log.
+            // In place of SQLite's own checkpoint at the commit that fills the log.
+            d->logPagesBefore = 0;
             sqlite3_wal_hook(db, &Impl::committed, d.get());
         }
     }

@@ -219,6 +219,7 @@ private slots:
     void transactions();
     void largeCommitIsCopiedIntoTheFile_data();
     void largeCommitIsCopiedIntoTheFile();
+    void manySmallCommitsKeepTheLogShort();
     void widthCutAndStoredForm();
     void copy();
     void readOnlyAccess();
@@ -1048,6 +1049,30 @@ void TestKeyedFile::largeCommitIsCopiedIntoTheFile()
     QCOMPARE(raw.number("SELECT count(*) FROM NOTES INDEXED BY BYNAME"), qint64(closeAtOnce ? count : count + 1));
     QCOMPARE(raw.number("SELECT sum(length(TEXT)) FROM NOTES WHERE NAME <> 'after'"), qint64(count) * 3500);
     QCOMPARE(raw.column("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+}
+
+// Commits of a record or two each have the log copied into the file as it fills, so that it
+// never grows much past the length at which it is copied (1000 pages).
+void TestKeyedFile::manySmallCommitsKeepTheLogShort()
+{
+    const QString path = freshPath(QStringLiteral("small"));
+    QStringList names;
+    for (int i = 0; i < 400; ++i)
+        names << QStringLiteral("n%1").arg(i);
+    Store s(path);
+    QVERIFY(s.make(names));
+    qint64 pageSize = 0;
+    {
+        Raw raw(path);
+        pageSize = raw.number("PRAGMA page_size");
+        QCOMPARE(raw.number("SELECT count(*) FROM ITEMS NOT INDEXED"), qint64(400));
+    }
+    // Far more log was written than that: some 2000 pages.
+    const qint64 log = QFileInfo(path + QStringLiteral("-wal")).size();
+    QVERIFY2(log > 0, "the file is open in write-ahead mode");
+    QVERIFY2(log < 1100 * (pageSize + 24), qPrintable(QString::number(log)));
+    s.file.close();
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
 }
 
 void TestKeyedFile::widthCutAndStoredForm()
