@@ -242,7 +242,7 @@ CatalogueWindow::CatalogueWindow()
 
 CatalogueWindow::~CatalogueWindow() = default;
 
-void CatalogueWindow::startUp()
+void CatalogueWindow::startUp(const QString &fileToOpen)
 {
     // 2. The help file is named again.
     nameHelpFile(QStringLiteral("TRV.HLP"));
@@ -259,8 +259,10 @@ void CatalogueWindow::startUp()
     selectTabNumber(Ctl::ALL);
 
     // 7, 8.
-    TROVELFILE = Settings::get(QStringLiteral("CurrentFile"), QStringLiteral("TrovelFile"), QString(),
-                               QStringLiteral("Trovel.INI"));
+    TROVELFILE = fileToOpen.isEmpty()
+        ? Settings::get(QStringLiteral("CurrentFile"), QStringLiteral("TrovelFile"), QString(),
+                        QStringLiteral("Trovel.INI"))
+        : fileToOpen;
     OPENTROVEL();
 }
 
@@ -515,11 +517,11 @@ void CatalogueWindow::refreshList() { refreshRows(Ctl::TRVLIST); }
 
 // ---- the window procedure ----
 
-void DISPLAYTROVEL()
+void DISPLAYTROVEL(const QString &fileToOpen)
 {
     CatalogueWindow window;
     window.open();
-    window.startUp();
+    window.startUp(fileToOpen);
     TRVSPLASH();
     window.run();
     // Nothing is saved on the way out: the file is closed as it stands.

@@ -80,8 +80,9 @@ public:
     CatalogueWindow();
     ~CatalogueWindow() override;
 
-    // Start-up steps 2 to 8 (the window is open); run() then is the event loop.
-    void startUp();
+    // Start-up steps 2 to 8 (the window is open); run() then is the event loop. A file named
+    // on the command line is opened in place of the one the settings remember.
+    void startUp(const QString &fileToOpen = QString());
     void dispatch(Event event, int control) override;
 
     // RowSource: the list box shows the active list.
@@ -193,7 +194,8 @@ private:
 };
 
 // The catalogue window procedure: opens the window, runs it until Exit, closes the file.
-void DISPLAYTROVEL();
+// `fileToOpen`, when given, is opened (and remembered) instead of the last file.
+void DISPLAYTROVEL(const QString &fileToOpen = QString());
 
 // The help file the program names ("TRV.HLP"); the Help menu shows it.
 void nameHelpFile(const QString &file);

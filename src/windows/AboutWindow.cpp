@@ -16,7 +16,7 @@ WindowSpec aboutSpec()
 
 namespace Identity {
 QString product() { return QStringLiteral("Trovella"); }
-QString version() { return QStringLiteral("Version 5.1"); }
+QString version() { return QStringLiteral("Version " TROVELLA_VERSION); }
 QString copyrightLine() { return QStringLiteral("Copyright (c) 2026 The Trovella Project"); }
 QString maker() { return QStringLiteral("The Trovella Project"); }
 QString licenceLine() { return QStringLiteral("Free software: GNU GPL, version 3 or later"); }

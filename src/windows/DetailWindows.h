@@ -21,7 +21,7 @@ bool splashEnabled();
 // What the splash and the about window say about the product and its maker.
 namespace Identity {
 QString product();        // "Trovella"
-QString version();        // "Version 5.1"
+QString version();        // "Version " and the version the build names
 QString copyrightLine();  // "Copyright (c) 2026 The Trovella Project"
 QString maker();          // "The Trovella Project"
 QString licenceLine();
