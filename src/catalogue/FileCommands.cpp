@@ -64,28 +64,87 @@ bool sameFile(const QString &a, const QString &b)
     return fa.absoluteFilePath() == fb.absoluteFilePath();
 }
 
-// Why a named collection file could not be opened, so that the user does not mistake it
-// for a lost collection (and replace it) in the create dialog that follows.
-void tellWhyNotOpened(const QString &path, int code)
+// The reason an operation on a file failed, with its number: "Access Denied (5)".
+QString failureText()
+{
+    const int code = Errors::code();
+    const QString reason = code == Errors::FileSystemError ? Errors::fileText() : Errors::text();
+    return clipped(reason) + QStringLiteral(" (")
+        + QString::number(code == Errors::FileSystemError ? Errors::fileCode() : code)
+        + QLatin1Char(')');
+}
+
+// Why a named collection file could not be opened (`verb`: "opened" or "created"), so that
+// the user does not mistake it for a lost collection. `stillOpen` names the collection that
+// stays open and shown; without one the user is asked to create a new file next.
+void tellWhyNotOpened(const QString &path, const QString &verb, const QString &stillOpen,
+                      const QString &title = QStringLiteral("Can't Open File"))
 {
     MessageBox box;
-    box.title = QStringLiteral("Can't Open File");
+    box.title = title;
     box.icon = MessageIcon::Exclamation;
     const QString shown = QDir::toNativeSeparators(path);
-    if (code == Errors::FileLocked) {
+    const QString next = stillOpen.isEmpty()
+        ? QStringLiteral("Create a new file now, or cancel and open another file from the File "
+                         "menu.")
+        : QStringLiteral("The collection ") + QDir::toNativeSeparators(stillOpen)
+            + QStringLiteral(" is still open.");
+    if (Errors::code() == Errors::FileLocked) {
         box.text = QStringLiteral("The collection file\n") + shown
             + QStringLiteral("\nis in use by another copy of Trovella, which lets no other "
                              "program change it.\n\nThe file has been left as it is. Close the "
-                             "other copy to work on this file here, or create a new file now.");
+                             "other copy to work on this file here.\n\n")
+            + next;
     } else {
-        const QString reason = code == Errors::FileSystemError ? Errors::fileText() : Errors::text();
-        box.text = QStringLiteral("The collection file\n") + shown
-            + QStringLiteral("\ncould not be opened: ") + clipped(reason) + QStringLiteral(" (")
-            + QString::number(code == Errors::FileSystemError ? Errors::fileCode() : code)
-            + QStringLiteral(").\n\nThe file has been left as it is. Create a new file now, or "
-                             "cancel and open another file from the File menu.");
+        box.text = QStringLiteral("The collection file\n") + shown + QStringLiteral("\ncould not be ")
+            + verb + QStringLiteral(": ") + failureText()
+            + QStringLiteral(".\n\nThe file has been left as it is. ") + next;
     }
     Dialogs::service().message(box);
+}
+
+// Opens `path` as the window would, on a file object of its own, and closes it again: the
+// collection open now stays open whatever the outcome. Leaves the error state of the open.
+bool opensAsCollection(const QString &path)
+{
+    TrovelRecord scratch;
+    KeyedFile probe(trovelDeclaration(), scratch);
+    probe.setName(path);
+    probe.open(0x22);
+    const Errors::Saved outcome = Errors::save();
+    if (probe.isOpen())
+        probe.close();
+    outcome.restore();
+    return Errors::code() == Errors::NoError;
+}
+
+// Makes `path` a new collection file holding only its header record, stamped with the
+// moment of creation, on a file object of its own. A failed creation leaves any old file
+// of that name as it was. Leaves the error state of the step that failed.
+bool makeCollectionFile(const QString &path)
+{
+    TrovelRecord header;
+    KeyedFile file(trovelDeclaration(), header);
+    file.setName(path);
+    file.create();
+    if (Errors::code() != Errors::NoError)
+        return false;
+    file.open(0x22);
+    if (Errors::code() != Errors::NoError)
+        return false;
+    const QDateTime moment = Clock::current();
+    header.clear();
+    header.CREATEDDATE = Clock::dayNumber(moment.date());
+    header.CREATEDTIME = Clock::clockValue(moment.time());
+    header.changedFromCreated();
+    file.add();
+    const Errors::Saved outcome = Errors::save();
+    file.close();
+    if (outcome.code != Errors::NoError) {
+        outcome.restore();
+        return false;
+    }
+    return Errors::code() == Errors::NoError;
 }
 
 } // namespace
@@ -145,7 +204,7 @@ void CatalogueWindow::OPENTROVEL()
         display();
         setSaveEnabled(false);
         if (!isBlank(TROVELFILE) && code != Errors::FileNotFound && code != Errors::PathNotFound)
-            tellWhyNotOpened(clipped(TROVELFILE), code);
+            tellWhyNotOpened(clipped(TROVELFILE), QStringLiteral("opened"), QString());
         post(Event::Accepted, Ctl::FILENEW);
         return;
     }
@@ -184,38 +243,32 @@ void CatalogueWindow::createNewFile()
     chosen = withCollectionExtension(chosen, title);
     if (chosen.isEmpty())
         return;
-    TROVELFILE = chosen;
 
-    // 2.
+    // 2. The new file is made beside the collection shown, which stays open and shown
+    // should that fail; only a file replacing the open one itself needs it closed first.
     KeyedFile &file = TROVEL::file();
+    const bool replacesOpenFile = fileIsOpen() && sameFile(clipped(TROVELFILE), chosen);
+    if (replacesOpenFile) {
+        file.close();
+        fileOpen_ = false;
+    }
+
+    // 3 to 6.
+    if (!makeCollectionFile(chosen)) {
+        const QString stillOpen = fileIsOpen() ? clipped(TROVELFILE) : QString();
+        tellWhyNotOpened(chosen, QStringLiteral("created"), stillOpen,
+                         QStringLiteral("Can't Create File"));
+        if (fileIsOpen())
+            return;
+        if (!replacesOpenFile)
+            TROVELFILE = chosen;
+        OPENTROVEL();
+        return;
+    }
+    TROVELFILE = chosen;
     if (file.isOpen())
         file.close();
     fileOpen_ = false;
-
-    // 3. A failed creation leaves any old file of that name as it was; the steps that
-    // would open and write to it are then left out.
-    file.setName(chosen);
-    file.create();
-    const bool created = Errors::code() == Errors::NoError;
-    CHECKERROR(QStringLiteral("Can't Create File"));
-    if (created) {
-        // 4.
-        file.open(0x22);
-        const bool opened = Errors::code() == Errors::NoError;
-        CHECKERROR(QStringLiteral("Can't Open New File"));
-        if (opened) {
-            // 5. The header record: blank, stamped with the moment of creation.
-            const QDateTime moment = Clock::current();
-            TL.clear();
-            TL.CREATEDDATE = Clock::dayNumber(moment.date());
-            TL.CREATEDTIME = Clock::clockValue(moment.time());
-            TL.changedFromCreated();
-            file.add();
-            CHECKERROR(QStringLiteral("Can't Add First Record"));
-            // 6.
-            file.close();
-        }
-    }
 
     // 7, 8.
     setAddCopyButtonsEnabled(true);
@@ -228,6 +281,11 @@ void CatalogueWindow::openDifferentFile()
     const QString chosen = askForFile(FileDialogKind::Open, QStringLiteral("Open a Different File"), TROVELFILE);
     if (chosen.isEmpty())
         return;
+    // A file that cannot be opened leaves the collection shown open and as it was.
+    if (fileIsOpen() && !sameFile(clipped(TROVELFILE), chosen) && !opensAsCollection(chosen)) {
+        tellWhyNotOpened(chosen, QStringLiteral("opened"), clipped(TROVELFILE));
+        return;
+    }
     TROVELFILE = chosen;
     if (TROVEL::file().isOpen())
         TROVEL::file().close();

@@ -171,7 +171,7 @@ bool compose(qint32 id, const QString &T1, const QString &T2, const QString &E, 
         break;
     case 22:
         w.text = QStringLiteral("The File ") + T1
-            + QStringLiteral("was not found, and creation of the file is not allowed.  Press OK to "
+            + QStringLiteral(" was not found, and creation of the file is not allowed.  Press OK to "
                              "end this application.");
         w.title = QStringLiteral("File Creation Not Allowed");
         w.halt = QStringLiteral("File Creation Error!");

@@ -380,11 +380,12 @@ private slots:
         dialogs->fileAnswers = {bad, good};
         window = Fixture::startWindow();
 
-        // The failed create is reported with its caption, then the dialog comes again.
+        // The failed create is reported with its caption, the file and the reason, then the
+        // dialog comes again.
         QVERIFY(!dialogs->messages.empty());
         const MessageBox &shown = dialogs->messages.front().box;
         QCOMPARE(shown.title, QStringLiteral("Can't Create File"));
-        QVERIFY(shown.text.startsWith(QString(10, QLatin1Char(' '))));
+        QVERIFY2(shown.text.contains(bad + QStringLiteral("\ncould not be created: ")), qPrintable(shown.text));
         QCOMPARE(dialogs->messages.size(), size_t(1));
         QCOMPARE(fileDialogsTitled(*dialogs, QStringLiteral("Create a New File")), 2);
         QCOMPARE(dialogs->fileDialogs.at(1).startPath, bad);
@@ -451,6 +452,83 @@ private slots:
             QVERIFY(!QFileInfo::exists(named));
     }
 
+    // A file chosen in Open or Create that cannot be used leaves the collection shown open,
+    // its rows, undo and title as they were, and the message names the file and the reason.
+    void failedOpenOrCreateKeepsTheCollectionShown_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("open a text file") << "open" << "text" << "Invalid Record Declaration (47)";
+        QTest::newRow("open a foreign SQLite file") << "open" << "foreign" << "Invalid Record Declaration (47)";
+        QTest::newRow("open a folder") << "open" << "folder" << "could not be opened";
+        QTest::newRow("open a missing file") << "open" << "nofolder" << "(3)";
+        QTest::newRow("open a file held elsewhere") << "open" << "held" << "in use by another copy";
+        QTest::newRow("create in a missing folder") << "create" << "nofolder" << "could not be created";
+        QTest::newRow("create over a file held elsewhere") << "create" << "held" << "in use by another copy";
+    }
+
+    void failedOpenOrCreateKeepsTheCollectionShown()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString kept = path(QStringLiteral("kept.TRV"));
+        QVERIFY(Fixture::makeCollection(kept, {{QStringLiteral("Angel")}, {QStringLiteral("Bell")}}));
+        QString chosen = path(QStringLiteral("chosen.TRV"));
+        TrovelRecord rec;
+        KeyedFile holder(trovelDeclaration(), rec);
+        if (kind == QLatin1String("text")) {
+            QFile f(chosen);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Angel, Bell, Candle\nnot a collection\n");
+        } else if (kind == QLatin1String("foreign")) {
+            QVERIFY(execSql(chosen, "CREATE TABLE stamps (id INTEGER, name TEXT);"));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(chosen));
+        } else if (kind == QLatin1String("nofolder")) {
+            chosen = path(QStringLiteral("gone/chosen.TRV"));
+        } else if (kind == QLatin1String("held")) {
+            QVERIFY(Fixture::makeCollection(chosen, {{QStringLiteral("Candle")}}));
+            holder.setName(chosen);
+            holder.open(0x22);
+            QCOMPARE(Errors::code(), 0);
+        }
+        const QByteArray before = Fixture::digest(chosen);
+        Fixture::nameInSettings(kept);
+        window = Fixture::startWindow();
+        QVERIFY(window->fileIsOpen());
+        window->selectListRow(2);
+        window->dispatch(Event::NewSelection, C::TRVLIST);
+        window->dispatch(Event::Accepted, C::DELETE); // something to undo
+        QCOMPARE(window->rowCount(), 1);
+
+        dialogs->fileAnswers = {chosen};
+        window->dispatch(Event::Accepted, command == QLatin1String("open") ? C::FILEOPEN : C::FILENEW);
+        Fixture::settle();
+
+        QCOMPARE(dialogs->messages.size(), size_t(1));
+        const MessageBox &why = dialogs->messages.front().box;
+        QVERIFY2(why.text.contains(chosen), qPrintable(why.text));
+        QVERIFY2(why.text.contains(reason), qPrintable(why.text));
+        QVERIFY2(why.text.contains(kept + QStringLiteral(" is still open")), qPrintable(why.text));
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->TROVELFILE, kept);
+        QCOMPARE(window->frame()->windowTitle(), Fixture::titleFor(kept));
+        QCOMPARE(Fixture::namedInSettings(), kept);
+        QCOMPARE(window->rowCount(), 1);
+        QCOMPARE(TL.NAME, QStringLiteral("Angel"));
+        QVERIFY(window->isEnabled(C::UNDO));
+        QCOMPARE(Fixture::digest(chosen), before);
+        // No dialog asks for a new file: the collection shown is still there to work on.
+        QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
+
+        // The collection shown still takes edits.
+        window->dispatch(Event::Accepted, C::UNDO);
+        QCOMPARE(window->rowCount(), 2);
+        holder.close();
+    }
+
     // Another holder of the file (as a second copy of the program would be) keeps it:
     // the window says so, and choosing the same name in the create dialog that follows
     // does not replace it.
@@ -475,7 +553,8 @@ private slots:
         QVERIFY(why.text.contains(file));
         const MessageBox &refused = dialogs->messages.at(1).box;
         QCOMPARE(refused.title, QStringLiteral("Can't Create File"));
-        QCOMPARE(refused.text, QString(10, QLatin1Char(' ')) + Errors::textFor(Errors::FileLocked));
+        QVERIFY(refused.text.contains(file));
+        QVERIFY(refused.text.contains(QStringLiteral("in use by another copy of Trovella")));
         QVERIFY(!window->fileIsOpen());
         holder.close();
         QCOMPARE(Fixture::readAll(file).size(), 3);

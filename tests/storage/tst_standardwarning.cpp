@@ -138,7 +138,7 @@ void tst_StandardWarning::catalogue_data()
         "Invalid Request", Exclamation, 1, 1, 1);
     row("22 ends", 22, PaddedFile, none, 2, 0,
         s("The File ") + File
-            + s("was not found, and creation of the file is not allowed.  Press OK to end this "
+            + s(" was not found, and creation of the file is not allowed.  Press OK to end this "
                 "application."),
         "File Creation Not Allowed", Exclamation, 1, 1, Ends, "File Creation Error!");
     row("23 closed is No", 23, none, none, 0, 0, s("Are you sure you want to cancel?"),
