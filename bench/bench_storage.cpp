@@ -137,6 +137,27 @@ void BM_OpenClose(benchmark::State &state)
 }
 BENCHMARK(BM_OpenClose)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The open and then the full check of every page and key that runs after it, until writes
+// may go on.
+void BM_OpenAndFullCheck(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const QString path = generatedCollection(n);
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    file.setName(path);
+    for (auto _ : state) {
+        file.open(0x22);
+        file.waitForCheck();
+        if (Errors::code() != 0 || file.soundness() != KeyedFile::Soundness::Sound) {
+            state.SkipWithError("open or check failed");
+            break;
+        }
+        file.close();
+    }
+}
+BENCHMARK(BM_OpenAndFullCheck)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // One save as the catalogue does it: rewrite the shown version marked deleted and add the
 // edited one, in a transaction that reaches the disk.
 void BM_SaveEntry(benchmark::State &state)

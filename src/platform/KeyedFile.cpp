@@ -499,16 +499,162 @@ bool checkExists(const QString &path)
     return false;
 }
 
+// Every connection of ours: SQLite's defensive settings (no writes to its own schema or
+// pages), no function or virtual table run for the file's own schema unless SQLite marks it
+// harmless, no extensions; the collations of the keys are registered. (The open refuses a
+// schema with anything not of ours in it, and every write checks what it changed.)
+int connect(const QByteArray &path, int flags, sqlite3 **db)
+{
+    const int rc = sqlite3_open_v2(path.constData(), db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_db_config(*db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(*db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    registerCollations(*db);
+    return rc;
+}
+
 // A connection for reading and writing where the file allows it, else for reading.
 int openConnection(const QByteArray &p, sqlite3 **db)
 {
-    int rc = sqlite3_open_v2(p.constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = connect(p, SQLITE_OPEN_READWRITE, db);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(*db);
         *db = nullptr;
-        rc = sqlite3_open_v2(p.constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        rc = connect(p, SQLITE_OPEN_READONLY, db);
     }
     return rc;
+}
+
+// A connection that only reads and never copies a log into the file, not even when it
+// closes last: whatever it finds, the file and everything beside it stay as they are.
+int openChecking(const QByteArray &p, sqlite3 **db)
+{
+    const int rc = connect(p, SQLITE_OPEN_READONLY, db);
+    if (rc == SQLITE_OK)
+        sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return rc;
+}
+
+// Whether two files hold the same bytes, read a piece at a time.
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    return true;
+}
+
+// Copies of files set aside beside them before something that could change them, put back
+// where it did; the copies go when this does.
+class SetAside {
+public:
+    ~SetAside()
+    {
+        for (const auto &kept : kept_)
+            QFile::remove(kept.second);
+    }
+    bool keep(const QStringList &paths)
+    {
+        for (const QString &path : paths) {
+            const QString copy = path + QStringLiteral("-set-aside");
+            QFile::remove(copy);
+            if (!QFile::copy(path, copy))
+                return false;
+            kept_.push_back({path, copy});
+        }
+        return true;
+    }
+    void restoreChanged()
+    {
+        for (const auto &kept : kept_)
+            if (!sameBytes(kept.first, kept.second))
+                ::rename(QFile::encodeName(kept.second).constData(), QFile::encodeName(kept.first).constData());
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> kept_;
+};
+
+// Whether the file as its log leaves it is shorter than the file itself. A keyed file never
+// shrinks (it is never vacuumed, and space freed is kept for reuse), so a log that would cut
+// it short was written for another file.
+bool logShortensFile(sqlite3 *conn, const QString &path)
+{
+    qint64 pages = -1, pageSize = 0;
+    for (const char *pragma : {"PRAGMA page_count", "PRAGMA page_size"}) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(conn, pragma, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            (pages < 0 ? pages : pageSize) = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    return pages >= 0 && pages * pageSize < QFileInfo(path).size();
+}
+
+// SQLite's full check of every page and every key against the table; false with the first
+// thing it found. Setting `stop` ends it early, as sound: nobody waits for the answer then.
+bool checkPages(sqlite3 *conn, QString &found, std::atomic<bool> *stop)
+{
+    if (stop)
+        sqlite3_progress_handler(
+            conn, 1000, [](void *flag) { return static_cast<std::atomic<bool> *>(flag)->load() ? 1 : 0; }, stop);
+    sqlite3_stmt *s = nullptr;
+    int rc = sqlite3_prepare_v2(conn, "PRAGMA integrity_check(1)", -1, &s, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(s);
+    bool sound = true;
+    if (rc == SQLITE_ROW) {
+        found = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sound = found == QLatin1String("ok");
+    } else if ((rc & 0xFF) != SQLITE_INTERRUPT) {
+        found = QString::fromUtf8(sqlite3_errmsg(conn));
+        sound = false;
+    }
+    sqlite3_finalize(s);
+    if (stop)
+        sqlite3_progress_handler(conn, 0, nullptr, nullptr);
+    if (sound)
+        found.clear();
+    return sound;
+}
+
+// A file or folder onto the disk; false when it cannot be.
+bool syncPath(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void setCreatedPermissions(const QString &path);
+
+// Puts a file built beside `path` in its place in one step, so that a crash at any moment
+// leaves the old file or the new one under the name, never neither: the new file reaches
+// the disk, the old file's log goes (it would be applied to the new file), one rename
+// replaces the old file, and the folder reaches the disk. False with 5 when it cannot.
+bool replaceFile(const QString &built, const QString &path)
+{
+    setCreatedPermissions(built);
+    if (!syncPath(built, O_RDONLY)) {
+        Errors::set(Errors::AccessDenied);
+        return false;
+    }
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-journal"));
+    if (::rename(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) != 0) {
+        Errors::set(Errors::AccessDenied);
+        return false;
+    }
+    syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
+    QFile::remove(path + QStringLiteral("-shm"));
+    return true;
 }
 
 void removeSideFiles(const QString &path)
@@ -799,6 +945,57 @@ struct KeyedFile::Impl {
             checkpointer.join();
     }
 
+    // The full check of every page and key runs after the open on a thread and a read-only
+    // connection of its own, since it takes far longer than an open may (seconds on a large
+    // file); reading goes on meanwhile. Writes wait for its answer, and once it has found
+    // damage they are refused with 46, which buildKeys() repairs.
+    std::thread pageChecker;
+    std::atomic<int> soundness{int(Soundness::Sound)};
+    std::atomic<bool> stopPageCheck{false};
+    QString damageFound; // written by the checker before it sets soundness to Damaged
+
+    void startPageCheck()
+    {
+        finishPageCheck();
+        const QByteArray file = sqlite3_db_filename(db, "main");
+        soundness = int(Soundness::Checking);
+        stopPageCheck = false;
+        const auto check = [this, file] {
+            sqlite3 *conn = nullptr;
+            QString found;
+            bool sound = true;
+            if (openChecking(file, &conn) == SQLITE_OK) {
+                sqlite3_busy_timeout(conn, DefaultBusyMs);
+                sound = checkPages(conn, found, &stopPageCheck);
+            }
+            sqlite3_close_v2(conn);
+            damageFound = found;
+            soundness = int(sound ? Soundness::Sound : Soundness::Damaged);
+        };
+        try {
+            pageChecker = std::thread(check);
+        } catch (const std::system_error &) {
+            check(); // no thread to be had: the open waits for the check
+        }
+    }
+
+    void finishPageCheck()
+    {
+        if (pageChecker.joinable())
+            pageChecker.join();
+    }
+
+    // Writes wait for the check; false with 46 when it found damage.
+    bool checkSound()
+    {
+        finishPageCheck();
+        if (soundness == int(Soundness::Damaged)) {
+            Errors::set(Errors::KeysMustBeRebuilt);
+            return false;
+        }
+        return true;
+    }
+
     QString columns;
 
     Impl(const FileDecl &d, RecordAccess &b) : decl(d), buffer(b), columns(columnList(d))
@@ -825,7 +1022,8 @@ struct KeyedFile::Impl {
     void finalizeAll()
     {
         cursor = nullptr;
-        for (Stmt *s : {&insertStmt, &updateStmt, &deleteStmt, &getStmt, &countStmt, &seqFirst, &seqAfter})
+        for (Stmt *s : {&insertStmt, &updateStmt, &deleteStmt, &getStmt, &countStmt, &seqFirst, &seqAfter,
+                        &savepointStmt, &releaseStmt, &undoStmt, &existsStmt})
             s->finalize();
         for (Stmt &s : keyFirst)
             s.finalize();
@@ -863,6 +1061,9 @@ struct KeyedFile::Impl {
 
     void closeDb()
     {
+        stopPageCheck = true;
+        finishPageCheck();
+        soundness = int(Soundness::Sound);
         finishCheckpoint();
         finalizeAll();
         if (db)
@@ -942,10 +1143,75 @@ struct KeyedFile::Impl {
             Errors::set(Errors::AccessDenied);
             return false;
         }
-        return true;
+        return checkSound();
     }
 
     void wrote() { ++writes; }
+
+    // Every write checks that it changed exactly the records it meant to, one record and
+    // nothing else in the file (a trigger that another program put in while the file is
+    // open could do more, or nothing); it runs inside a savepoint of its own, so that a
+    // write that did otherwise is undone and reported as failed.
+    sqlite3_int64 changesBefore = 0;
+    Stmt savepointStmt, releaseStmt, undoStmt;
+
+    bool runFixed(Stmt &st, const char *sql)
+    {
+        sqlite3_stmt *s = prepare(st, [sql] { return QString::fromLatin1(sql); });
+        const int rc = s ? sqlite3_step(s) : sqlite3_errcode(db);
+        if (s)
+            sqlite3_reset(s);
+        return rc == SQLITE_DONE;
+    }
+    bool startWrite()
+    {
+        if (!runFixed(savepointStmt, "SAVEPOINT trv_write")) {
+            setDriverError(db, sqlite3_errcode(db));
+            return false;
+        }
+        changesBefore = sqlite3_total_changes64(db);
+        return true;
+    }
+    bool changedOnly(int records) const
+    {
+        return sqlite3_changes64(db) == records && sqlite3_total_changes64(db) - changesBefore == records;
+    }
+    // Keeps or undoes the write and ends its savepoint (outside a transaction that commits
+    // it); false with the driver's error when that fails.
+    bool finishWrite(bool keep)
+    {
+        const Errors::Saved before = Errors::save();
+        if (!keep)
+            runFixed(undoStmt, "ROLLBACK TO trv_write");
+        if (!runFixed(releaseStmt, "RELEASE trv_write")) {
+            setDriverError(db, sqlite3_errcode(db));
+            if (!transaction && !sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        before.restore();
+        return keep;
+    }
+    Stmt existsStmt;
+    bool exists(qint64 position)
+    {
+        sqlite3_stmt *s = prepare(existsStmt, [&] {
+            return QStringLiteral("SELECT 1 FROM ") + quoted(decl.label) + QStringLiteral(" WHERE ")
+                + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" = ?1");
+        });
+        if (!s)
+            return false;
+        sqlite3_bind_int64(s, 1, position);
+        const bool found = sqlite3_step(s) == SQLITE_ROW;
+        sqlite3_reset(s);
+        return found;
+    }
+    void refuseUnexpectedChange()
+    {
+        finishWrite(false);
+        haveCurrent = false;
+        Errors::setFileError(SQLITE_MISMATCH, QStringLiteral("the file did not take the change as it was asked to"));
+    }
 
     // Takes the OS share locks for `openMode`; false and error 32 when refused.
     bool takeShareLocks(int openMode, bool mayCreateLock)
@@ -1001,7 +1267,9 @@ struct KeyedFile::Impl {
 
     // `alone`: no other process can write to the file meanwhile, so that other connections
     // of ours read what `conn` reads.
+    int checkBeforeUse(const QString &path);
     int validate(sqlite3 *conn, bool alone);
+    int checkSchemaIsOurs(sqlite3 *conn);
     int checkKeys(sqlite3 *conn, bool alone);
     void runCountJobs(sqlite3 *conn, std::vector<CountJob> &jobs, std::atomic<size_t> &next, KeyTally &tally) const;
     bool rebuildInPlace(sqlite3 *conn, bool alone);
@@ -1010,6 +1278,113 @@ struct KeyedFile::Impl {
     bool stepCursor();
     bool seekCursor();
 };
+
+// Checks the file at `path` on a connection that changes nothing: 0, 47, 46, or 90 (set
+// with its text). A log left beside a file that no opener of ours holds (a crash's, or one
+// copied there with another file) is checked together with the file, in full, before any
+// connection of ours can copy it into the file; both are set aside as copies first, and
+// when the check fails they are put back as they were and the open fails in words.
+int KeyedFile::Impl::checkBeforeUse(const QString &path)
+{
+    const QString log = path + QStringLiteral("-wal");
+    const QString index = path + QStringLiteral("-shm");
+    const bool strayLog = QFileInfo(log).size() > 0 && !lock.heldByOthers(OpenByte);
+    const bool hadLog = QFileInfo::exists(log);
+    const bool hadIndex = QFileInfo::exists(index);
+    SetAside aside;
+    if (strayLog && !aside.keep({path, log})) {
+        Errors::setFileError(SQLITE_CANTOPEN,
+                             QStringLiteral("a log of changes lies beside the file, and no copy of the two could be "
+                                            "set aside before it is applied"));
+        return Errors::FileSystemError;
+    }
+    sqlite3 *conn = nullptr;
+    int rc = openChecking(QFile::encodeName(path), &conn);
+    int result = 0;
+    if (rc != SQLITE_OK) {
+        const bool denied = (rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_PERM;
+        if (denied) {
+            result = Errors::AccessDenied;
+        } else {
+            setDriverError(conn, rc);
+            result = Errors::FileSystemError;
+        }
+    } else {
+        sqlite3_busy_timeout(conn, DefaultBusyMs);
+        sqlite3_extended_result_codes(conn, 1);
+        // Checked inside one read transaction so that a writer elsewhere cannot change the
+        // file between the counts.
+        if (exec(conn, QStringLiteral("BEGIN")) != SQLITE_OK) {
+            setDriverError(conn, sqlite3_errcode(conn));
+            result = Errors::FileSystemError;
+        } else {
+            result = validate(conn, soleWriter);
+            QString found;
+            if (result == 0 && strayLog && (logShortensFile(conn, path) || !checkPages(conn, found, nullptr)))
+                result = Errors::KeysMustBeRebuilt;
+            exec(conn, QStringLiteral("COMMIT"));
+        }
+    }
+    sqlite3_close_v2(conn);
+    if (result != 0 && strayLog) {
+        aside.restoreChanged();
+        Errors::setFileError(SQLITE_CORRUPT,
+                             QStringLiteral("a log of changes lies beside it (%1) that does not make a sound collection "
+                                            "with it; the log may belong to another file, or one of the two is "
+                                            "damaged, so it was not applied")
+                                 .arg(QFileInfo(log).fileName()));
+        result = Errors::FileSystemError;
+    }
+    // A connection that reads a file in write-ahead mode makes its log and index files;
+    // after a failed check nothing of the kind is left that was not there before.
+    if (result != 0 && !lock.heldByOthers(OpenByte)) {
+        if (!hadLog)
+            QFile::remove(log);
+        if (!hadIndex)
+            QFile::remove(index);
+    }
+    return result;
+}
+
+// Every object of the file's schema must be one of ours: the table of the declaration as
+// this store writes it, SQLite's counter of positions, and indexes of the table named as
+// keys (whether each key's definition is right is the key check's matter). Anything else,
+// a trigger, a view, another table or index, is 47: a file that runs SQL of its own or
+// refuses records of the declaration is not a keyed file.
+int KeyedFile::Impl::checkSchemaIsOurs(sqlite3 *conn)
+{
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(conn, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &s, nullptr) != SQLITE_OK) {
+        setDriverError(conn, sqlite3_errcode(conn));
+        return Errors::FileSystemError;
+    }
+    const QString table = tableSql(decl);
+    const QString counter = QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)");
+    bool haveTable = false;
+    bool ours = true;
+    int rc;
+    while (ours && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto text = [s](int column) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, column)));
+        };
+        const QString type = text(0), name = text(1), tableName = text(2), sql = text(3);
+        if (type == QLatin1String("table") && name == decl.label && tableName == decl.label && sql == table) {
+            haveTable = true;
+        } else if (type == QLatin1String("table") && name == QLatin1String("sqlite_sequence") && sql == counter) {
+        } else if (type == QLatin1String("index") && tableName == decl.label
+                   && std::any_of(decl.keys.cbegin(), decl.keys.cend(), [&](const KeyDecl &k) { return k.name == name; })) {
+        } else {
+            ours = false;
+        }
+    }
+    if (ours && rc != SQLITE_DONE) {
+        setDriverError(conn, rc);
+        sqlite3_finalize(s);
+        return Errors::FileSystemError;
+    }
+    sqlite3_finalize(s);
+    return ours && haveTable ? 0 : Errors::InvalidRecordDeclaration;
+}
 
 // Returns 0, 47 (not a file of this declaration) or 46 (keys damaged); 90 is set directly.
 int KeyedFile::Impl::validate(sqlite3 *conn, bool alone)
@@ -1035,34 +1410,9 @@ int KeyedFile::Impl::validate(sqlite3 *conn, bool alone)
     sqlite3_finalize(s);
     if (appId != ApplicationId || version != LayoutVersion)
         return Errors::InvalidRecordDeclaration;
+    if (const int schema = checkSchemaIsOurs(conn))
+        return schema;
 
-    // The table: the position column, then every field with its type, in order.
-    const QByteArray info = (QStringLiteral("PRAGMA table_info(") + quoted(decl.label) + QLatin1Char(')')).toUtf8();
-    s = nullptr;
-    if (sqlite3_prepare_v2(conn, info.constData(), -1, &s, nullptr) != SQLITE_OK) {
-        setDriverError(conn, sqlite3_errcode(conn));
-        return Errors::FileSystemError;
-    }
-    int column = 0;
-    bool matches = true;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        const QString colName = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)));
-        const QString colType = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 2))).toUpper();
-        if (column == 0) {
-            matches = matches && colName == QLatin1String(PositionColumn) && colType == QLatin1String("INTEGER")
-                && sqlite3_column_int(s, 5) == 1;
-        } else if (column <= decl.fields.size()) {
-            const FieldDecl &f = decl.fields.at(column - 1);
-            matches = matches && colName.compare(f.name, Qt::CaseInsensitive) == 0
-                && colType == (f.type == FieldType::String ? QLatin1String("TEXT") : QLatin1String("INTEGER"));
-        } else {
-            matches = false;
-        }
-        ++column;
-    }
-    sqlite3_finalize(s);
-    if (!matches || column != decl.fields.size() + 1)
-        return Errors::InvalidRecordDeclaration;
     return checkKeys(conn, alone);
 }
 
@@ -1118,22 +1468,25 @@ int KeyedFile::Impl::checkKeys(sqlite3 *conn, bool alone)
             sqlite3_finalize(s);
             return Errors::FileSystemError;
         }
-        if (sqlite3_column_type(s, 0) == SQLITE_INTEGER) {
+        // An empty table (no least position) is counted at once; the span is taken without
+        // sign, since positions of another tool's making may lie anywhere.
+        const bool empty = sqlite3_column_type(s, 0) != SQLITE_INTEGER;
+        if (!empty) {
             first = sqlite3_column_int64(s, 0);
             last = sqlite3_column_int64(s, 1);
         }
         sqlite3_finalize(s);
-        if (last - first < ParallelCountSpan)
+        if (empty || quint64(last) - quint64(first) < quint64(ParallelCountSpan))
             threads = 1;
     }
     if (threads > 1) {
         // Two ranges a connection, so that one slowed down holds the others up less.
         const int ranges = threads * 2;
-        const qint64 share = (last - first) / ranges + 1;
+        const quint64 share = (quint64(last) - quint64(first)) / quint64(ranges) + 1;
         for (int r = 0; r < ranges; ++r) {
             CountJob job;
-            job.from = first + r * share;
-            job.to = r + 1 == ranges ? last : job.from + share - 1;
+            job.from = qint64(quint64(first) + quint64(r) * share);
+            job.to = r + 1 == ranges ? last : qint64(quint64(job.from) + share - 1);
             jobs.push_back(job);
         }
     } else {
@@ -1159,8 +1512,7 @@ int KeyedFile::Impl::checkKeys(sqlite3 *conn, bool alone)
             helpers.emplace_back([this, &file, &jobs, &next, &tally = tallies[size_t(t)]] {
                 // A helper that cannot connect leaves its share to the others.
                 sqlite3 *helper = nullptr;
-                if (openConnection(file, &helper) == SQLITE_OK) {
-                    registerCollations(helper);
+                if (openChecking(file, &helper) == SQLITE_OK) {
                     sqlite3_busy_timeout(helper, DefaultBusyMs);
                     if (sqlite3_exec(helper, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
                         runCountJobs(helper, jobs, next, tally);
@@ -1429,10 +1781,9 @@ void KeyedFile::create()
     const QString tmpPath = tmp.fileName();
     tmp.close();
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(tmpPath).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = connect(QFile::encodeName(tmpPath), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db);
     bool ok = rc == SQLITE_OK;
     if (ok) {
-        registerCollations(db);
         const QString schema = QStringLiteral("PRAGMA page_size = %3; PRAGMA application_id = %1; PRAGMA user_version = %2; ")
                                    .arg(ApplicationId)
                                    .arg(LayoutVersion)
@@ -1451,12 +1802,7 @@ void KeyedFile::create()
         ok = false;
     }
     if (ok) {
-        removeSideFiles(path);
-        QFile::remove(path);
-        setCreatedPermissions(tmpPath);
-        ok = QFile::rename(tmpPath, path);
-        if (!ok)
-            Errors::set(Errors::AccessDenied);
+        ok = replaceFile(tmpPath, path);
     }
     if (!ok) {
         QFile::remove(tmpPath);
@@ -1486,6 +1832,21 @@ void KeyedFile::open(int mode)
     if (!ok)
         return;
 
+    // The file is checked on a connection that changes nothing, so that a failed open
+    // leaves the file and everything beside it as it was; only a file that passes gets the
+    // connection that works on it.
+    const int check = d->checkBeforeUse(path);
+    if (check != 0) {
+        if (check != Errors::FileSystemError)
+            Errors::set(check);
+        // A file that is not a keyed file keeps no lock file of ours beside it.
+        if (check == Errors::InvalidRecordDeclaration)
+            d->lock.releaseAndRemove();
+        else
+            d->lock.release();
+        return;
+    }
+
     sqlite3 *db = nullptr;
     // Readers connect for reading and writing too (this store refuses their writes): only
     // such a connection, closing last, tidies the write-ahead log files away. One thread
@@ -1507,21 +1868,11 @@ void KeyedFile::open(int mode)
         Errors::set(Errors::AccessDenied);
         return;
     }
-    registerCollations(db);
     sqlite3_busy_timeout(db, DefaultBusyMs);
     sqlite3_extended_result_codes(db, 1);
 
-    // Checked inside one read transaction so that a writer elsewhere cannot change the
-    // file between the counts.
     int result = 0;
-    if (exec(db, QStringLiteral("BEGIN")) != SQLITE_OK) {
-        setDriverError(db, sqlite3_errcode(db));
-        result = Errors::FileSystemError;
-    } else {
-        result = d->validate(db, d->soleWriter);
-        exec(db, QStringLiteral("COMMIT"));
-    }
-    if (result == 0 && write) {
+    if (write) {
         if (exec(db, QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL")) != SQLITE_OK) {
             setDriverError(db, sqlite3_errcode(db));
             result = Errors::FileSystemError;
@@ -1531,17 +1882,13 @@ void KeyedFile::open(int mode)
             sqlite3_wal_hook(db, &Impl::committed, d.get());
         }
     }
+    // The file is read, not mapped: a file that another program cuts short then gives a
+    // read error instead of a fault that ends the program.
     if (result == 0)
-        exec(db, QStringLiteral("PRAGMA cache_size = -131072; PRAGMA temp_store = MEMORY; PRAGMA mmap_size = 1073741824"));
+        exec(db, QStringLiteral("PRAGMA cache_size = -131072; PRAGMA temp_store = MEMORY"));
     if (result != 0) {
-        if (result != Errors::FileSystemError)
-            Errors::set(result);
         sqlite3_close_v2(db);
-        // A file that is not a keyed file keeps no lock file of ours beside it.
-        if (result == Errors::InvalidRecordDeclaration)
-            d->lock.releaseAndRemove();
-        else
-            d->lock.release();
+        d->lock.release();
         return;
     }
     d->db = db;
@@ -1555,8 +1902,18 @@ void KeyedFile::open(int mode)
     d->readStarted = false;
     d->keyFirst = std::vector<Stmt>(size_t(d->decl.keys.size()));
     d->keyAfter = std::vector<Stmt>(size_t(d->decl.keys.size()));
+    d->startPageCheck();
     Errors::clear();
 }
+
+KeyedFile::Soundness KeyedFile::soundness() const { return Soundness(d->soundness.load()); }
+
+QString KeyedFile::damage() const
+{
+    return d->soundness == int(Soundness::Damaged) ? d->damageFound : QString();
+}
+
+void KeyedFile::waitForCheck() { d->finishPageCheck(); }
 
 void KeyedFile::close()
 {
@@ -1621,7 +1978,6 @@ void KeyedFile::copy(const QString &target)
             sqlite3_close_v2(src);
             return;
         }
-        registerCollations(src);
         sqlite3_busy_timeout(src, DefaultBusyMs);
     } else {
         d->releaseRead();
@@ -1635,7 +1991,7 @@ void KeyedFile::copy(const QString &target)
     tmp.close();
     sqlite3 *dst = nullptr;
     if (ok) {
-        int rc = sqlite3_open_v2(QFile::encodeName(tmpPath).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        int rc = connect(QFile::encodeName(tmpPath), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &dst);
         if (rc == SQLITE_OK) {
             sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
             if (b) {
@@ -1662,12 +2018,7 @@ void KeyedFile::copy(const QString &target)
     if (src != d->db)
         sqlite3_close_v2(src);
     if (ok) {
-        removeSideFiles(dest);
-        QFile::remove(dest);
-        setCreatedPermissions(tmpPath);
-        ok = QFile::rename(tmpPath, dest);
-        if (!ok)
-            Errors::set(Errors::AccessDenied);
+        ok = replaceFile(tmpPath, dest);
     }
     if (!ok) {
         QFile::remove(tmpPath);
@@ -1727,11 +2078,8 @@ bool KeyedFile::Impl::rebuildFile(sqlite3 *conn, const QString &path)
     tmp.close();
     QFile::remove(tmpPath);
     sqlite3 *fresh = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(tmpPath).constData(), &fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                              nullptr)
-        == SQLITE_OK;
+    bool ok = connect(QFile::encodeName(tmpPath), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &fresh) == SQLITE_OK;
     if (ok) {
-        registerCollations(fresh);
         ok = exec(fresh, QStringLiteral("PRAGMA page_size = %3; PRAGMA application_id = %1; PRAGMA user_version = %2")
                              .arg(ApplicationId)
                              .arg(LayoutVersion)
@@ -1774,9 +2122,8 @@ bool KeyedFile::Impl::rebuildFile(sqlite3 *conn, const QString &path)
     }
     sqlite3_close_v2(conn);
     if (ok) {
-        ok = sqlite3_open_v2(QFile::encodeName(tmpPath).constData(), &fresh, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        ok = connect(QFile::encodeName(tmpPath), SQLITE_OPEN_READWRITE, &fresh) == SQLITE_OK;
         if (ok) {
-            registerCollations(fresh);
             ok = exec(fresh, QStringLiteral("BEGIN")) == SQLITE_OK && createIndexes(fresh)
                 && exec(fresh, QStringLiteral("COMMIT")) == SQLITE_OK
                 && exec(fresh, QStringLiteral("PRAGMA journal_mode = WAL")) == SQLITE_OK;
@@ -1787,12 +2134,7 @@ bool KeyedFile::Impl::rebuildFile(sqlite3 *conn, const QString &path)
             ok = false;
     }
     if (ok) {
-        removeSideFiles(path);
-        setCreatedPermissions(tmpPath);
-        QFile::remove(path);
-        ok = QFile::rename(tmpPath, path);
-        if (!ok)
-            Errors::set(Errors::AccessDenied);
+        ok = replaceFile(tmpPath, path);
     }
     if (!ok) {
         QFile::remove(tmpPath);
@@ -1827,14 +2169,13 @@ void KeyedFile::buildKeys()
     if (!sole)
         return;
     sqlite3 *conn = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &conn, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = connect(QFile::encodeName(path), SQLITE_OPEN_READWRITE, &conn);
     if (rc != SQLITE_OK) {
         setDriverError(conn, rc);
         sqlite3_close_v2(conn);
         d->lock.release();
         return;
     }
-    registerCollations(conn);
     sqlite3_busy_timeout(conn, DefaultBusyMs);
 
     // The table must be a table of this declaration; only its keys are rebuilt.
@@ -1977,15 +2318,24 @@ void KeyedFile::add()
         setDriverError(d->db, sqlite3_errcode(d->db));
         return;
     }
+    if (!d->startWrite())
+        return;
     d->bindFields(s);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     if (rc != SQLITE_DONE) {
         setDriverError(d->db, rc);
+        d->finishWrite(false);
         return;
     }
     d->wrote();
+    if (!d->changedOnly(1)) {
+        d->refuseUnexpectedChange();
+        return;
+    }
+    if (!d->finishWrite(true))
+        return;
     d->pos = sqlite3_last_insert_rowid(d->db);
     d->haveCurrent = true;
     d->currentGone = false;
@@ -2013,6 +2363,8 @@ void KeyedFile::put()
         setDriverError(d->db, sqlite3_errcode(d->db));
         return;
     }
+    if (!d->startWrite())
+        return;
     d->bindFields(s);
     sqlite3_bind_int64(s, d->decl.fields.size() + 1, d->pos);
     const int rc = sqlite3_step(s);
@@ -2020,15 +2372,23 @@ void KeyedFile::put()
     sqlite3_clear_bindings(s);
     if (rc != SQLITE_DONE) {
         setDriverError(d->db, rc);
+        d->finishWrite(false);
         return;
     }
     d->wrote();
-    if (sqlite3_changes(d->db) == 0) {
+    if (sqlite3_changes(d->db) == 0 && d->changedOnly(0) && !d->exists(d->pos)) {
+        d->finishWrite(false);
         d->haveCurrent = false;
         d->currentGone = true;
         Errors::set(Errors::RecordNotFound);
         return;
     }
+    if (!d->changedOnly(1)) {
+        d->refuseUnexpectedChange();
+        return;
+    }
+    if (!d->finishWrite(true))
+        return;
     Errors::clear();
 }
 
@@ -2049,15 +2409,24 @@ void KeyedFile::deleteRecord()
         setDriverError(d->db, sqlite3_errcode(d->db));
         return;
     }
+    if (!d->startWrite())
+        return;
     sqlite3_bind_int64(s, 1, d->pos);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) {
         setDriverError(d->db, rc);
+        d->finishWrite(false);
         return;
     }
     d->wrote();
     const bool existed = sqlite3_changes(d->db) > 0;
+    if (!d->changedOnly(existed ? 1 : 0)) {
+        d->refuseUnexpectedChange();
+        return;
+    }
+    if (!d->finishWrite(true))
+        return;
     d->haveCurrent = false;
     d->currentGone = true;
     if (!existed) {
@@ -2077,6 +2446,8 @@ void KeyedFile::begin(int waitSeconds)
         Errors::set(Errors::TransactionActive);
         return;
     }
+    if (d->writable && !d->checkSound())
+        return;
     d->releaseRead();
     sqlite3_busy_timeout(d->db, waitSeconds > 0 ? waitSeconds * 1000 : 0);
     const int rc = sqlite3_exec(d->db, d->writable ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);

@@ -72,6 +72,14 @@ public:
                                       // positions kept; open or closed, not in a transaction
     void buildKeys();                 // rebuild every key from the records
 
+    // The full check of every page and key, which an open starts on a connection of its own
+    // because it takes longer than an open may: reading goes on meanwhile, writes wait for
+    // it, and once it has found damage they are refused with 46 (buildKeys() repairs).
+    enum class Soundness { Checking, Sound, Damaged };
+    Soundness soundness() const;
+    QString damage() const;           // what the check found, in SQLite's words
+    void waitForCheck();
+
     qint64 records();                 // number of records in the file
     QString sendCommand(const QString &command); // driver command text; the reply
 

@@ -223,6 +223,9 @@ private slots:
     void widthCutAndStoredForm();
     void copy();
     void readOnlyAccess();
+    void writesChangeOnlyWhatTheyMeant_data();
+    void writesChangeOnlyWhatTheyMeant();
+    void fileCutShortUnderAReader();
     void driverCommands();
     void readableByOtherTools();
     void sharingBetweenProcesses_data();
@@ -1217,6 +1220,92 @@ void TestKeyedFile::readOnlyAccess()
     // Readers leave no log files beside the collection.
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("-shm")));
+}
+
+void TestKeyedFile::writesChangeOnlyWhatTheyMeant_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("an add that adds nothing") << QStringLiteral("BEFORE INSERT ON ITEMS BEGIN SELECT RAISE(IGNORE); END")
+                                              << QStringLiteral("add");
+    QTest::newRow("an add that deletes the others")
+        << QStringLiteral("AFTER INSERT ON ITEMS BEGIN DELETE FROM ITEMS WHERE POSITION <> NEW.POSITION; END")
+        << QStringLiteral("add");
+    QTest::newRow("a rewrite that rewrites the others")
+        << QStringLiteral("AFTER UPDATE ON ITEMS BEGIN UPDATE ITEMS SET NOTE = 'x' WHERE POSITION <> NEW.POSITION; END")
+        << QStringLiteral("put");
+    QTest::newRow("a rewrite that rewrites nothing")
+        << QStringLiteral("BEFORE UPDATE ON ITEMS BEGIN SELECT RAISE(IGNORE); END") << QStringLiteral("put");
+    QTest::newRow("a delete that adds one") << QStringLiteral("AFTER DELETE ON ITEMS BEGIN INSERT INTO ITEMS (CODE) VALUES ('z'); END")
+                                            << QStringLiteral("delete");
+}
+
+// Another program puts a trigger into a file that is open here (the open refuses a file
+// that has one). A write that then changes other than the one record it meant to is
+// undone and fails; nothing in the file changes.
+void TestKeyedFile::writesChangeOnlyWhatTheyMeant()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, operation);
+    const QString path = freshPath(QStringLiteral("trigger"));
+    Store s(path);
+    QVERIFY(s.make({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    const char *const everything = "SELECT POSITION || ':' || NAME || ':' || CODE || ':' || NOTE FROM ITEMS ORDER BY POSITION";
+    QStringList before;
+    {
+        Raw raw(path, true);
+        QVERIFY(raw.exec((QStringLiteral("CREATE TRIGGER T ") + trigger).toUtf8().constData()));
+        before = raw.column(everything);
+    }
+    for (bool inTransaction : {false, true}) {
+        if (inTransaction)
+            s.file.begin(1);
+        s.file.get(2);
+        s.rec.NAME = QStringLiteral("changed");
+        if (operation == QLatin1String("add"))
+            s.file.add();
+        else if (operation == QLatin1String("put"))
+            s.file.put();
+        else
+            s.file.deleteRecord();
+        QCOMPARE(Errors::code(), int(Errors::FileSystemError));
+        QCOMPARE(Errors::fileText(), QStringLiteral("the file did not take the change as it was asked to"));
+        if (inTransaction)
+            s.file.rollback();
+        Raw raw(path, true);
+        QCOMPARE(raw.column(everything), before);
+    }
+}
+
+// Another program cuts the open file short: reading what is gone fails with an error in
+// words, where a mapped file would end the program with SIGBUS.
+void TestKeyedFile::fileCutShortUnderAReader()
+{
+    const QString path = freshPath(QStringLiteral("cut"));
+    Store s(path);
+    QStringList names;
+    for (int i = 0; i < 3000; ++i)
+        names << QStringLiteral("n%1").arg(i);
+    QVERIFY(s.make(names, true));
+    for (qint64 i = 1; i <= 3000; ++i) {
+        s.file.get(i);
+        s.rec.NOTE = QString(40, QLatin1Char('x'));
+        s.file.put();
+    }
+    s.file.close();
+    s.file.open(0x22);
+    s.file.waitForCheck();
+    s.file.setToStart();
+    s.file.next();
+    QCOMPARE(Errors::code(), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("20000"), path}), 0);
+    QStringList read = s.readAll();
+    QVERIFY(!read.isEmpty());
+    QCOMPARE(read.last(), QStringLiteral("<error %1>").arg(int(Errors::FileSystemError)));
+    QVERIFY(!Errors::fileText().isEmpty());
+    s.file.get(2999);
+    QCOMPARE(Errors::code(), int(Errors::FileSystemError));
+    s.file.close();
 }
 
 void TestKeyedFile::driverCommands()
