@@ -2446,8 +2446,6 @@ void KeyedFile::begin(int waitSeconds)
         Errors::set(Errors::TransactionActive);
         return;
     }
-    if (d->writable && !d->checkSound())
-        return;
     d->releaseRead();
     sqlite3_busy_timeout(d->db, waitSeconds > 0 ? waitSeconds * 1000 : 0);
     const int rc = sqlite3_exec(d->db, d->writable ? "BEGIN IMMEDIATE" : "BEGIN", nullptr, nullptr, nullptr);

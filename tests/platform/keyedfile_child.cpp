@@ -4,6 +4,9 @@
 //   keyedfile_child hold PATH MODE    open, report "open CODE", then obey stdin lines:
 //                                      "add NAME", "begin", "commit", "records", "quit"
 //   keyedfile_child try PATH MODE     open, report "open CODE RECORDS", close
+//   keyedfile_child create PATH 0     create the file anew, report "done CODE"
+//   keyedfile_child rebuild PATH 0    rebuild its keys, report "done CODE"
+//   keyedfile_child copy PATH TARGET  copy the file to TARGET, report "done CODE"
 //   keyedfile_child crash PATH N      commit N records "C1".."CN", then begin, rename
 //                                      record 1, delete record 2, add records until
 //                                      killed; "inside" once the transaction is under way
@@ -32,7 +35,7 @@ std::string code() { return std::to_string(Errors::code()); }
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: keyedfile_child hold|try|crash PATH ARG\n");
+        std::fprintf(stderr, "usage: keyedfile_child hold|try|create|rebuild|copy|crash PATH ARG\n");
         return 2;
     }
     const std::string command = argv[1];
@@ -40,6 +43,17 @@ int main(int argc, char **argv)
     KeyedFile file(itemDeclaration(), item);
     file.setName(QString::fromLocal8Bit(argv[2]));
     const int arg = int(std::strtol(argv[3], nullptr, 0));
+
+    if (command == "create" || command == "rebuild" || command == "copy") {
+        if (command == "create")
+            file.create();
+        else if (command == "rebuild")
+            file.buildKeys();
+        else
+            file.copy(QString::fromLocal8Bit(argv[3]));
+        say("done " + code());
+        return 0;
+    }
 
     if (command == "try") {
         file.open(arg);

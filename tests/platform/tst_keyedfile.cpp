@@ -234,6 +234,8 @@ private slots:
     void secondProcessSeesTheLock();
     void beginWaitsForBusyFile();
     void killedWriterLosesOnlyItsTransaction();
+    void killedWhileAFileIsPutInPlace_data();
+    void killedWhileAFileIsPutInPlace();
 };
 
 void TestKeyedFile::keyOrder_data()
@@ -1530,6 +1532,89 @@ void TestKeyedFile::killedWriterLosesOnlyItsTransaction()
     s.file.add();
     QCOMPARE(Errors::code(), 0);
     QVERIFY(s.file.position() > 50);
+}
+
+void TestKeyedFile::killedWhileAFileIsPutInPlace_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("creating a file over an old one") << QStringLiteral("create");
+    QTest::newRow("rebuilding a file whose key pages are damaged") << QStringLiteral("rebuild");
+    QTest::newRow("copying a file over another") << QStringLiteral("copy");
+}
+
+// A second process creates, rebuilds or copies a file and is killed at each step of it in
+// turn, before and after every sync, rename and removal, until it runs to its end. After
+// every kill the name holds the old file or the new one, whole.
+void TestKeyedFile::killedWhileAFileIsPutInPlace()
+{
+    QFETCH(QString, command);
+    const QString dir = TestSupport::tempPath(QStringLiteral("kill-%1").arg(command));
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/file.TRV");
+    const QString target = dir + QStringLiteral("/target.TRV");
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    const QStringList others{QStringLiteral("x"), QStringLiteral("y")};
+    const QString checked = command == QLatin1String("copy") ? target : path;
+    auto prepare = [&] {
+        for (const QString &f : QDir(dir).entryList(QDir::Files))
+            QFile::remove(dir + QLatin1Char('/') + f);
+        {
+            Store s(path);
+            if (!s.make(names))
+                return false;
+        }
+        if (command == QLatin1String("rebuild")) {
+            Raw raw(path);
+            const qint64 root = raw.number("SELECT rootpage FROM sqlite_schema WHERE name = 'BYNAME'");
+            const qint64 pageSize = raw.number("PRAGMA page_size");
+            sqlite3_close(raw.db);
+            raw.db = nullptr;
+            QFile f(path);
+            if (!f.open(QIODevice::ReadWrite) || !f.seek((root - 1) * pageSize))
+                return false;
+            f.write(QByteArray(int(pageSize), '\xA5'));
+        }
+        if (command == QLatin1String("copy")) {
+            Store t(target);
+            return t.make(others);
+        }
+        return true;
+    };
+    // What the name may hold after a kill: the old file or the new one.
+    const QList<QStringList> allowed = command == QLatin1String("create") ? QList<QStringList>{names, {}}
+        : command == QLatin1String("copy")                                ? QList<QStringList>{others, names}
+                                                                          : QList<QStringList>{names};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KEYEDFILE_KILLER));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+    int kills = 0;
+    for (int at = 1; at < 500; ++at) {
+        QVERIFY(prepare());
+        QProcess child;
+        env.insert(QStringLiteral("KEYEDFILE_KILL_AT"), QString::number(at));
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(KEYEDFILE_CHILD), {command, path, command == QLatin1String("copy") ? target : QStringLiteral("0")});
+        QVERIFY(child.waitForFinished(30000));
+        const bool killed = child.exitStatus() == QProcess::CrashExit;
+        if (!killed)
+            QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QStringLiteral("done 0"));
+        Store s(checked);
+        s.file.open(0x22);
+        if (Errors::code() == Errors::KeysMustBeRebuilt && command == QLatin1String("rebuild") && killed) {
+            s.file.buildKeys();
+            s.file.open(0x22);
+        }
+        QVERIFY2(Errors::code() == 0, qPrintable(QStringLiteral("killed at step %1: open %2").arg(at).arg(Errors::code())));
+        const QStringList held = s.readAll();
+        QVERIFY2(allowed.contains(held), qPrintable(QStringLiteral("killed at step %1: %2").arg(at).arg(held.join(QLatin1Char(',')))));
+        if (!killed) {
+            QCOMPARE(held, allowed.last());
+            QVERIFY2(kills > 3, "the process ran to its end before it reached the steps of putting the file in place");
+            return;
+        }
+        ++kills;
+    }
+    QFAIL("the process never ran to its end");
 }
 
 QTEST_GUILESS_MAIN(TestKeyedFile)
