@@ -104,19 +104,25 @@ CatalogueWindow::CatalogueWindow()
 
     // Menu bar.
     c.push_back(menu(C::FILE, "?FILE", "&File"));
-    c.push_back(item(C::FILENEW, "?FILENEW", C::FILE, "&Create New File..."));
-    c.push_back(item(C::FILEOPEN, "?FILEOPEN", C::FILE, "&Open Existing File ..."));
-    c.push_back(item(C::FILESAVEAS, "?FILESAVEAS", C::FILE, "&Save File As ..."));
+    c.push_back(item(C::FILENEW, "?FILENEW", C::FILE, "&Create New File...").key(QStringLiteral("Ctrl+N")));
+    c.push_back(item(C::FILEOPEN, "?FILEOPEN", C::FILE, "&Open Existing File ...").key(QStringLiteral("Ctrl+O")));
+    c.push_back(item(C::FILESAVEAS, "?FILESAVEAS", C::FILE, "&Save File As ...").key(QStringLiteral("Ctrl+Shift+S")));
     c.push_back(separator(C::FILE));
-    c.push_back(item(C::FILEEXIT, "?FILEEXIT", C::FILE, "E&xit"));
+    c.push_back(ControlDecl(C::FILERECENT, QStringLiteral("?FILERECENT"), ControlKind::Menu)
+                    .in(C::FILE)
+                    .text(QStringLiteral("&Recent Files")));
+    for (int n = C::FILERECENT1; n <= C::FILERECENT5; ++n)
+        c.push_back(ControlDecl(n, QString(), ControlKind::Item).in(C::FILERECENT).hidden());
+    c.push_back(separator(C::FILE));
+    c.push_back(item(C::FILEEXIT, "?FILEEXIT", C::FILE, "E&xit").key(QStringLiteral("Ctrl+Q")));
 
     c.push_back(menu(C::TRV, "?TRV", "&Keepsel"));
     c.push_back(item(C::TRVNEW, "?TRVNEW", C::TRV, "&Add\tCtrl A").key(QStringLiteral("Ctrl+A")));
     c.push_back(item(C::TRVDUPLICATE, "?TRVDUPLICATE", C::TRV, "&Copy"));
     c.push_back(item(C::TRVDELETE, "?TRVDELETE", C::TRV, "&Delete\tCtrl D").key(QStringLiteral("Ctrl+D")));
-    c.push_back(item(C::TRVSAVE, "?TRVSAVE", C::TRV, "&Save"));
+    c.push_back(item(C::TRVSAVE, "?TRVSAVE", C::TRV, "&Save").key(QStringLiteral("Ctrl+S")));
     c.push_back(item(C::TRVUNDO, "?TRVUNDO", C::TRV, "&Undo"));
-    c.push_back(item(C::TRVFIND, "?TRVFIND", C::TRV, "&Find"));
+    c.push_back(item(C::TRVFIND, "?TRVFIND", C::TRV, "&Find").key(QStringLiteral("Ctrl+F")));
 
     c.push_back(menu(C::REPORTS, "?REPORTS", "&Reports"));
     c.push_back(item(C::JUSTNAMEREPORT, "?JUSTNAMEREPORT", C::REPORTS, "Print Sorted by Name"));
@@ -141,7 +147,7 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(item(C::JUSTGIVENDATEREPORT, "?JUSTGIVENDATEREPORT", C::REPORTS, "Print Sorted by Date Given"));
 
     c.push_back(menu(C::HELP, "?HELP", "&Help"));
-    c.push_back(item(C::HELPCONTENTS, "?HELPCONTENTS", C::HELP, "&How to Use Trovella ..."));
+    c.push_back(item(C::HELPCONTENTS, "?HELPCONTENTS", C::HELP, "&How to Use Trovella ...").key(QStringLiteral("F1")));
     c.push_back(item(C::HELPSEARCH, "?HELPSEARCH", C::HELP, "&Search Trovella Help..."));
     c.push_back(separator(C::HELP));
     c.push_back(item(C::HELPABOUT, "?HELPABOUT", C::HELP, "&About Trovella ..."));
@@ -258,6 +264,8 @@ void CatalogueWindow::startUp(const QString &fileToOpen)
     setUndoEnabled(false);
     selectTabNumber(Ctl::ALL);
 
+    showRecentFiles();
+
     // 7, 8.
     TROVELFILE = fileToOpen.isEmpty()
         ? Settings::get(QStringLiteral("CurrentFile"), QStringLiteral("TrovelFile"), QString(),
@@ -352,6 +360,10 @@ void CatalogueWindow::dispatch(Event event, int control)
             return;
         default:
             break;
+        }
+        if (control >= Ctl::FILERECENT1 && control <= Ctl::FILERECENT5) {
+            openRecentFile(control - Ctl::FILERECENT1 + 1);
+            return;
         }
         if (control >= Ctl::JUSTNAMEREPORT && control <= Ctl::JUSTGIVENDATEREPORT) {
             runReport(control);
@@ -522,7 +534,10 @@ void DISPLAYTROVEL(const QString &fileToOpen)
     CatalogueWindow window;
     window.open();
     window.startUp(fileToOpen);
-    TRVSPLASH();
+    // Without a collection (the first start, or a file that would not open) the user is
+    // asked for one at once: the splash gives way to that question.
+    if (window.fileIsOpen())
+        TRVSPLASH();
     window.run();
     // Nothing is saved on the way out: the file is closed as it stands.
     TROVEL::file().close();

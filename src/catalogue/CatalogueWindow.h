@@ -74,8 +74,12 @@ public:
             // controls the design leaves unnumbered: the Reports menu and the two help
             // items need a number to be addressed
             HELPCONTENTS = 610, HELPSEARCH = 611, REPORTS = 612,
+            // File > Recent Files and its items, the newest first
+            FILERECENT = 640, FILERECENT1 = 641, FILERECENT5 = 645,
         };
     };
+
+    static constexpr int RECENTCOUNT = 5; // collections File > Recent Files lists
 
     CatalogueWindow();
     ~CatalogueWindow() override;
@@ -126,6 +130,12 @@ public:
     void createNewFile();
     void openDifferentFile();
     void saveFileAs();
+    void openFile(const QString &path); // closes the open file and opens this one
+    void openRecentFile(int place);     // 1 the newest; a file no longer there is dropped
+    void rememberRecentFile(const QString &path);
+    void showRecentFiles();             // the Recent Files items as the settings list them
+    // Where file dialogs start: the open collection's folder, else the home folder.
+    QString dialogFolder() const;
     bool fileIsOpen() const;   // false after a cancelled Create a New File
     // True when a file is open; otherwise tells the user why the command does nothing.
     bool requireFile();

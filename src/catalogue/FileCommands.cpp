@@ -1,5 +1,5 @@
-// Opening a collection file and rebuilding the window for it, the three commands of the
-// File menu, and the settings file that remembers the last file.
+// Opening a collection file and rebuilding the window for it, the commands of the File
+// menu, Recent Files, and the settings file that remembers the last file.
 #include "CatalogueWindow.h"
 
 #include "platform/Clock.h"
@@ -20,14 +20,51 @@ const QString &fileFilter()
     return filter;
 }
 
-QString askForFile(FileDialogKind kind, const QString &title, const QString &start)
+// Where a file dialog starts: at `start` when its folder exists, else in `folder` (the
+// open collection's, or the home folder), never in the folder the program was started from.
+QString startingPlace(const QString &start, const QString &folder)
+{
+    const QString path = clipped(start);
+    if (path.isEmpty())
+        return folder;
+    const QFileInfo info(path);
+    if (info.isAbsolute() && info.absoluteDir().exists())
+        return path;
+    return QDir(folder).filePath(info.fileName());
+}
+
+QString askForFile(FileDialogKind kind, const QString &title, const QString &start,
+                   const QString &folder)
 {
     FileDialog dialog;
     dialog.kind = kind;
     dialog.title = title;
     dialog.filter = fileFilter();
-    dialog.startPath = clipped(start);
+    dialog.startPath = startingPlace(start, folder);
     return Dialogs::service().fileDialog(dialog);
+}
+
+// The Recent Files list: absolute paths of the last collections opened, newest first,
+// kept in the settings file as File1 ... File5.
+const QString recentSection = QStringLiteral("RecentFiles");
+const QString iniFile = QStringLiteral("Trovel.INI");
+
+QStringList recentFiles()
+{
+    QStringList files;
+    for (int k = 1; k <= CatalogueWindow::RECENTCOUNT; ++k) {
+        const QString path = Settings::get(recentSection, QStringLiteral("File%1").arg(k), QString(), iniFile);
+        if (!path.isEmpty() && !files.contains(path))
+            files << path;
+    }
+    return files;
+}
+
+void storeRecentFiles(const QStringList &files)
+{
+    for (int k = 1; k <= CatalogueWindow::RECENTCOUNT; ++k)
+        Settings::put(recentSection, QStringLiteral("File%1").arg(k),
+                      k <= files.size() ? files.at(k - 1) : QString(), iniFile);
 }
 
 // A name typed without an extension is given the collection file's own, ".TRV". When that
@@ -154,6 +191,64 @@ bool CatalogueWindow::fileIsOpen() const
     return fileOpen_;
 }
 
+QString CatalogueWindow::dialogFolder() const
+{
+    if (fileIsOpen())
+        return QFileInfo(clipped(TROVELFILE)).absolutePath();
+    return QDir::homePath();
+}
+
+void CatalogueWindow::showRecentFiles()
+{
+    const QStringList files = recentFiles();
+    for (int k = 1; k <= RECENTCOUNT; ++k) {
+        const int item = Ctl::FILERECENT1 + k - 1;
+        if (k <= files.size()) {
+            setText(item, QStringLiteral("&%1 ").arg(k) + QDir::toNativeSeparators(files.at(k - 1)));
+            unhide(item);
+        } else {
+            hide(item);
+        }
+    }
+    if (files.isEmpty())
+        disable(Ctl::FILERECENT);
+    else
+        enable(Ctl::FILERECENT);
+}
+
+void CatalogueWindow::rememberRecentFile(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList files = recentFiles();
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    storeRecentFiles(files.mid(0, RECENTCOUNT));
+    showRecentFiles();
+}
+
+void CatalogueWindow::openRecentFile(int place)
+{
+    QStringList files = recentFiles();
+    if (place < 1 || place > files.size())
+        return;
+    const QString path = files.at(place - 1);
+    if (!QFileInfo(path).isFile()) {
+        files.removeAt(place - 1);
+        storeRecentFiles(files);
+        showRecentFiles();
+        MessageBox box;
+        box.title = QStringLiteral("Recent Files");
+        box.text = QStringLiteral("The collection file\n") + QDir::toNativeSeparators(path)
+            + QStringLiteral("\nis no longer there: it may have been moved, renamed or deleted, "
+                             "or its disk is not attached.\n\nIt has been removed from Recent "
+                             "Files; the collection that is open stays open.");
+        box.icon = MessageIcon::Exclamation;
+        Dialogs::service().message(box);
+        return;
+    }
+    openFile(path);
+}
+
 void CatalogueWindow::OPENTROVEL()
 {
     // 1. The title names the file, whether or not it opens.
@@ -213,6 +308,7 @@ void CatalogueWindow::OPENTROVEL()
     // 6. Remember the file for the next start.
     Settings::put(QStringLiteral("CurrentFile"), QStringLiteral("TrovelFile"), clipped(TROVELFILE),
                   QStringLiteral("Trovel.INI"));
+    rememberRecentFile(clipped(TROVELFILE));
 
     // 7. Index and category tabs.
     buildIndex(true);
@@ -237,7 +333,7 @@ void CatalogueWindow::createNewFile()
 {
     const QString title = QStringLiteral("Create a New File");
     // 1.
-    QString chosen = askForFile(FileDialogKind::Save, title, TROVELFILE);
+    QString chosen = askForFile(FileDialogKind::Save, title, TROVELFILE, dialogFolder());
     if (chosen.isEmpty())
         return;
     chosen = withCollectionExtension(chosen, title);
@@ -278,9 +374,15 @@ void CatalogueWindow::createNewFile()
 
 void CatalogueWindow::openDifferentFile()
 {
-    const QString chosen = askForFile(FileDialogKind::Open, QStringLiteral("Open a Different File"), TROVELFILE);
+    const QString chosen = askForFile(FileDialogKind::Open, QStringLiteral("Open a Different File"),
+                                      TROVELFILE, dialogFolder());
     if (chosen.isEmpty())
         return;
+    openFile(chosen);
+}
+
+void CatalogueWindow::openFile(const QString &chosen)
+{
     // A file that cannot be opened leaves the collection shown open and as it was.
     if (fileIsOpen() && !sameFile(clipped(TROVELFILE), chosen) && !opensAsCollection(chosen)) {
         tellWhyNotOpened(chosen, QStringLiteral("opened"), clipped(TROVELFILE));
@@ -299,7 +401,7 @@ void CatalogueWindow::saveFileAs()
         return;
     const QString title = QStringLiteral("Save File As ...");
     // 1.
-    QString chosen = askForFile(FileDialogKind::Save, title, CHANGEFILE);
+    QString chosen = askForFile(FileDialogKind::Save, title, CHANGEFILE, dialogFolder());
     if (chosen.isEmpty())
         return;
     chosen = withCollectionExtension(chosen, title);

@@ -238,6 +238,12 @@ void sortFound(std::vector<IndexRow> &rows)
     rows.swap(sorted);
 }
 
+// The text find looks for: as typed, upper-cased under no case.
+QString searchedText(const QString &findString, bool noCase)
+{
+    return noCase ? upperText(clipped(findString)) : clipped(findString);
+}
+
 // Characters first..last (from 1) of `shown` that hold `needle`, or {0, 0}. Under no case
 // the needle is already upper-cased and the field is upper-cased character by character,
 // so that a character whose capital is longer (German sharp s) still maps back to its own
@@ -283,11 +289,8 @@ void CatalogueWindow::findEntries()
     const QString findText = fitted(QStringLiteral("Has \"") + clipped(FINDSTRING)
                                         + QLatin1Char('"'),
                                     24);
-    QString needle = clipped(FINDSTRING);
-    if (IGNORECASE == 1) {
-        needle = upperText(needle);
-        FINDSTRING = fitted(needle, FindWindow::FINDLENGTH);
-    }
+    // FINDSTRING keeps the text as the user typed it, for the next find to offer.
+    const QString needle = searchedText(FINDSTRING, IGNORECASE == 1);
 
     // The search reads the file itself, not the index, and leaves the record buffer (the
     // entry shown, with any edits not yet saved) as it is.
@@ -382,7 +385,7 @@ void CatalogueWindow::findEntries()
 
 void CatalogueWindow::markMatches()
 {
-    const QString needle = clipped(FINDSTRING);
+    const QString needle = searchedText(FINDSTRING, IGNORECASE == 1);
     if (needle.isEmpty())
         return;
     // In this order; the last field that holds the text keeps the focus.

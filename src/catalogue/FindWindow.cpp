@@ -51,7 +51,8 @@ void FindWindow::dispatch(Event event, int control)
     switch (event) {
     case Event::OpenWindow:
         setWindowIcon(logoImageName());
-        select(Ctl::FINDSTRING);
+        // The last find's text, selected, so that typing replaces it.
+        selectText(Ctl::FINDSTRING, 1, static_cast<int>(text(Ctl::FINDSTRING).size()));
         break;
     case Event::Accepted:
         if (control == Ctl::OK) {

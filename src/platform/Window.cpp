@@ -1659,6 +1659,15 @@ void Window::open()
         f->setParent(windows.back()->frame(), f->windowFlags() | Qt::Dialog);
     }
     f->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    if (d->dialogFrame && !d->spec.title.isEmpty()) {
+        // Wide enough for the title bar to show the whole title beside the window icon
+        // and the frame's buttons.
+        QFont titleFont = QApplication::font();
+        titleFont.setBold(true);
+        const QFontMetrics fm(titleFont);
+        const int titleWidth = fm.horizontalAdvance(d->spec.title) + 8 * fm.height();
+        d->client->setMinimumWidth(qMax(d->client->minimumWidth(), titleWidth));
+    }
     if (d->dialogFrame) {
         if (!d->spec.resizable && !d->spec.maximized)
             d->dialogLayout->setSizeConstraint(QLayout::SetFixedSize);

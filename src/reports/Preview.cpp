@@ -51,7 +51,7 @@ void PreviewWindow::declareWindow()
     declare({
         ControlDecl(Ctl::FILEMENU, L("?FILEMENU"), K::Menu).text(QStringLiteral("&File")),
         ControlDecl(Ctl::PRINT, L("?PRINT"), K::Item).in(Ctl::FILEMENU).text(QStringLiteral("&Print"))
-            .message(QStringLiteral("Print the report")),
+            .message(QStringLiteral("Print the report")).key(QStringLiteral("Ctrl+P")),
         ControlDecl(0, QString(), K::Separator).in(Ctl::FILEMENU),
         ControlDecl(Ctl::EXIT, L("?EXIT"), K::Item).in(Ctl::FILEMENU).text(QStringLiteral("E&xit"))
             .message(QStringLiteral("Exit without printing the report")),

@@ -85,6 +85,11 @@ public:
 
     static SplashWindow *running();
 
+protected:
+    // A key pressed anywhere or a click in another window of the program (the catalogue
+    // window below) closes the splash; the key or click does nothing else.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool opened_ = false;
 };

@@ -2,6 +2,9 @@
 
 #include "storage/Trovel.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
 
 namespace {
 SplashWindow *runningSplash = nullptr;
@@ -42,15 +45,34 @@ SplashWindow::SplashWindow() : Window(splashSpec())
     setAlertKey(MouseCode::Right);
     setAlertKey(MouseCode::LeftDouble);
     runningSplash = this;
+    qApp->installEventFilter(this);
 }
 
 SplashWindow::~SplashWindow()
 {
+    if (qApp)
+        qApp->removeEventFilter(this);
     if (runningSplash == this)
         runningSplash = nullptr;
 }
 
 SplashWindow *SplashWindow::running() { return runningSplash; }
+
+bool SplashWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isRunning() || !watched->isWidgetType())
+        return false;
+    const QEvent::Type type = event->type();
+    const bool key = type == QEvent::KeyPress;
+    const bool click = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!key && !click)
+        return false;
+    // Clicks on the splash itself are its own alert keys.
+    if (click && static_cast<QWidget *>(watched)->window() == frame())
+        return false;
+    postClose();
+    return true;
+}
 
 void SplashWindow::dispatch(Event event, int control)
 {

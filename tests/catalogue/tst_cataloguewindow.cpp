@@ -2,6 +2,8 @@
 // real key input, the Help menu, and ending by Exit or from the frame.
 #include "CatalogueFixture.h"
 
+#include "catalogue/FindWindow.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -115,18 +117,19 @@ private slots:
 
         QMenu *fileMenu = menuTitled(frame, QStringLiteral("&File"));
         QVERIFY(fileMenu);
-        QCOMPARE(itemsOf(fileMenu), (QStringList{QStringLiteral("&Create New File..."),
-                                                 QStringLiteral("&Open Existing File ..."),
-                                                 QStringLiteral("&Save File As ..."),
-                                                 QStringLiteral("-"), QStringLiteral("E&xit")}));
+        QCOMPARE(itemsOf(fileMenu), (QStringList{QStringLiteral("&Create New File...\tCtrl+N"),
+                                                 QStringLiteral("&Open Existing File ...\tCtrl+O"),
+                                                 QStringLiteral("&Save File As ...\tCtrl+Shift+S"),
+                                                 QStringLiteral("-"), QStringLiteral("&Recent Files"),
+                                                 QStringLiteral("-"), QStringLiteral("E&xit\tCtrl+Q")}));
         QMenu *keepsel = menuTitled(frame, QStringLiteral("&Keepsel"));
         QVERIFY(keepsel);
         const QStringList keepselItems = itemsOf(keepsel);
         QCOMPARE(keepselItems.size(), 6);
         QCOMPARE(keepselItems.at(0).section(QLatin1Char('\t'), 0, 0), QStringLiteral("&Add"));
         QCOMPARE(keepselItems.at(2).section(QLatin1Char('\t'), 0, 0), QStringLiteral("&Delete"));
-        QCOMPARE(keepselItems.mid(3), (QStringList{QStringLiteral("&Save"), QStringLiteral("&Undo"),
-                                                   QStringLiteral("&Find")}));
+        QCOMPARE(keepselItems.mid(3), (QStringList{QStringLiteral("&Save\tCtrl+S"), QStringLiteral("&Undo"),
+                                                   QStringLiteral("&Find\tCtrl+F")}));
         QCOMPARE(keepselItems.at(1), QStringLiteral("&Copy"));
         QCOMPARE(actionTexted(keepsel, QStringLiteral("&Add"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
         QCOMPARE(actionTexted(keepsel, QStringLiteral("&Delete"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
@@ -148,7 +151,7 @@ private slots:
 
         QMenu *help = menuTitled(frame, QStringLiteral("&Help"));
         QVERIFY(help);
-        QCOMPARE(itemsOf(help), (QStringList{QStringLiteral("&How to Use Trovella ..."),
+        QCOMPARE(itemsOf(help), (QStringList{QStringLiteral("&How to Use Trovella ...\tF1"),
                                              QStringLiteral("&Search Trovella Help..."), QStringLiteral("-"),
                                              QStringLiteral("&About Trovella ...")}));
     }
@@ -265,34 +268,75 @@ private slots:
         QCOMPARE(window->RECORDCHANGED, quint8(1));
     }
 
-    // Ctrl+A and Ctrl+D choose Add and Delete from anywhere in the window, also from an
-    // entry field that would take them as its own editing keys.
+    // The menu keys choose their items from anywhere in the window, also from an entry
+    // field that would take them as its own editing keys (Ctrl+A selects all there).
     void menuShortcutsFromAnywhere_data()
     {
         QTest::addColumn<int>("focus");
         QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("item");
-        QTest::newRow("Ctrl+A in the list") << int(C::TRVLIST) << int(Qt::Key_A) << int(C::TRVNEW);
-        QTest::newRow("Ctrl+A in the name") << int(C::TL_NAME) << int(Qt::Key_A) << int(C::TRVNEW);
-        QTest::newRow("Ctrl+A in the value") << int(C::TL_VALUE) << int(Qt::Key_A) << int(C::TRVNEW);
-        QTest::newRow("Ctrl+D in the list") << int(C::TRVLIST) << int(Qt::Key_D) << int(C::TRVDELETE);
-        QTest::newRow("Ctrl+D in the name") << int(C::TL_NAME) << int(Qt::Key_D) << int(C::TRVDELETE);
-        QTest::newRow("Ctrl+D on a button") << int(C::FIND) << int(Qt::Key_D) << int(C::TRVDELETE);
+        const int ctrl = Qt::ControlModifier;
+        const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::newRow("Ctrl+A in the list") << int(C::TRVLIST) << int(Qt::Key_A) << ctrl << int(C::TRVNEW);
+        QTest::newRow("Ctrl+A in the name") << int(C::TL_NAME) << int(Qt::Key_A) << ctrl << int(C::TRVNEW);
+        QTest::newRow("Ctrl+A in the value") << int(C::TL_VALUE) << int(Qt::Key_A) << ctrl << int(C::TRVNEW);
+        QTest::newRow("Ctrl+D in the list") << int(C::TRVLIST) << int(Qt::Key_D) << ctrl << int(C::TRVDELETE);
+        QTest::newRow("Ctrl+D in the name") << int(C::TL_NAME) << int(Qt::Key_D) << ctrl << int(C::TRVDELETE);
+        QTest::newRow("Ctrl+D on a button") << int(C::FIND) << int(Qt::Key_D) << ctrl << int(C::TRVDELETE);
+        QTest::newRow("Ctrl+S in the name") << int(C::TL_NAME) << int(Qt::Key_S) << ctrl << int(C::TRVSAVE);
+        QTest::newRow("Ctrl+F in the list") << int(C::TRVLIST) << int(Qt::Key_F) << ctrl << int(C::TRVFIND);
+        QTest::newRow("Ctrl+F in the series") << int(C::TL_SERIES) << int(Qt::Key_F) << ctrl << int(C::TRVFIND);
+        QTest::newRow("Ctrl+O in the list") << int(C::TRVLIST) << int(Qt::Key_O) << ctrl << int(C::FILEOPEN);
+        QTest::newRow("Ctrl+N in the name") << int(C::TL_NAME) << int(Qt::Key_N) << ctrl << int(C::FILENEW);
+        QTest::newRow("Ctrl+Shift+S in the list") << int(C::TRVLIST) << int(Qt::Key_S) << ctrlShift << int(C::FILESAVEAS);
+        QTest::newRow("Ctrl+Q in the name") << int(C::TL_NAME) << int(Qt::Key_Q) << ctrl << int(C::FILEEXIT);
+        QTest::newRow("F1 in the list") << int(C::TRVLIST) << int(Qt::Key_F1) << 0 << int(C::HELPCONTENTS);
+        QTest::newRow("F1 in the name") << int(C::TL_NAME) << int(Qt::Key_F1) << 0 << int(C::HELPCONTENTS);
     }
 
     void menuShortcutsFromAnywhere()
     {
         QFETCH(int, focus);
         QFETCH(int, key);
+        QFETCH(int, modifiers);
         QFETCH(int, item);
         startOnCollection({{QStringLiteral("Angel")}, {QStringLiteral("Bell")}});
         window->frame()->activateWindow();
         QWidget *target = window->widget(focus);
         target->setFocus(Qt::OtherFocusReason);
         window->seen.clear();
-        QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+        // Ctrl+F opens the find window: closed again as soon as it runs.
+        QTimer closeFind;
+        closeFind.setInterval(5);
+        QObject::connect(&closeFind, &QTimer::timeout, &closeFind, [] {
+            if (FindWindow *find = FindWindow::running(); find && find->isRunning())
+                find->postClose();
+        });
+        closeFind.start();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         Fixture::settle();
         QVERIFY(window->saw(Event::Accepted, item));
+    }
+
+    // Ctrl+S saves what was typed into the field being edited, without leaving it first.
+    void ctrlSSavesTheFieldBeingTyped()
+    {
+        startOnCollection({{QStringLiteral("Angel")}, {QStringLiteral("Bell")}});
+        window->frame()->activateWindow();
+        QWidget *series = window->widget(C::TL_SERIES);
+        series->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(series, QStringLiteral("Heirloom"));
+        QTest::keyClick(series, Qt::Key_S, Qt::ControlModifier);
+        Fixture::settle();
+        bool ok = false;
+        const QVector<TrovelRecord> records = Fixture::readAll(file, &ok);
+        QVERIFY(ok);
+        QStringList seriesOfAngel;
+        for (const TrovelRecord &r : records)
+            if (r.NAME == QStringLiteral("Angel") && !r.DELETED)
+                seriesOfAngel << r.SERIES;
+        QCOMPARE(seriesOfAngel, QStringList{QStringLiteral("Heirloom")});
     }
 
     // Insert and Delete in the list are reported and become Add and Delete; the same keys

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
 #include <QtTest>
 
@@ -47,6 +48,28 @@ class TestFileCommands : public QObject {
     // A fresh folder of its own for each test.
     QString path(const QString &name) { return dir + QLatin1Char('/') + name; }
 
+    QMenu *recentMenu() const
+    {
+        const auto menus = window->frame()->findChildren<QMenu *>();
+        for (QMenu *m : menus)
+            if (m->title() == QStringLiteral("&Recent Files"))
+                return m;
+        return nullptr;
+    }
+
+    // The paths File > Recent Files shows, from its visible items ("&1 /path").
+    QStringList recentItems() const
+    {
+        QStringList paths;
+        QMenu *menu = recentMenu();
+        if (!menu)
+            return {QStringLiteral("no Recent Files menu")};
+        for (QAction *a : menu->actions())
+            if (a->isVisible())
+                paths << a->text().section(QLatin1Char(' '), 1);
+        return paths;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -73,7 +96,8 @@ private slots:
         QCOMPARE(shown.title, QStringLiteral("Create a New File"));
         QCOMPARE(shown.kind, FileDialogKind::Save);
         QCOMPARE(shown.filter, QStringLiteral("Trovel|*.TRV|ALL|*.*"));
-        QCOMPARE(shown.startPath, QString());
+        // With no collection open it starts in the home folder.
+        QCOMPARE(shown.startPath, QDir::homePath());
         QVERIFY(!window->fileIsOpen());
         QCOMPARE(window->rowCount(), 0);
     }
@@ -302,7 +326,8 @@ private slots:
         QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
         QCOMPARE(dialogs->fileDialogs.front().title, QStringLiteral("Save File As ..."));
         QCOMPARE(dialogs->fileDialogs.front().kind, FileDialogKind::Save);
-        QCOMPARE(dialogs->fileDialogs.front().startPath, QString());
+        // The first Save File As starts in the open collection's folder.
+        QCOMPARE(dialogs->fileDialogs.front().startPath, QFileInfo(original).absolutePath());
         QVERIFY(dialogs->messages.empty());
 
         QVERIFY(window->fileIsOpen());
@@ -388,7 +413,9 @@ private slots:
         QVERIFY2(shown.text.contains(bad + QStringLiteral("\ncould not be created: ")), qPrintable(shown.text));
         QCOMPARE(dialogs->messages.size(), size_t(1));
         QCOMPARE(fileDialogsTitled(*dialogs, QStringLiteral("Create a New File")), 2);
-        QCOMPARE(dialogs->fileDialogs.at(1).startPath, bad);
+        // The path tried lies in no folder: the dialog comes again in the home folder, with
+        // the name that was typed.
+        QCOMPARE(dialogs->fileDialogs.at(1).startPath, QDir::home().filePath(QStringLiteral("new.TRV")));
         QVERIFY(window->fileIsOpen());
         QCOMPARE(window->TROVELFILE, good);
         QCOMPARE(Fixture::readAll(good).size(), 1);
@@ -443,7 +470,9 @@ private slots:
         }
         QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
         QCOMPARE(dialogs->fileDialogs.front().title, QStringLiteral("Create a New File"));
-        QCOMPARE(dialogs->fileDialogs.front().startPath, named);
+        // From that path, or with its name in the home folder when its folder is gone.
+        QCOMPARE(dialogs->fileDialogs.front().startPath,
+                 kind == QLatin1String("nofolder") ? QDir::home().filePath(QStringLiteral("named.TRV")) : named);
         QVERIFY(!window->fileIsOpen());
         QCOMPARE(window->rowCount(), 0);
         QCOMPARE(Fixture::digest(named), before);
@@ -558,6 +587,88 @@ private slots:
         QVERIFY(!window->fileIsOpen());
         holder.close();
         QCOMPARE(Fixture::readAll(file).size(), 3);
+    }
+
+    // File > Recent Files: the last five collections opened, newest first, each once,
+    // kept from one start to the next.
+    void recentFilesListTheLastFive()
+    {
+        QStringList files;
+        for (int k = 1; k <= 7; ++k) {
+            files << path(QStringLiteral("c%1.TRV").arg(k));
+            QVERIFY(Fixture::makeCollection(files.back(), {{QStringLiteral("Entry %1").arg(k)}}));
+        }
+        Fixture::nameInSettings(files.at(0));
+        window = Fixture::startWindow();
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(recentItems(), QStringList{files.at(0)});
+
+        // Opened by File > Open, by Create and by Save File As alike; opened again, a file
+        // moves to the top instead of showing twice.
+        for (int k = 1; k <= 5; ++k) {
+            dialogs->fileAnswers = {files.at(k)};
+            window->dispatch(Event::Accepted, C::FILEOPEN);
+        }
+        dialogs->fileAnswers = {files.at(3)};
+        window->dispatch(Event::Accepted, C::FILEOPEN);
+        const QString created = path(QStringLiteral("made.TRV"));
+        dialogs->fileAnswers = {created};
+        window->dispatch(Event::Accepted, C::FILENEW);
+        const QStringList expected{created, files.at(3), files.at(5), files.at(4), files.at(2)};
+        QCOMPARE(recentItems(), expected);
+
+        // The next start lists them as they were left.
+        Fixture::finish(window);
+        window = Fixture::startWindow();
+        QCOMPARE(recentItems(), expected);
+
+        // Choosing one opens it.
+        QMenu *recent = recentMenu();
+        QVERIFY(recent);
+        recent->actions().at(2)->trigger();
+        Fixture::settle();
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->TROVELFILE, files.at(5));
+        QCOMPARE(window->rowText(1), QStringLiteral("Entry 6"));
+        QCOMPARE(recentItems().front(), files.at(5));
+    }
+
+    // A listed file that is no longer there is dropped with a message; the collection
+    // that is open stays open.
+    void missingRecentFileIsDropped()
+    {
+        const QString kept = path(QStringLiteral("kept.TRV"));
+        const QString gone = path(QStringLiteral("gone.TRV"));
+        QVERIFY(Fixture::makeCollection(kept, {{QStringLiteral("Angel")}}));
+        QVERIFY(Fixture::makeCollection(gone, {{QStringLiteral("Bell")}}));
+        Fixture::nameInSettings(gone);
+        window = Fixture::startWindow();
+        dialogs->fileAnswers = {kept};
+        window->dispatch(Event::Accepted, C::FILEOPEN);
+        QCOMPARE(recentItems(), (QStringList{kept, gone}));
+        QVERIFY(QFile::remove(gone));
+
+        window->dispatch(Event::Accepted, C::FILERECENT1 + 1);
+        QCOMPARE(dialogs->messages.size(), size_t(1));
+        const MessageBox &shown = dialogs->messages.front().box;
+        QCOMPARE(shown.title, QStringLiteral("Recent Files"));
+        QCOMPARE(shown.icon, MessageIcon::Exclamation);
+        QVERIFY2(shown.text.contains(gone), qPrintable(shown.text));
+        QVERIFY(shown.text.contains(QStringLiteral("removed from Recent Files")));
+        QCOMPARE(recentItems(), QStringList{kept});
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->TROVELFILE, kept);
+        QCOMPARE(window->rowText(1), QStringLiteral("Angel"));
+        QVERIFY(!QFileInfo::exists(gone));
+    }
+
+    // With nothing opened yet the submenu is there but has nothing to offer.
+    void recentFilesEmptyOnTheFirstStart()
+    {
+        window = Fixture::startWindow();
+        QVERIFY(!window->fileIsOpen());
+        QVERIFY(recentItems().isEmpty());
+        QVERIFY(!window->isEnabled(C::FILERECENT));
     }
 
     // The same with a real second copy of the program holding the file.

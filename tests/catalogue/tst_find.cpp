@@ -242,7 +242,7 @@ private slots:
         QTest::addColumn<QString>("remembered");
         QTest::newRow("angel, case ignored") << QStringLiteral("angel") << true
                                              << QStringList{QStringLiteral("Angel (Heirloom)")}
-                                             << QStringLiteral("ANGEL");
+                                             << QStringLiteral("angel");
         QTest::newRow("angel, case kept") << QStringLiteral("angel") << false << QStringList()
                                           << QStringLiteral("angel");
         QTest::newRow("Angel, case kept") << QStringLiteral("Angel") << false
@@ -280,13 +280,48 @@ private slots:
         }
         QCOMPARE(w.FINDSTRING, remembered);
 
-        // The next find opens with the remembered text and choice.
+        // The next find opens with the remembered text as it was typed and the choice.
         QString shown;
         bool ticked = false;
         answerFind(QString(), false, FindWindow::Ctl::CANCEL, &shown, &ticked);
         w.dispatch(Event::Accepted, C::TRVFIND);
         QCOMPARE(shown, remembered);
         QCOMPARE(ticked, ignoreCase);
+    }
+
+    // The find window opens with the last text selected, so that what is typed replaces
+    // it, and is wide enough for its whole title.
+    void typingReplacesTheRememberedText()
+    {
+        CatalogueWindow &w = *window_;
+        answerFind(QStringLiteral("angel"), true);
+        w.dispatch(Event::Accepted, C::FIND);
+        QCOMPARE(w.FINDSTRING, QStringLiteral("angel"));
+
+        QString selected;
+        int frameWidth = 0, titleWidth = 0;
+        auto *poll = new QTimer;
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            FindWindow *f = FindWindow::running();
+            if (!f || !f->isRunning())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            auto *edit = qobject_cast<QLineEdit *>(f->widget(FindWindow::Ctl::FINDSTRING));
+            selected = edit->selectedText();
+            frameWidth = f->frame()->width();
+            QFont bold = QApplication::font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(f->frame()->windowTitle());
+            QTest::keyClicks(edit, QStringLiteral("Bell"));
+            QTest::mouseClick(f->widget(FindWindow::Ctl::OK), Qt::LeftButton);
+        });
+        poll->start();
+        w.dispatch(Event::Accepted, C::FIND);
+        QCOMPARE(selected, QStringLiteral("angel"));
+        QCOMPARE(w.FINDSTRING, QStringLiteral("Bell"));
+        QVERIFY2(frameWidth > titleWidth, qPrintable(QStringLiteral("%1 %2").arg(frameWidth).arg(titleWidth)));
     }
 
     void findsWhatOnlyTheNotesHold_data()

@@ -142,9 +142,10 @@ private slots:
         Fixture::clearSettings();
         CatalogueWindow window;
         window.open();
-        const bool wide = window.widthUnits() > 429;
         window.startUp();
         Fixture::settle();
+        // Judged on the width the window has once maximized, which start-up waits for.
+        const bool wide = window.widthUnits() > 429;
         QCOMPARE(std::count(dialogs.sounds.begin(), dialogs.sounds.end(), Sound::Exclamation), wide ? 1 : 0);
         const QRect sheet = window.position(C::SHEET);
         QCOMPARE(sheet, wide ? QRect(4, 4, 647, 385) : QRect(3, 3, 418, 249));

@@ -9,9 +9,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 trap e2e_cleanup EXIT
 
 e2e_start_wm
+started=$(date +%s%N)
 e2e_start_program "$program"
 
 dialog=$(e2e_wait_window '^Create a New File$' 30) || exit 1
+# No splash stands before the question: it comes well within the splash's five seconds.
+waited=$(( ($(date +%s%N) - started) / 1000000 ))
+e2e_log "create dialog after $waited ms"
+[ "$waited" -lt 4000 ] || e2e_fail "the create dialog took $waited ms to appear"
 e2e_log "create dialog $dialog"
 e2e_screenshot create-dialog
 e2e_activate "$dialog"
@@ -24,8 +29,7 @@ e2e_wait_window_gone '^Create a New File$' 15
 file="$E2E_WORK/first.TRV"
 main=$(e2e_wait_window "'Trovella' .*(${file})" 15) || exit 1
 e2e_log "main window $main"
-# The splash closes by itself within five seconds of the start.
-sleep 6
+sleep 1
 e2e_screenshot main-window
 e2e_activate "$main"
 e2e_key alt+f

@@ -853,6 +853,7 @@ void TestPreview::globalResponse_data()
     QTest::addColumn<int>("response");
     QTest::newRow("Print item") << QStringLiteral("printItem") << 1;
     QTest::newRow("Print button") << QStringLiteral("printButton") << 1;
+    QTest::newRow("Ctrl+P") << QStringLiteral("ctrlP") << 1;
     QTest::newRow("Exit item") << QStringLiteral("exitItem") << 2;
     QTest::newRow("Exit button") << QStringLiteral("exitButton") << 2;
     QTest::newRow("close box") << QStringLiteral("close") << 2;
@@ -872,6 +873,12 @@ void TestPreview::globalResponse()
             menuAction(w, QStringLiteral("&Print"))->trigger();
         else if (how == QLatin1String("printButton"))
             QTest::mouseClick(w.widget(Ctl::PRINTBUTTON), Qt::LeftButton);
+        else if (how == QLatin1String("ctrlP")) {
+            QCOMPARE(menuAction(w, QStringLiteral("&Print"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+            w.frame()->activateWindow();
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : w.frame(), Qt::Key_P, Qt::ControlModifier);
+        }
         else if (how == QLatin1String("exitItem"))
             menuAction(w, QStringLiteral("E&xit"))->trigger();
         else if (how == QLatin1String("exitButton"))

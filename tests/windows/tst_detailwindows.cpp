@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -287,6 +288,43 @@ private slots:
         QVERIFY(shown.elapsed() < 4000);
         QCOMPARE(GLOBALREQUEST, 0);
         QCOMPARE(GLOBALRESPONSE, 2);
+    }
+
+    // A key, or a click in the window below (the catalogue window), closes the splash at
+    // once; the click does nothing else.
+    void splashClosesOnAKeyOrAClickBelow_data()
+    {
+        QTest::addColumn<bool>("key");
+        QTest::newRow("key on the splash") << true;
+        QTest::newRow("click in the window below") << false;
+    }
+
+    void splashClosesOnAKeyOrAClickBelow()
+    {
+        QFETCH(bool, key);
+        QWidget below;
+        below.resize(400, 300);
+        auto *button = new QPushButton(QStringLiteral("Add"), &below);
+        int pressed = 0;
+        QObject::connect(button, &QPushButton::clicked, &below, [&pressed] { ++pressed; });
+        below.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&below));
+        whenRunning<SplashWindow>([&](SplashWindow &w) {
+            if (key)
+                QTest::keyClick(w.frame(), Qt::Key_Space);
+            else
+                QTest::mouseClick(button, Qt::LeftButton);
+        });
+        HangGuard<SplashWindow> guard(4000);
+        QElapsedTimer shown;
+        shown.start();
+        TRVSPLASH();
+        QVERIFY(shown.elapsed() < 4000);
+        QCOMPARE(pressed, 0);
+        QCOMPARE(GLOBALRESPONSE, 2);
+        // Once the splash has gone, the window below takes its clicks again.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(pressed, 1);
     }
 
     void splashShowsTheProduct()
