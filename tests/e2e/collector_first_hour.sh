@@ -6,7 +6,7 @@
 # command-line tool, windows by their titles, the printed report through pdfinfo, and the
 # text a user copies from a field through the clipboard.
 #
-#   first start  the splash, then "Create a New File"; a new collection file
+#   first start  "Create a New File" at once, no splash before it; a new collection file
 #   entries      a dozen Keepsels in three categories and two series, saved by Save and
 #                by moving to another row; one added on a category tab
 #   browsing     category tabs, letter buttons, Sort by Series
@@ -291,43 +291,21 @@ xprop -root -spy _NET_CLIENT_LIST >"$E2E_WORK/clients.log" 2>&1 &
 SPY_PID=$!
 start_program
 
-# The splash: a small untitled window of the program; a click closes it at once.
-splash=
+# No collection yet: the program asks for one at once, with no splash before or after.
 for _ in $(seq 1 100); do
-    splash=$(find_splash)
-    [ -n "$splash" ] && break
+    [ -n "$(find_splash)" ] && e2e_fail "a splash stands before the question at the first start"
     xdotool search --onlyvisible --name '^Create a New File$' >/dev/null 2>&1 && break
     sleep 0.1
 done
-if [ -n "$splash" ]; then
-    e2e_log "splash $splash"
-    shot splash
-    read -r sx sy < <(window_origin "$splash")
-    click_at $((sx + 40)) $((sy + 40))
-    wait_splash_gone 3
-    e2e_log "a click closed the splash"
-fi
-
 dialog=$(e2e_wait_window '^Create a New File$' 30) || exit 1
-[ -n "$splash" ] || {
-    # Shown after the file is created instead; seen below.
-    e2e_log "no splash before the file dialog"
-}
 e2e_activate "$dialog"
 key ctrl+a
 typeit "${file%.TRV}"
 key Return
 e2e_wait_window_gone '^Create a New File$' 15
 main_window 20
-if [ -z "$splash" ]; then
-    for _ in $(seq 1 60); do
-        splash=$(find_splash)
-        [ -n "$splash" ] && break
-        sleep 0.1
-    done
-    [ -n "$splash" ] || e2e_fail "no splash window at the first start"
-    wait_splash_gone 8
-fi
+sleep 1
+[ -z "$(find_splash)" ] || e2e_fail "a splash after the new file was created"
 [ -f "$file" ] || e2e_fail "no collection file $file"
 expect_sql "SELECT count(*) FROM TROVEL NOT INDEXED" 1 "a new file holds only its header record"
 grep -q "TrovelFile=$file" "$config/Trovel.INI" 2>/dev/null || e2e_fail "Trovel.INI does not name $file"
@@ -637,13 +615,19 @@ sleep 1
 xdotool search --onlyvisible --name '^Create a New File$' >/dev/null 2>&1 &&
     e2e_fail "the second start asked for a new file"
 main_window 20
-# The splash shows and closes by itself.
+# The splash shows; a click in the catalogue window closes it at once.
+splash=
 for _ in $(seq 1 50); do
-    [ -n "$(find_splash)" ] && break
+    splash=$(find_splash)
+    [ -n "$splash" ] && break
     sleep 0.1
 done
-[ -n "$(find_splash)" ] || e2e_fail "no splash at the second start"
-wait_splash_gone 10
+[ -n "$splash" ] || e2e_fail "no splash at the second start"
+shot splash
+read -r MAIN_X MAIN_Y < <(window_origin "$MAIN")
+click_at $((MAIN_X + 10)) $((MAIN_Y + 10))
+wait_splash_gone 2
+e2e_log "a click in the catalogue window closed the splash"
 sleep 1
 xdotool search --onlyvisible --name '^Create a New File$' >/dev/null 2>&1 &&
     e2e_fail "the second start asked for a new file"
