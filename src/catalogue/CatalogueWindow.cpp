@@ -72,7 +72,9 @@ void awaitMaximizedWidth(QWidget *frame)
 {
     if (!frame || !(frame->windowState() & Qt::WindowMaximized) || !frame->screen())
         return;
-    const int wanted = frame->screen()->availableGeometry().width() * 9 / 10;
+    // The whole available width but for the frame's borders: a window that has not been
+    // maximized yet may well be nine tenths as wide already.
+    const int wanted = frame->screen()->availableGeometry().width() - 16;
     if (frame->width() >= wanted)
         return;
     QElapsedTimer waited;
