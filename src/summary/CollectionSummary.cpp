@@ -1,0 +1,305 @@
+#include "CollectionSummary.h"
+
+#include "platform/Clock.h"
+#include "platform/KeyedFile.h"
+#include "platform/Picture.h"
+#include "platform/Text.h"
+#include "storage/Trovel.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+// The stored fields the summary reads, by their index in the declaration.
+struct SummaryFields {
+    int name = indexOf("NAME");
+    int category = indexOf("CATEGORY");
+    int series = indexOf("SERIES");
+    int value = indexOf("VALUE");
+    int purchaseDate = indexOf("PURDATE");
+    int purchasePrice = indexOf("PURPRICE");
+    int deleted = indexOf("DELETED");
+    int dateLent = indexOf("DATELENT");
+    int lentTo = indexOf("LENTTO");
+    int dateGiven = indexOf("DATEGIVEN");
+    int givenTo = indexOf("GIVENTO");
+
+    QVector<int> all() const
+    {
+        return {name, category, series, value, purchaseDate, purchasePrice, deleted, dateLent,
+                lentTo, dateGiven, givenTo};
+    }
+
+    static int indexOf(const char *field)
+    {
+        const QVector<FieldDecl> &fields = trovelDeclaration().fields;
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).name == QLatin1String(field))
+                return i;
+        Q_ASSERT_X(false, "SummaryFields", field);
+        return 0;
+    }
+};
+
+bool blank(const KeyedFile::StoredField &f)
+{
+    for (int i = 0; i < f.bytes; ++i)
+        if (f.utf8[i] != ' ')
+            return false;
+    return true;
+}
+
+const Picture &amountPicture()
+{
+    static const Picture p(QStringLiteral("N$9.2B"));
+    return p;
+}
+
+const Picture &datePicture()
+{
+    static const Picture p(QStringLiteral("d1"));
+    return p;
+}
+
+enum class Reading { Blank, NotANumber, Number };
+
+// A stored amount in cents.
+Reading readAmount(const KeyedFile::StoredField &f, qint64 *cents)
+{
+    if (blank(f))
+        return Reading::Blank;
+    bool ok = false;
+    const double v = amountPicture().value(f.text(), &ok);
+    if (!ok)
+        return Reading::NotANumber;
+    *cents = std::llround(v * 100.0);
+    return Reading::Number;
+}
+
+// A stored date as a day number, 0 when it is none.
+qint32 readDay(const KeyedFile::StoredField &f)
+{
+    if (blank(f))
+        return 0;
+    bool ok = false;
+    const double v = datePicture().value(f.text(), &ok);
+    if (!ok || v < 1 || v > 2147483647.0 || !Clock::dateOfDay(qint32(v)).isValid())
+        return 0;
+    return qint32(v);
+}
+
+// Value largest first; equal values by name, then the older entry (lower position) first.
+bool moreValuable(const ValuableEntry &a, const ValuableEntry &b)
+{
+    if (a.valueCents != b.valueCents)
+        return a.valueCents > b.valueCents;
+    const int byName = compareTextNoCase(a.name, b.name);
+    if (byName != 0)
+        return byName < 0;
+    return a.position < b.position;
+}
+
+// Longest lent first; entries without a date after those with one; then by name, borrower.
+bool lentLonger(const LoanEntry &a, const LoanEntry &b)
+{
+    if ((a.dayLent == 0) != (b.dayLent == 0))
+        return a.dayLent != 0;
+    if (a.dayLent != b.dayLent)
+        return a.dayLent < b.dayLent;
+    if (const int byName = compareTextNoCase(a.name, b.name))
+        return byName < 0;
+    if (const int byBorrower = compareTextNoCase(a.lentTo, b.lentTo))
+        return byBorrower < 0;
+    return a.position < b.position;
+}
+
+} // namespace
+
+CollectionSummary CollectionSummary::of(KeyedFile &file)
+{
+    CollectionSummary s;
+    const SummaryFields at;
+    // Categories are gathered by their stored bytes, decoded once each.
+    QHash<QByteArray, int> categoryIndex;
+    std::map<int, YearFigures> years;
+    // The ten most valuable so far, kept as a heap whose top is the least of them.
+    std::vector<ValuableEntry> top;
+    top.reserve(mostValuableCount + 1);
+
+    bool header = true;
+    file.scan(at.all(), [&](qint64 position, const KeyedFile::StoredField *f) {
+        if (header) { // the first record is the header record
+            header = false;
+            return true;
+        }
+        if (f[at.deleted].number != 0 || blank(f[at.name]))
+            return true;
+        ++s.entries;
+
+        const QByteArray categoryKey = QByteArray::fromRawData(f[at.category].utf8, f[at.category].bytes);
+        auto known = categoryIndex.constFind(categoryKey);
+        if (known == categoryIndex.constEnd()) {
+            CategoryFigures figures;
+            figures.category = clipped(f[at.category].text());
+            s.categories.push_back(figures);
+            known = categoryIndex.insert(QByteArray(categoryKey.constData(), categoryKey.size()),
+                                         int(s.categories.size()) - 1);
+        }
+        CategoryFigures &category = s.categories[size_t(known.value())];
+        ++category.entries;
+
+        qint64 value = 0, price = 0;
+        const Reading valueRead = readAmount(f[at.value], &value);
+        const Reading priceRead = readAmount(f[at.purchasePrice], &price);
+        if (valueRead == Reading::NotANumber)
+            ++s.valueNotNumber;
+        if (priceRead == Reading::NotANumber)
+            ++s.priceNotNumber;
+        const bool hasValue = valueRead == Reading::Number;
+        const bool hasPrice = priceRead == Reading::Number;
+        if (hasValue) {
+            ++s.valued;
+            s.valueCents += value;
+            ++category.valued;
+            category.valueCents += value;
+        }
+        if (hasPrice) {
+            ++s.priced;
+            s.purchaseCents += price;
+        }
+        if (hasValue && hasPrice) {
+            ++s.gainEntries;
+            s.gainCents += value - price;
+        }
+
+        const qint32 purchased = readDay(f[at.purchaseDate]);
+        if (purchased == 0) {
+            ++s.undatedPurchases;
+            if (!blank(f[at.purchaseDate]))
+                ++s.purchaseDateNotDate;
+        } else {
+            YearFigures &year = years[Clock::dateOfDay(purchased).year()];
+            ++year.entries;
+            if (hasPrice) {
+                ++year.priced;
+                year.purchaseCents += price;
+            }
+        }
+
+        if (hasValue && (top.size() < size_t(mostValuableCount) || value >= top.front().valueCents)) {
+            ValuableEntry candidate;
+            candidate.position = position;
+            candidate.name = clipped(f[at.name].text());
+            candidate.valueCents = value;
+            if (top.size() < size_t(mostValuableCount) || moreValuable(candidate, top.front())) {
+                candidate.series = clipped(f[at.series].text());
+                candidate.category = category.category;
+                top.push_back(std::move(candidate));
+                std::push_heap(top.begin(), top.end(), moreValuable);
+                if (top.size() > size_t(mostValuableCount)) {
+                    std::pop_heap(top.begin(), top.end(), moreValuable);
+                    top.pop_back();
+                }
+            }
+        }
+
+        const bool lent = !blank(f[at.lentTo]) || !blank(f[at.dateLent]);
+        if (lent) {
+            ++s.lent;
+            LoanEntry loan;
+            loan.position = position;
+            loan.name = clipped(f[at.name].text());
+            loan.series = clipped(f[at.series].text());
+            loan.lentTo = clipped(f[at.lentTo].text());
+            loan.dateLent = f[at.dateLent].text().trimmed();
+            loan.dayLent = readDay(f[at.dateLent]);
+            s.loans.push_back(std::move(loan));
+        }
+        if (!blank(f[at.givenTo]) || !blank(f[at.dateGiven]))
+            ++s.given;
+        return true;
+    });
+
+    std::sort(s.categories.begin(), s.categories.end(),
+              [](const CategoryFigures &a, const CategoryFigures &b) {
+                  if (a.valueCents != b.valueCents)
+                      return a.valueCents > b.valueCents;
+                  if (a.entries != b.entries)
+                      return a.entries > b.entries;
+                  return compareTextNoCase(a.category, b.category) < 0;
+              });
+    for (auto &[year, figures] : years) {
+        figures.year = year;
+        s.years.push_back(figures);
+    }
+    std::sort(top.begin(), top.end(), moreValuable);
+    s.mostValuable = std::move(top);
+    std::sort(s.loans.begin(), s.loans.end(), lentLonger);
+    return s;
+}
+
+QStringList CollectionSummary::remarks() const
+{
+    QStringList said;
+    const auto entriesText = [](qint64 n) {
+        return n == 1 ? QStringLiteral("1 entry") : SummaryText::count(n) + QStringLiteral(" entries");
+    };
+    if (valueNotNumber > 0)
+        said << QStringLiteral("%1 with a value that is not a number: counted as without a value.")
+                    .arg(entriesText(valueNotNumber));
+    if (priceNotNumber > 0)
+        said << QStringLiteral("%1 with a purchase price that is not a number: counted as without "
+                               "a purchase price.")
+                    .arg(entriesText(priceNotNumber));
+    if (entries > 0 && undatedPurchases > 0) {
+        QString line = QStringLiteral("%1 without a purchase date").arg(entriesText(undatedPurchases));
+        if (purchaseDateNotDate > 0)
+            line += QStringLiteral(" (%1 of them with one that is not a date)")
+                        .arg(SummaryText::count(purchaseDateNotDate));
+        said << line + QStringLiteral(": not counted by year.");
+    }
+    return said;
+}
+
+namespace SummaryText {
+
+QString amount(qint64 cents)
+{
+    // Shown whole however large: the picture gives the form, not a limit.
+    static const Picture picture(QStringLiteral("N$9.2"));
+    const bool negative = cents < 0;
+    const quint64 magnitude = negative ? quint64(-(cents + 1)) + 1 : quint64(cents);
+    const QString stored = (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100)
+        + QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return picture.format(stored).trimmed();
+}
+
+QString count(qint64 n)
+{
+    static const Picture picture(QStringLiteral("n5"));
+    return picture.format(QString::number(n)).trimmed();
+}
+
+QString date(const QString &stored)
+{
+    if (isBlank(stored))
+        return QString();
+    return datePicture().format(stored).trimmed();
+}
+
+QString category(const QString &stored)
+{
+    return stored.isEmpty() ? QStringLiteral("(No Category)") : stored;
+}
+
+QString entryName(const QString &name, const QString &series)
+{
+    return isBlank(series) ? name : name + QStringLiteral(" (") + series + QLatin1Char(')');
+}
+
+} // namespace SummaryText
