@@ -1,14 +1,20 @@
 // The collection summary over generated collections of 1,000, 10,000 and 100,000 entries:
 // the one scan that computes it, the resident peak it reaches above what the program held
-// before, and the heap its result keeps.
+// before, and the heap its result keeps; and the summary window, from the command to the
+// window drawn with its charts and tables.
 #include "generator.h"
 
 #include "platform/Errors.h"
 #include "storage/Trovel.h"
 #include "summary/CollectionSummary.h"
 
-#include <QCoreApplication>
+#include "summarywindow/SummaryWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -78,13 +84,32 @@ void computeSummary(benchmark::State &state)
     state.counters["held_kb"] = double(heldBytes / 1024);
 }
 
+// As SUMMARYWINDOW opens it, without its loop: computed, built, shown and painted.
+void showSummaryWindow(benchmark::State &state)
+{
+    KeyedFile &file = openCollection(int(state.range(0)));
+    for (auto _ : state) {
+        QElapsedTimer shown;
+        shown.start();
+        SummaryWindow window(CollectionSummary::of(file), QFileInfo(file.name()).fileName());
+        window.open();
+        window.frame()->resize(1100, 820);
+        window.frame()->repaint();
+        QApplication::processEvents();
+        state.SetIterationTime(double(shown.nsecsElapsed()) / 1e9);
+    }
+}
+
 } // namespace
 
 BENCHMARK(computeSummary)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(showSummaryWindow)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libsqlite3-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   xvfb xauth openbox xdotool x11-apps x11-utils imagemagick sqlite3

@@ -147,6 +147,9 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(separator(C::REPORTS));
     c.push_back(item(C::JUSTGIVENTOREPORT, "?JUSTGIVENTOREPORT", C::REPORTS, "Print Sorted by Given To"));
     c.push_back(item(C::JUSTGIVENDATEREPORT, "?JUSTGIVENDATEREPORT", C::REPORTS, "Print Sorted by Date Given"));
+    c.push_back(separator(C::REPORTS));
+    c.push_back(item(C::COLLECTIONSUMMARY, "?COLLECTIONSUMMARY", C::REPORTS, "Collection &Summary...\tF9")
+                    .key(QStringLiteral("F9")));
 
     c.push_back(menu(C::HELP, "?HELP", "&Help"));
     c.push_back(item(C::HELPCONTENTS, "?HELPCONTENTS", C::HELP, "&How to Use Trovella ...").key(QStringLiteral("F1")));
@@ -350,6 +353,10 @@ void CatalogueWindow::dispatch(Event event, int control)
         case Ctl::FIND:
             if (requireFile())
                 findEntries();
+            return;
+        case Ctl::COLLECTIONSUMMARY:
+            if (requireFile())
+                showSummary();
             return;
         case Ctl::HELPCONTENTS:
             Dialogs::service().showHelp(namedHelpFile(), false);

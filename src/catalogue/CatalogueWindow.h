@@ -7,6 +7,7 @@
 //   EntryIndex.cpp       display keys, ALLQUEUE/TABQUEUE/CATEGORYQUEUE, tabs, letters, sort
 //   Editing.cpp          showing an entry, Add, Copy, Delete, Save, Undo
 //   Find.cpp             the find command and marking its matches
+//   SummaryCommands.cpp  the collection summary and showing an entry chosen in it
 #include "platform/Queue.h"
 #include "platform/Window.h"
 #include "storage/Trovel.h"
@@ -76,6 +77,8 @@ public:
             HELPCONTENTS = 610, HELPSEARCH = 611, REPORTS = 612,
             // File > Recent Files and its items, the newest first
             FILERECENT = 640, FILERECENT1 = 641, FILERECENT5 = 645,
+            // the collection summary: its window and its report
+            COLLECTIONSUMMARY = 620, COLLECTIONSUMMARYREPORT = 621,
         };
     };
 
@@ -170,6 +173,12 @@ public:
     void findEntries();
     void markMatches();
     void GETFINDSTRING();      // FindWindow.cpp: asks for FINDSTRING and IGNORECASE
+    // SummaryCommands.cpp
+    void showSummary();        // the summary window; an entry chosen in it is shown
+    // Shows the entry at a record position as if its row had been chosen (the entry shown
+    // is left first, saved when it was edited); on the ALL tab when the tab shown lacks it.
+    // False when no list holds it.
+    bool showEntryAt(qint64 position);
     // Resolution.cpp
     void RESOLUTION();
     // The start-up width test: above 429 dialog units the layout is enlarged once and the

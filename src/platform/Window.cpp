@@ -2490,3 +2490,8 @@ QWidget *Window::frame() const
 {
     return d->frame;
 }
+
+QWidget *Window::clientArea() const
+{
+    return d->client;
+}

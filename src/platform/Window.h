@@ -232,6 +232,9 @@ public:
     QSize toPixels(QSize units) const;
 
     QWidget *frame() const;            // the top-level widget
+    // The area the controls are placed on. A window whose content no table declares
+    // (charts, tables of columns) lays out widgets of its own here instead.
+    QWidget *clientArea() const;
 
     // Shows the window without running its loop (start-up work before run()); run()
     // calls it when the window is not open yet.

@@ -243,12 +243,38 @@ CollectionSummary CollectionSummary::of(KeyedFile &file)
     return s;
 }
 
+namespace {
+
+QString entriesText(qint64 n)
+{
+    return n == 1 ? QStringLiteral("1 entry") : SummaryText::count(n) + QStringLiteral(" entries");
+}
+
+} // namespace
+
+std::vector<CollectionSummary::Figure> CollectionSummary::figures() const
+{
+    std::vector<Figure> f{
+        {QStringLiteral("Entries:"), SummaryText::count(entries)},
+        {QStringLiteral("Entries with a value:"), SummaryText::count(valued)},
+        {QStringLiteral("Total value:"), SummaryText::amount(valueCents)},
+        {QStringLiteral("Total purchase price:"), SummaryText::amount(purchaseCents)},
+    };
+    if (gainEntries > 0)
+        f.push_back({QStringLiteral("Gain:"),
+                     QStringLiteral("%1 over %2 with a value and a purchase price")
+                         .arg(SummaryText::amount(gainCents), entriesText(gainEntries))});
+    else
+        f.push_back({QStringLiteral("Gain:"),
+                     QStringLiteral("none to tell: no entry has both a value and a purchase price")});
+    f.push_back({QStringLiteral("Entries lent:"), SummaryText::count(lent)});
+    f.push_back({QStringLiteral("Entries given:"), SummaryText::count(given)});
+    return f;
+}
+
 QStringList CollectionSummary::remarks() const
 {
     QStringList said;
-    const auto entriesText = [](qint64 n) {
-        return n == 1 ? QStringLiteral("1 entry") : SummaryText::count(n) + QStringLiteral(" entries");
-    };
     if (valueNotNumber > 0)
         said << QStringLiteral("%1 with a value that is not a number: counted as without a value.")
                     .arg(entriesText(valueNotNumber));

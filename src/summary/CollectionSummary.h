@@ -77,6 +77,13 @@ struct CollectionSummary {
     // left as they were. Leaves the error state of the read (0 when every record was read).
     static CollectionSummary of(KeyedFile &file);
 
+    // The totals as the window and the report show them: a label and its figure per line.
+    struct Figure {
+        QString label;
+        QString shown;
+    };
+    std::vector<Figure> figures() const;
+
     // Sentences about what the figures leave out: amounts that are not numbers, entries
     // without a purchase date. Empty when there is nothing to say.
     QStringList remarks() const;

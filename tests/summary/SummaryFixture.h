@@ -10,7 +10,9 @@
 #include <QDate>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -177,6 +179,25 @@ inline void saveNewVersion(const QString &name, const QString &value)
     file.commit();
     QCOMPARE(Errors::code(), 0);
     TL.clear();
+}
+
+// Runs `act` on the window of type W once its loop runs.
+template <typename W>
+void whenRunning(std::function<void(W &)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        W *window = W::running();
+        if (!window || !window->isRunning())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*window);
+        if (QTest::currentTestFailed())
+            window->postClose();
+    });
+    poll->start();
 }
 
 template <typename Row>

@@ -1,0 +1,46 @@
+// The collection summary opened from the Reports menu, and showing the entry chosen in it.
+#include "CatalogueWindow.h"
+
+#include "summarywindow/SummaryWindow.h"
+
+namespace {
+
+// The row of the list that names the record at `position`, 0 for none.
+int rowOf(const Queue<IndexRow> &list, qint64 position)
+{
+    for (int row = 1; row <= list.count(); ++row)
+        if (list.at(row).POINTER == position)
+            return row;
+    return 0;
+}
+
+} // namespace
+
+void CatalogueWindow::showSummary()
+{
+    // The summary reads the file as saved; the entry shown stays as it is, edits and all.
+    const qint64 chosen = SUMMARYWINDOW(TROVEL::file());
+    if (chosen != 0)
+        showEntryAt(chosen);
+}
+
+bool CatalogueWindow::showEntryAt(qint64 position)
+{
+    int row = rowOf(*ACTQUEUE, position);
+    if (row == 0 && ACTQUEUE != &ALLQUEUE) {
+        if (rowOf(ALLQUEUE, position) == 0)
+            return false;
+        // Leaving the entry shown on its own row saves what was typed in it; a change of
+        // tab alone would show another entry over it.
+        leaveEntry();
+        selectTabNumber(Ctl::ALL);
+        tabChange();
+        row = rowOf(*ACTQUEUE, position);
+    }
+    if (row == 0)
+        return false;
+    selectListRow(row);
+    leaveEntry();
+    select(Ctl::TRVLIST);
+    return true;
+}
