@@ -148,7 +148,7 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(item(C::JUSTGIVENTOREPORT, "?JUSTGIVENTOREPORT", C::REPORTS, "Print Sorted by Given To"));
     c.push_back(item(C::JUSTGIVENDATEREPORT, "?JUSTGIVENDATEREPORT", C::REPORTS, "Print Sorted by Date Given"));
     c.push_back(separator(C::REPORTS));
-    c.push_back(item(C::COLLECTIONSUMMARY, "?COLLECTIONSUMMARY", C::REPORTS, "Collection &Summary...\tF9")
+    c.push_back(item(C::COLLECTIONSUMMARY, "?COLLECTIONSUMMARY", C::REPORTS, "Collection &Summary...")
                     .key(QStringLiteral("F9")));
 
     c.push_back(menu(C::HELP, "?HELP", "&Help"));

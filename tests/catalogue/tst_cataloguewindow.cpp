@@ -147,7 +147,8 @@ private slots:
                               QStringLiteral("Print Sorted by Value - Totals"), QStringLiteral("-"),
                               QStringLiteral("Print Sorted by Lent To"), QStringLiteral("Print Sorted by Date Lent"),
                               QStringLiteral("-"), QStringLiteral("Print Sorted by Given To"),
-                              QStringLiteral("Print Sorted by Date Given")}));
+                              QStringLiteral("Print Sorted by Date Given"), QStringLiteral("-"),
+                              QStringLiteral("Collection &Summary...\tF9")}));
 
         QMenu *help = menuTitled(frame, QStringLiteral("&Help"));
         QVERIFY(help);
@@ -156,24 +157,30 @@ private slots:
                                              QStringLiteral("&About Trovella ...")}));
     }
 
-    // Each report item reaches dispatch with its number, in menu order.
+    // Each report item reaches dispatch with its number, in menu order; the collection
+    // summary comes last.
     void reportItemsCarryTheirNumbers()
     {
         window = Fixture::startWindow<Probe>();
         QMenu *reports = menuTitled(window->frame(), QStringLiteral("&Reports"));
         QVERIFY(reports);
-        int expected = C::JUSTNAMEREPORT;
+        std::vector<int> numbers;
+        for (int n = C::JUSTNAMEREPORT; n <= C::JUSTGIVENDATEREPORT; ++n)
+            numbers.push_back(n);
+        numbers.push_back(C::COLLECTIONSUMMARY);
+        size_t next = 0;
         for (QAction *a : reports->actions()) {
             if (a->isSeparator())
                 continue;
+            QVERIFY2(next < numbers.size(), qPrintable(a->text()));
             window->seen.clear();
             dialogs->messages.clear();
             a->trigger();
             Fixture::settle();
-            QVERIFY2(window->saw(Event::Accepted, expected), qPrintable(a->text()));
-            ++expected;
+            QVERIFY2(window->saw(Event::Accepted, numbers[next]), qPrintable(a->text()));
+            ++next;
         }
-        QCOMPARE(expected, C::JUSTGIVENDATEREPORT + 1);
+        QCOMPARE(next, numbers.size());
     }
 
     void windowFrameAndControls()
