@@ -1,5 +1,6 @@
 #include "KeyedFile.h"
 
+#include "Collation.h"
 #include "Errors.h"
 
 #include <QChar>
@@ -40,7 +41,9 @@
 // text as UTF-8 without trailing blanks, numbers as integers. Every key is an index named
 // after the key, in declaration order; text components use the collation TRVNOCASE (no
 // case) or TRVTEXT (case counts), optional keys are partial indexes that leave blank or
-// zero values out.
+// zero values out. Files written before the text orders of Collation.h have keys in code
+// point order (TRVNOCASE, TRVTEXT): they open as they are for reading, and the first open
+// for writing rebuilds those keys in one transaction (KeyLayouts below).
 //
 // The marker of a keyed file is PRAGMA application_id = 0x54525631 ("TRV1") with
 // PRAGMA user_version = 1 (the layout version). Any other SQLite file, or a file whose
@@ -89,125 +92,7 @@ const bool sqliteConfigured = [] {
     return true;
 }();
 
-// --- Text rules -------------------------------------------------------------------------
-
-inline char32_t decodeUtf8(const unsigned char *s, int n, int &i)
-{
-    const unsigned c = s[i];
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    int extra = 0;
-    char32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = c & 0x07;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + extra >= n) {
-        ++i;
-        return 0xFFFD;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned cc = s[i + k];
-        if ((cc & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += extra + 1;
-    return cp;
-}
-
-inline unsigned asciiUpper(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-
-// The rest of two texts compared character by character from byte `at`, where both start a
-// character and all before is alike.
-template <bool NoCase>
-int collateFrom(const unsigned char *a, int n1, const unsigned char *b, int n2, int at)
-{
-    int i = at, j = at;
-    while (i < n1 || j < n2) {
-        unsigned x = i < n1 ? a[i] : ' ';
-        unsigned y = j < n2 ? b[j] : ' ';
-        if ((x | y) < 0x80) {
-            if (x != y) {
-                if (NoCase) {
-                    x = asciiUpper(x);
-                    y = asciiUpper(y);
-                }
-                if (x != y)
-                    return x < y ? -1 : 1;
-            }
-            if (i < n1)
-                ++i;
-            if (j < n2)
-                ++j;
-            continue;
-        }
-        char32_t cx = i < n1 ? decodeUtf8(a, n1, i) : U' ';
-        char32_t cy = j < n2 ? decodeUtf8(b, n2, j) : U' ';
-        if (NoCase) {
-            cx = QChar::toUpper(cx);
-            cy = QChar::toUpper(cy);
-        }
-        if (cx != cy)
-            return cx < cy ? -1 : 1;
-    }
-    return 0;
-}
-
-// Blank-padded comparison of two UTF-8 texts in code point order; trailing blanks carry no
-// weight. NoCase compares both sides upper-cased (Unicode simple case mapping, as
-// compareTextNoCase does on QString). Keys compare texts alike over much of their length
-// (many records share a category or a maker), so the bytes they share are passed over
-// eight at a time, and an ASCII letter that differs only in case (no case) does not stop
-// that; the rest goes character by character from the last byte that surely starts one.
-template <bool NoCase>
-int collateUtf8(void *, int n1, const void *p1, int n2, const void *p2)
-{
-    const auto *a = static_cast<const unsigned char *>(p1);
-    const auto *b = static_cast<const unsigned char *>(p2);
-    const int n = qMin(n1, n2);
-    int i = 0;
-    for (;;) {
-        while (i + 8 <= n) {
-            const quint64 d = qFromLittleEndian<quint64>(a + i) ^ qFromLittleEndian<quint64>(b + i);
-            if (d != 0) {
-                i += int(qCountTrailingZeroBits(d) / 8);
-                break;
-            }
-            i += 8;
-        }
-        while (i < n && a[i] == b[i])
-            ++i;
-        if (i >= n || (a[i] | b[i]) >= 0x80)
-            break;
-        unsigned x = a[i];
-        unsigned y = b[i];
-        if (NoCase) {
-            x = asciiUpper(x);
-            y = asciiUpper(y);
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-        ++i;
-    }
-    // An ASCII byte is a character of its own, so the byte after one starts a character.
-    while (i > 0 && a[i - 1] >= 0x80)
-        --i;
-    return collateFrom<NoCase>(a, n1, b, n2, i);
-}
+// --- Stored text ---------------------------------------------------------------------
 
 QString readText(const unsigned char *s, int bytes, int width)
 {
@@ -461,10 +346,39 @@ void setDriverError(sqlite3 *db, int rc)
         Errors::setFileError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
+// The collations of the keys: the text orders of Collation.h, and the code point order of
+// the keys of files written before them.
+template <bool NoCase>
+int collateWords(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    return Collation::compareUtf8(static_cast<const char *>(p1), n1, static_cast<const char *>(p2), n2, NoCase);
+}
+
+int collateNumbers(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    return Collation::compareNumbersUtf8(static_cast<const char *>(p1), n1, static_cast<const char *>(p2), n2);
+}
+
+int collateNumbered(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    return Collation::compareNumberedUtf8(static_cast<const char *>(p1), n1, static_cast<const char *>(p2), n2);
+}
+
+template <bool NoCase>
+int collateCodePoints(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    return Collation::compareCodePointsUtf8(static_cast<const char *>(p1), n1, static_cast<const char *>(p2), n2,
+                                            NoCase);
+}
+
 void registerCollations(sqlite3 *db)
 {
-    sqlite3_create_collation(db, "TRVNOCASE", SQLITE_UTF8, nullptr, &collateUtf8<true>);
-    sqlite3_create_collation(db, "TRVTEXT", SQLITE_UTF8, nullptr, &collateUtf8<false>);
+    sqlite3_create_collation(db, "TRVWORDSNOCASE", SQLITE_UTF8, nullptr, &collateWords<true>);
+    sqlite3_create_collation(db, "TRVWORDS", SQLITE_UTF8, nullptr, &collateWords<false>);
+    sqlite3_create_collation(db, "TRVNUMBERS", SQLITE_UTF8, nullptr, &collateNumbers);
+    sqlite3_create_collation(db, "TRVNUMBERED", SQLITE_UTF8, nullptr, &collateNumbered);
+    sqlite3_create_collation(db, "TRVNOCASE", SQLITE_UTF8, nullptr, &collateCodePoints<true>);
+    sqlite3_create_collation(db, "TRVTEXT", SQLITE_UTF8, nullptr, &collateCodePoints<false>);
 }
 
 int exec(sqlite3 *db, const QString &sql)
@@ -705,14 +619,48 @@ QString tableSql(const FileDecl &decl)
     return sql + QLatin1Char(')');
 }
 
-// The column expression of a key component as the index and the ordered reads write it.
-QString componentTerm(const FileDecl &decl, const KeyDecl &key, int component)
+// The definitions of the keys, oldest first. A file's keys each have one of them: a file
+// opened for writing has the keys of an earlier one rebuilt to the newest in one
+// transaction; a reader reads them as they are, ordering as the newest does. The check of
+// an open accepts exactly these definitions.
+//   CodePoints: the components only, text in code point order: TRVNOCASE (no case) or
+//               TRVTEXT (case counts).
+//   Collated:   the components, then the key's thenBy fields; text as its field orders:
+//               TRVWORDSNOCASE or TRVWORDS, TRVNUMBERS (amounts, day numbers), TRVNUMBERED
+//               (series numbers, years).
+enum class KeyLayout { CodePoints, Collated };
+constexpr KeyLayout KeyLayouts[] = {KeyLayout::CodePoints, KeyLayout::Collated};
+constexpr KeyLayout CurrentKeyLayout = KeyLayout::Collated;
+
+// The fields a key's index orders by, in order.
+QVector<int> orderedFields(const KeyDecl &key, KeyLayout layout)
+{
+    return layout == KeyLayout::CodePoints ? key.components : key.components + key.thenBy;
+}
+
+// The column expression of a field of a key as the index and the ordered reads write it.
+QString componentTerm(const FileDecl &decl, const KeyDecl &key, int component, KeyLayout layout)
 {
     const FieldDecl &f = decl.fields.at(component);
     QString term = quoted(f.name);
-    if (f.type == FieldType::String)
-        term += key.noCase ? QStringLiteral(" COLLATE TRVNOCASE") : QStringLiteral(" COLLATE TRVTEXT");
-    return term;
+    if (f.type != FieldType::String)
+        return term;
+    if (layout == KeyLayout::CodePoints)
+        return term + (key.noCase ? QStringLiteral(" COLLATE TRVNOCASE") : QStringLiteral(" COLLATE TRVTEXT"));
+    switch (f.order) {
+    case TextOrder::Numbers: return term + QStringLiteral(" COLLATE TRVNUMBERS");
+    case TextOrder::Numbered: return term + QStringLiteral(" COLLATE TRVNUMBERED");
+    case TextOrder::Words: break;
+    }
+    return term + (key.noCase ? QStringLiteral(" COLLATE TRVWORDSNOCASE") : QStringLiteral(" COLLATE TRVWORDS"));
+}
+
+QStringList orderTerms(const FileDecl &decl, const KeyDecl &key, KeyLayout layout)
+{
+    QStringList terms;
+    for (int c : orderedFields(key, layout))
+        terms << componentTerm(decl, key, c, layout);
+    return terms;
 }
 
 // The condition of an optional key: some component not blank (not zero).
@@ -728,17 +676,27 @@ QString keyCondition(const FileDecl &decl, const KeyDecl &key)
     return parts.size() == 1 ? parts.first() : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-QString indexSql(const FileDecl &decl, const KeyDecl &key)
+QString indexSql(const FileDecl &decl, const KeyDecl &key, KeyLayout layout = CurrentKeyLayout)
 {
-    QStringList terms;
-    for (int c : key.components)
-        terms << componentTerm(decl, key, c);
     QString sql = QStringLiteral("CREATE INDEX ") + quoted(key.name) + QStringLiteral(" ON ") + quoted(decl.label)
-        + QStringLiteral(" (") + terms.join(QStringLiteral(", ")) + QLatin1Char(')');
+        + QStringLiteral(" (") + orderTerms(decl, key, layout).join(QStringLiteral(", ")) + QLatin1Char(')');
     const QString cond = keyCondition(decl, key);
     if (!cond.isEmpty())
         sql += QStringLiteral(" WHERE ") + cond;
     return sql;
+}
+
+// Which definition an index's stored SQL is of, the newest where several write it alike (a
+// key on numbers); false when it is of none.
+bool storedLayout(const FileDecl &decl, const KeyDecl &key, const QString &sql, KeyLayout &layout)
+{
+    for (auto it = std::rbegin(KeyLayouts); it != std::rend(KeyLayouts); ++it) {
+        if (sql == indexSql(decl, key, *it)) {
+            layout = *it;
+            return true;
+        }
+    }
+    return false;
 }
 
 // --- What each key ought to hold ----------------------------------------------------------
@@ -883,6 +841,8 @@ struct KeyedFile::Impl {
         qint64 number = 0;
     };
     std::vector<KeyValue> lastKey;
+    // The definition each key of the open file has (see KeyLayouts).
+    std::vector<KeyLayout> keyLayouts;
     quint64 writes = 0;
     quint64 cursorWrites = 0;
     sqlite3_stmt *cursor = nullptr;
@@ -1275,6 +1235,8 @@ struct KeyedFile::Impl {
     bool rebuildInPlace(sqlite3 *conn, bool alone);
     bool rebuildFile(sqlite3 *conn, const QString &path);
     bool createIndexes(sqlite3 *conn);
+    bool needsUpgrade() const;
+    bool upgradeKeys(sqlite3 *conn);
     bool stepCursor();
     bool seekCursor();
 };
@@ -1438,9 +1400,11 @@ int KeyedFile::Impl::checkKeys(sqlite3 *conn, bool alone)
         }
         sqlite3_finalize(s);
     }
-    for (const KeyDecl &key : decl.keys) {
+    keyLayouts.assign(size_t(decl.keys.size()), CurrentKeyLayout);
+    for (int k = 0; k < decl.keys.size(); ++k) {
+        const KeyDecl &key = decl.keys.at(k);
         const auto it = found.constFind(key.name);
-        if (it == found.constEnd() || *it != indexSql(decl, key))
+        if (it == found.constEnd() || !storedLayout(decl, key, *it, keyLayouts[size_t(k)]))
             return Errors::KeysMustBeRebuilt;
     }
 
@@ -1610,6 +1574,35 @@ bool KeyedFile::Impl::createIndexes(sqlite3 *conn)
     for (const KeyDecl &key : decl.keys)
         if (exec(conn, indexSql(decl, key)) != SQLITE_OK)
             return false;
+    keyLayouts.assign(size_t(decl.keys.size()), CurrentKeyLayout);
+    return true;
+}
+
+// Rebuilds the keys of an earlier definition to the newest, all in one transaction. When
+// that fails the file keeps its keys as they were, which read and write correctly.
+bool KeyedFile::Impl::needsUpgrade() const
+{
+    return !std::all_of(keyLayouts.begin(), keyLayouts.end(), [](KeyLayout l) { return l == CurrentKeyLayout; });
+}
+
+bool KeyedFile::Impl::upgradeKeys(sqlite3 *conn)
+{
+    if (exec(conn, QStringLiteral("BEGIN IMMEDIATE")) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    for (int k = 0; k < decl.keys.size() && ok; ++k) {
+        if (keyLayouts[size_t(k)] == CurrentKeyLayout)
+            continue;
+        const KeyDecl &key = decl.keys.at(k);
+        ok = exec(conn, QStringLiteral("DROP INDEX ") + quoted(key.name)) == SQLITE_OK
+            && exec(conn, indexSql(decl, key)) == SQLITE_OK;
+    }
+    ok = ok && exec(conn, QStringLiteral("COMMIT")) == SQLITE_OK;
+    if (!ok) {
+        exec(conn, QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    keyLayouts.assign(size_t(decl.keys.size()), CurrentKeyLayout);
     return true;
 }
 
@@ -1635,9 +1628,10 @@ bool KeyedFile::Impl::seekCursor()
         const KeyDecl &key = decl.keys.at(readKey);
         Stmt &st = readStarted ? keyAfter[size_t(readKey)] : keyFirst[size_t(readKey)];
         if (!st.s) {
-            QStringList terms;
-            for (int c : key.components)
-                terms << componentTerm(decl, key, c);
+            // Keys of an earlier definition (a reader's) are read in the newest order all
+            // the same: SQLite sorts the records instead of following the index.
+            const QStringList terms = orderTerms(decl, key, CurrentKeyLayout);
+            const bool indexed = keyLayouts[size_t(readKey)] == CurrentKeyLayout;
             QStringList conds;
             const QString cond = keyCondition(decl, key);
             if (!cond.isEmpty())
@@ -1647,13 +1641,15 @@ bool KeyedFile::Impl::seekCursor()
                 // then skips the rows up to and including the last one read.
                 conds << terms.first() + QStringLiteral(" >= ?1");
                 QStringList params;
-                for (int i = 0; i <= key.components.size(); ++i)
+                for (int i = 0; i <= terms.size(); ++i)
                     params << QStringLiteral("?%1").arg(i + 1);
                 conds << QLatin1Char('(') + terms.join(QStringLiteral(", ")) + QStringLiteral(", ")
                         + quoted(QLatin1String(PositionColumn)) + QStringLiteral(") > (") + params.join(QStringLiteral(", "))
                         + QLatin1Char(')');
             }
-            QString sql = selectFrom() + QStringLiteral(" INDEXED BY ") + quoted(key.name);
+            QString sql = selectFrom();
+            if (indexed)
+                sql += QStringLiteral(" INDEXED BY ") + quoted(key.name);
             if (!conds.isEmpty())
                 sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
             sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", ")) + QStringLiteral(", ")
@@ -1705,10 +1701,10 @@ bool KeyedFile::Impl::stepCursor()
     }
     lastPos = sqlite3_column_int64(cursor, 0);
     if (readKey >= 0) {
-        const KeyDecl &key = decl.keys.at(readKey);
-        lastKey.resize(size_t(key.components.size()));
+        const QVector<int> fields = orderedFields(decl.keys.at(readKey), CurrentKeyLayout);
+        lastKey.resize(size_t(fields.size()));
         for (size_t i = 0; i < lastKey.size(); ++i) {
-            const int c = key.components.at(qsizetype(i));
+            const int c = fields.at(qsizetype(i));
             KeyValue &v = lastKey[i];
             v.isText = decl.fields.at(c).type == FieldType::String;
             if (v.isText) {
@@ -1730,6 +1726,8 @@ bool KeyedFile::Impl::stepCursor()
     Errors::clear();
     return true;
 }
+
+void registerKeyCollations(sqlite3 *db) { registerCollations(db); }
 
 KeyedFile::KeyedFile(const FileDecl &decl, RecordAccess &buffer) : d(std::make_unique<Impl>(decl, buffer)) {}
 
@@ -1903,6 +1901,10 @@ void KeyedFile::open(int mode)
     d->keyFirst = std::vector<Stmt>(size_t(d->decl.keys.size()));
     d->keyAfter = std::vector<Stmt>(size_t(d->decl.keys.size()));
     d->startPageCheck();
+    // Keys of an earlier definition get the newest one, a write that waits for the check
+    // as every write does; the file opens all the same when that fails or finds damage.
+    if (write && d->needsUpgrade() && d->checkSound())
+        d->upgradeKeys(db);
     Errors::clear();
 }
 

@@ -10,10 +10,15 @@
 
 enum class FieldType { String, Byte, Long };
 
+// How a String field orders in the keys (Collation.h): as words, as amounts or day numbers
+// (decimal numbers by value), or as numbered text (series numbers, years).
+enum class TextOrder { Words, Numbers, Numbered };
+
 struct FieldDecl {
     QString name;          // column name: the field's name without its prefix
     FieldType type;
     int width;             // characters for String
+    TextOrder order = TextOrder::Words;
 };
 
 struct KeyDecl {
@@ -22,6 +27,9 @@ struct KeyDecl {
     bool duplicates = true;
     bool noCase = false;
     bool optional = false;   // records whose key value is blank or zero are left out
+    // Fields that order the records whose components are equal (before their positions);
+    // no part of the key's value, so an optional key does not look at them.
+    QVector<int> thenBy;
 };
 
 struct FileDecl {
@@ -43,6 +51,12 @@ public:
     virtual QString *textField(int field) { Q_UNUSED(field); return nullptr; }
     virtual const QString *textField(int field) const { Q_UNUSED(field); return nullptr; }
 };
+
+struct sqlite3;
+
+// Makes the collations of the keys known to a connection of another kind (a tool, a test)
+// that writes to the table of a keyed file.
+void registerKeyCollations(sqlite3 *db);
 
 class KeyedFile {
 public:

@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include "Collation.h"
+
 QString clipped(const QString &text)
 {
     int n = text.size();
@@ -44,36 +46,6 @@ bool isBlank(const QString &text)
     return true;
 }
 
-namespace {
-// Code point at i (advancing i), or a blank past the end: the padding of the shorter side.
-inline char32_t nextCodePoint(const QString &s, int &i)
-{
-    if (i >= s.size())
-        return U' ';
-    const QChar c = s.at(i++);
-    if (c.isHighSurrogate() && i < s.size() && s.at(i).isLowSurrogate())
-        return QChar::surrogateToUcs4(c, s.at(i++));
-    return c.unicode();
-}
+int compareText(const QString &a, const QString &b) { return Collation::compare(a, b); }
 
-template <bool NoCase>
-int compare(const QString &a, const QString &b)
-{
-    int i = 0, j = 0;
-    while (i < a.size() || j < b.size()) {
-        char32_t x = nextCodePoint(a, i);
-        char32_t y = nextCodePoint(b, j);
-        if (NoCase) {
-            x = QChar::toUpper(x);
-            y = QChar::toUpper(y);
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
-}
-} // namespace
-
-int compareText(const QString &a, const QString &b) { return compare<false>(a, b); }
-
-int compareTextNoCase(const QString &a, const QString &b) { return compare<true>(a, b); }
+int compareTextNoCase(const QString &a, const QString &b) { return Collation::compareNoCase(a, b); }

@@ -1,6 +1,6 @@
 #pragma once
-// Text rules shared by the whole program: fixed-width fields compare as if the shorter
-// were padded with blanks, then by code point; "no case" compares both sides upper-cased.
+// Text rules shared by the whole program. Texts compare in the order of Collation.h, where
+// trailing blanks carry no weight.
 #include <QString>
 
 // Text without its trailing blanks.
@@ -15,10 +15,10 @@ QString padded(const QString &text, int width);
 // Upper-cased text, Unicode-aware.
 QString upperText(const QString &text);
 
-// Blank-padded comparison in code point order: <0, 0, >0.
+// Comparison in the text order: <0, 0, >0; 0 only for equal texts.
 int compareText(const QString &a, const QString &b);
 
-// As compareText, with letters compared as capitals.
+// As compareText, with case set aside.
 int compareTextNoCase(const QString &a, const QString &b);
 
 // True when the text is empty or only blanks.

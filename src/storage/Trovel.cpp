@@ -90,6 +90,11 @@ const FileDecl &trovelDeclaration()
         d.label = QStringLiteral("TROVEL");
         for (const FieldSlot &s : fieldSlots())
             d.fields.push_back(FieldDecl{QString::fromLatin1(s.name), s.type, s.width});
+        // Amounts and day numbers order as numbers, series numbers and years as numbered text.
+        for (int f : {VALUE, PURPRICE, PURDATE, DATELENT, DATEGIVEN})
+            d.fields[f].order = TextOrder::Numbers;
+        for (int f : {SERIESNUM, YEAR})
+            d.fields[f].order = TextOrder::Numbered;
         auto key = [&d](const char *name, QVector<int> components, bool noCase, bool optional) {
             KeyDecl k;
             k.name = QString::fromLatin1(name);
@@ -104,6 +109,7 @@ const FileDecl &trovelDeclaration()
         key("DATELENTKEY", {DATELENT}, true, true);
         key("NAMEKEYKEY", {NAME}, true, true);
         key("SERIESKEYKEY", {SERIES}, true, true);
+        d.keys.last().thenBy = {SERIESNUM, NAME}; // within a series: by number, then name
         key("MANUFKEY", {MANUF}, true, true);
         key("PURFROMKEY", {PURFROM}, true, true);
         key("PURDATEKEY", {PURDATE}, true, true);

@@ -34,32 +34,14 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A collation that orders ASCII letters without case, for raw connections that must write
-// to an indexed table (the names in those tests are plain ASCII).
-int asciiNoCase(void *, int n1, const void *p1, int n2, const void *p2)
-{
-    const auto *a = static_cast<const unsigned char *>(p1);
-    const auto *b = static_cast<const unsigned char *>(p2);
-    for (int i = 0; i < qMax(n1, n2); ++i) {
-        int x = i < n1 ? a[i] : ' ', y = i < n2 ? b[i] : ' ';
-        x = (x >= 'a' && x <= 'z') ? x - 32 : x;
-        y = (y >= 'a' && y <= 'z') ? y - 32 : y;
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
-}
-
 // A plain SQLite connection, as another tool would open the file.
 struct Raw {
     sqlite3 *db = nullptr;
     explicit Raw(const QString &path, bool collations = false)
     {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        if (collations) {
-            sqlite3_create_collation(db, "TRVNOCASE", SQLITE_UTF8, nullptr, asciiNoCase);
-            sqlite3_create_collation(db, "TRVTEXT", SQLITE_UTF8, nullptr, asciiNoCase);
-        }
+        if (collations)
+            registerKeyCollations(db);
     }
     ~Raw() { sqlite3_close_v2(db); }
     bool exec(const char *sql)
@@ -253,19 +235,19 @@ void TestKeyedFile::keyOrder_data()
                                            << L({"100", "1000", "20", "3"});
     QTest::newRow("no case: letters compare as capitals") << int(Item::ByName) << L({"Zebra", "apple", "Mango", "banana"})
                                                           << L({"apple", "banana", "Mango", "Zebra"});
-    QTest::newRow("case counts without no case") << int(Item::ByCode) << L({"Zebra", "apple", "Mango"})
-                                                 << L({"Mango", "Zebra", "apple"});
-    // Padded with blanks, "a" is "a " and a tab sorts before the blank.
-    QTest::newRow("the shorter text is padded with blanks") << int(Item::ByName) << L({"a", "a\tb", "a!"})
-                                                            << L({"a\tb", "a", "a!"});
+    QTest::newRow("case second to the letter without no case") << int(Item::ByCode) << L({"Zebra", "apple", "Mango", "mango"})
+                                                               << L({"apple", "mango", "Mango", "Zebra"});
+    QTest::newRow("the shorter text first, signs by code point") << int(Item::ByName) << L({"a", "a\tb", "a!"})
+                                                                  << L({"a", "a\tb", "a!"});
     QTest::newRow("trailing blanks carry no weight") << int(Item::ByName) << L({"ab  ", "a", "ab"})
                                                      << L({"a", "ab", "ab"});
-    QTest::newRow("Unicode letters upper-cased") << int(Item::ByName) << L({"Éclat", "ecu", "éclair", "Ecole"})
-                                                 << L({"Ecole", "ecu", "éclair", "Éclat"});
+    QTest::newRow("accents second to the letter") << int(Item::ByName) << L({"Éclat", "ecu", "éclair", "Ecole", "Zoo"})
+                                                  << L({"éclair", "Éclat", "Ecole", "ecu", "Zoo"});
     QTest::newRow("Cyrillic upper-cased") << int(Item::ByName) << L({"яблоко", "Арбуз", "борщ"})
                                           << L({"Арбуз", "борщ", "яблоко"});
-    QTest::newRow("code point order beyond the BMP") << int(Item::ByName) << L({"\U0001F600", "\uFFFD", "z"})
-                                                     << L({"z", "\uFFFD", "\U0001F600"});
+    QTest::newRow("signs before letters, by code point beyond the BMP") << int(Item::ByName)
+                                                                        << L({"\U0001F600", "\uFFFD", "z"})
+                                                                        << L({"\uFFFD", "\U0001F600", "z"});
     QTest::newRow("equal values in position order") << int(Item::ByName) << L({"b", "B", "a", "b"})
                                                     << L({"a", "b", "B", "b"});
     QTest::newRow("optional key leaves blanks out") << int(Item::ByName) << L({"", "b", "   ", "a"})
@@ -688,14 +670,14 @@ void TestKeyedFile::damagedKeys()
             // Another program's index left out the records it added; its definition then
             // looks right again.
             QVERIFY(raw.exec("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
-                             "'CREATE INDEX \"BYNAME\" ON \"ITEMS\" (\"NAME\" COLLATE TRVNOCASE) WHERE \"NAME\" <> '''' "
+                             "'CREATE INDEX \"BYNAME\" ON \"ITEMS\" (\"NAME\" COLLATE TRVWORDSNOCASE) WHERE \"NAME\" <> '''' "
                              "AND \"NAME\" NOT LIKE ''extra%''' WHERE name = 'BYNAME'"));
             sqlite3_close(raw.db);
             raw.db = nullptr;
             Raw again(path, true);
             QVERIFY(again.exec("INSERT INTO ITEMS (NAME) VALUES ('extra 1'), ('extra 2'), ('extra 3')"));
             QVERIFY(again.exec("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
-                               "'CREATE INDEX \"BYNAME\" ON \"ITEMS\" (\"NAME\" COLLATE TRVNOCASE) WHERE \"NAME\" <> ''''' "
+                               "'CREATE INDEX \"BYNAME\" ON \"ITEMS\" (\"NAME\" COLLATE TRVWORDSNOCASE) WHERE \"NAME\" <> ''''' "
                                "WHERE name = 'BYNAME'"));
         } else if (damage == QLatin1String("lacking number")) {
             // The same for a key on a number: the records flagged 7 are missing from it.

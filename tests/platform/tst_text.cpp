@@ -122,13 +122,13 @@ void tst_Text::compare_data()
     row("trailing blanks carry no weight", s("abc"), s("abc   "), 0, 0);
     row("empty and blanks", QString(), s("   "), 0, 0);
     row("by character", s("abc"), s("abd"), -1, -1);
-    row("capitals first", s("A"), s("a"), -1, 0);
-    row("case decides only when cased", s("anchor"), s("Bell"), 1, -1);
+    row("small before capital", s("A"), s("a"), 1, 0);
+    row("letter before case", s("anchor"), s("Bell"), -1, -1);
     row("longer sorts after", s("ab"), s("a"), 1, 1);
     row("padding is a blank", s("a!"), s("a"), 1, 1);       // '!' after ' '
-    row("below a blank", s("a\t"), s("a"), -1, -1);         // tab before ' '
-    row("accented after plain", s("\xC3\xA9"), s("z"), 1, 1);
-    row("accented without case", s("\xC3\xA9"), s("\xC3\x89"), 1, 0);
+    row("a sign after the end", s("a\t"), s("a"), 1, 1);
+    row("accent second to the letter", s("\xC3\xA9"), s("z"), -1, -1);
+    row("accented without case", s("\xC3\xA9"), s("\xC3\x89"), -1, 0);
     row("code point order", Grin, s("\xEF\xBF\xBD"), 1, 1); // U+1F600 after U+FFFD
 }
 

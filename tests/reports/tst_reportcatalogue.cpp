@@ -90,7 +90,8 @@ private slots:
     void thirdLineOfTheThreeLineFamily();
     void lentToListsOnlyLentEntries();
     void valueTotals();
-    void valuesOrderAsText();
+    void valuesOrderAsNumbers();
+    void seriesOrderBySeriesNumber();
     void totalsShowAnySum();
     void descriptionGrowsItsBand();
     void totalsBandStartsANewPageWhenFull_data();
@@ -324,9 +325,10 @@ void TestReportCatalogue::valueTotals()
     for (const PageText &t : texts)
         if (t.text.startsWith(QLatin1Char('$')))
             amounts << t.text;
-    // First entry: value and price; second: value only (its price prints blank); totals.
-    QCOMPARE(amounts, (QStringList{QStringLiteral("$10.00"), QStringLiteral("$8.00"),
-                                   QStringLiteral("$2.50"), QStringLiteral("$12.50"),
+    // By value: the second entry (value only, its price prints blank), then the first
+    // (value and price); the totals.
+    QCOMPARE(amounts, (QStringList{QStringLiteral("$2.50"), QStringLiteral("$10.00"),
+                                   QStringLiteral("$8.00"), QStringLiteral("$12.50"),
                                    QStringLiteral("$8.00")}));
     const PageText *label = textAt(texts, QStringLiteral("Total Value of Collection:"));
     QVERIFY(label && label->bold);
@@ -337,15 +339,15 @@ void TestReportCatalogue::valueTotals()
     QCOMPARE(total->x, 1000.0 + 5021 + 615);
     QCOMPARE(total->y, label->y);
     // The totals come after the last entry.
-    QVERIFY(label->y > yOf(texts, QStringLiteral("Second")));
+    QVERIFY(label->y > yOf(texts, QStringLiteral("First")));
     const PageText *value = textAt(texts, QStringLiteral("$10.00"));
     QVERIFY(value->bold && value->right);
 }
 
-void TestReportCatalogue::valuesOrderAsText()
+void TestReportCatalogue::valuesOrderAsNumbers()
 {
     std::vector<Fill> entries;
-    for (const char *v : {"5", "25", "100"})
+    for (const char *v : {"100", "5", "1100", "25", "110"})
         entries.push_back([v](TrovelRecord &r) {
             r.NAME = QStringLiteral("Worth ") + QString::fromLatin1(v);
             r.VALUE = QString::fromLatin1(v);
@@ -356,8 +358,43 @@ void TestReportCatalogue::valuesOrderAsText()
     for (const QString &t : preview.allTexts())
         if (t.startsWith(QLatin1String("Worth ")))
             names << t;
-    QCOMPARE(names, (QStringList{QStringLiteral("Worth 100"), QStringLiteral("Worth 25"),
-                                 QStringLiteral("Worth 5")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("Worth 5"), QStringLiteral("Worth 25"), QStringLiteral("Worth 100"),
+                                 QStringLiteral("Worth 110"), QStringLiteral("Worth 1100")}));
+}
+
+// Within a series, entries print by series number (as a number), then name; an entry
+// without a number comes last in its series.
+void TestReportCatalogue::seriesOrderBySeriesNumber()
+{
+    struct Item {
+        const char *name, *series, *number;
+    };
+    const Item items[] = {{"Summer", "Four Seasons", "2"},  {"Spring", "Four Seasons", "1"},
+                          {"Winter", "Four Seasons", "4"},  {"Autumn", "Four Seasons", "3"},
+                          {"Stand", "Four Seasons", ""},    {"Encore", "Four Seasons", "10"},
+                          {"Spring rain", "Four Seasons", "2a"}, {"Alpha", "Four Seasons", "1"},
+                          {"Owl", "Birds", "7"},            {"Eagle", "birds", "3"}};
+    std::vector<Fill> entries;
+    for (const Item &i : items)
+        entries.push_back([i](TrovelRecord &r) {
+            r.NAME = QString::fromLatin1(i.name);
+            r.SERIES = QString::fromLatin1(i.series);
+            r.SERIESNUM = QString::fromLatin1(i.number);
+        });
+    PreviewAnswer preview(2);
+    run(14, entries, preview);
+    QStringList names;
+    const QStringList all = preview.allTexts();
+    for (const Item &i : items)
+        QVERIFY(all.contains(QString::fromLatin1(i.name)));
+    for (const QString &t : all)
+        for (const Item &i : items)
+            if (t == QLatin1String(i.name))
+                names << t;
+    QCOMPARE(names, (QStringList{QStringLiteral("Eagle"), QStringLiteral("Owl"), QStringLiteral("Alpha"),
+                                 QStringLiteral("Spring"), QStringLiteral("Summer"), QStringLiteral("Spring rain"),
+                                 QStringLiteral("Autumn"), QStringLiteral("Winter"), QStringLiteral("Encore"),
+                                 QStringLiteral("Stand")}));
 }
 
 void TestReportCatalogue::totalsShowAnySum()

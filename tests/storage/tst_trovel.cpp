@@ -96,6 +96,70 @@ TrovelRecord entry(const char *name)
     return r;
 }
 
+
+// The keys exactly as the program wrote them before names sorted with accents and case
+// second and amounts as numbers (read from a collection file it made): code point order.
+const char *const earlierKeys[] = {
+    R"(CREATE INDEX "CREATEDKEY" ON "TROVEL" ("CREATEDDATE", "CREATEDTIME", "DELETED"))",
+    R"(CREATE INDEX "DELETEKEY" ON "TROVEL" ("DELETED") WHERE "DELETED" <> 0)",
+    R"(CREATE INDEX "DATELENTKEY" ON "TROVEL" ("DATELENT" COLLATE TRVNOCASE) WHERE "DATELENT" <> '')",
+    R"(CREATE INDEX "NAMEKEYKEY" ON "TROVEL" ("NAME" COLLATE TRVNOCASE) WHERE "NAME" <> '')",
+    R"(CREATE INDEX "SERIESKEYKEY" ON "TROVEL" ("SERIES" COLLATE TRVNOCASE) WHERE "SERIES" <> '')",
+    R"(CREATE INDEX "MANUFKEY" ON "TROVEL" ("MANUF" COLLATE TRVNOCASE) WHERE "MANUF" <> '')",
+    R"(CREATE INDEX "PURFROMKEY" ON "TROVEL" ("PURFROM" COLLATE TRVNOCASE) WHERE "PURFROM" <> '')",
+    R"(CREATE INDEX "PURDATEKEY" ON "TROVEL" ("PURDATE" COLLATE TRVNOCASE) WHERE "PURDATE" <> '')",
+    R"(CREATE INDEX "CATEGORYKEY" ON "TROVEL" ("CATEGORY" COLLATE TRVNOCASE) WHERE "CATEGORY" <> '')",
+    R"(CREATE INDEX "SERIESNUMKEY" ON "TROVEL" ("SERIESNUM" COLLATE TRVNOCASE) WHERE "SERIESNUM" <> '')",
+    R"(CREATE INDEX "CUSTOM2KEY" ON "TROVEL" ("CUSTOM2" COLLATE TRVNOCASE) WHERE "CUSTOM2" <> '')",
+    R"(CREATE INDEX "ARTISTKEY" ON "TROVEL" ("ARTIST" COLLATE TRVNOCASE) WHERE "ARTIST" <> '')",
+    R"(CREATE INDEX "CUSTOM3KEY" ON "TROVEL" ("CUSTOM3" COLLATE TRVNOCASE) WHERE "CUSTOM3" <> '')",
+    R"(CREATE INDEX "CONDITIONKEY" ON "TROVEL" ("CONDITION" COLLATE TRVNOCASE) WHERE "CONDITION" <> '')",
+    R"(CREATE INDEX "LOCATIONKEY" ON "TROVEL" ("LOCATION" COLLATE TRVNOCASE) WHERE "LOCATION" <> '')",
+    R"(CREATE INDEX "CUSTOM1KEY" ON "TROVEL" ("CUSTOM1" COLLATE TRVNOCASE) WHERE "CUSTOM1" <> '')",
+    R"(CREATE INDEX "PURPRICEKEY" ON "TROVEL" ("PURPRICE" COLLATE TRVNOCASE) WHERE "PURPRICE" <> '')",
+    R"(CREATE INDEX "VALUEKEY" ON "TROVEL" ("VALUE" COLLATE TRVNOCASE) WHERE "VALUE" <> '')",
+    R"(CREATE INDEX "YEARKEY" ON "TROVEL" ("YEAR" COLLATE TRVNOCASE) WHERE "YEAR" <> '')",
+    R"(CREATE INDEX "LENTOKEY" ON "TROVEL" ("LENTTO" COLLATE TRVNOCASE) WHERE "LENTTO" <> '')",
+    R"(CREATE INDEX "GIVENTOKEY" ON "TROVEL" ("GIVENTO" COLLATE TRVNOCASE) WHERE "GIVENTO" <> '')",
+    R"(CREATE INDEX "DATEGIVENKEY" ON "TROVEL" ("DATEGIVEN" COLLATE TRVNOCASE) WHERE "DATEGIVEN" <> '')",
+};
+
+// A connection of another tool, with the collations of the keys.
+struct Raw {
+    sqlite3 *db = nullptr;
+    explicit Raw(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        registerKeyCollations(db);
+        sqlite3_busy_timeout(db, 5000);
+    }
+    ~Raw() { sqlite3_close_v2(db); }
+    bool exec(const QString &sql) { return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+    QStringList column(const char *sql)
+    {
+        QStringList out;
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return out;
+    }
+    QStringList keySql() { return column("SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"); }
+};
+
+// Gives the file at `path` the keys of the program before, built from its records.
+bool withEarlierKeys(const QString &path)
+{
+    Raw raw(path);
+    bool ok = raw.exec(QStringLiteral("BEGIN"));
+    for (const KeyDecl &k : trovelDeclaration().keys)
+        ok = ok && raw.exec(QStringLiteral("DROP INDEX \"%1\"").arg(k.name));
+    for (const char *sql : earlierKeys)
+        ok = ok && raw.exec(QString::fromUtf8(sql));
+    return ok && raw.exec(QStringLiteral("COMMIT"));
+}
+
 } // namespace
 
 class TestTrovel : public QObject {
@@ -111,6 +175,8 @@ private slots:
     void keysAsTheReportsReadThem_data();
     void keysAsTheReportsReadThem();
     void headerRecordInNoOptionalKey();
+    void earlierKeysUpgradeOnFirstWrite();
+    void earlierKeysKeptWhenTheUpgradeCannotRun();
     void tableAsOtherToolsSeeIt();
     void sharedValues();
 };
@@ -295,9 +361,21 @@ void TestTrovel::keysAsTheReportsReadThem_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("value: 100 before 20") << int(TrovelRecord::VALUEKEY)
-                                          << QStringList{QStringLiteral("20"), QStringLiteral("100"), QStringLiteral("5.50")}
-                                          << QStringList{QStringLiteral("100"), QStringLiteral("20"), QStringLiteral("5.50")};
+    QTest::newRow("value: amounts by value") << int(TrovelRecord::VALUEKEY)
+                                             << QStringList{QStringLiteral("20"), QStringLiteral("100"), QStringLiteral("5.50"),
+                                                            QStringLiteral("5.25"), QStringLiteral("1100")}
+                                             << QStringList{QStringLiteral("5.25"), QStringLiteral("5.50"), QStringLiteral("20"),
+                                                            QStringLiteral("100"), QStringLiteral("1100")};
+    QTest::newRow("purchase price: amounts by value") << int(TrovelRecord::PURPRICEKEY)
+                                                      << QStringList{QStringLiteral("95"), QStringLiteral("180"), QStringLiteral("110")}
+                                                      << QStringList{QStringLiteral("95"), QStringLiteral("110"), QStringLiteral("180")};
+    QTest::newRow("name: accents second to the letter")
+        << int(TrovelRecord::NAMEKEYKEY)
+        << QStringList{QStringLiteral("Zebra"), QString::fromUtf8("\xC3\x84ngel"), QStringLiteral("Bear"), QStringLiteral("Angel")}
+        << QStringList{QStringLiteral("Angel"), QString::fromUtf8("\xC3\x84ngel"), QStringLiteral("Bear"), QStringLiteral("Zebra")};
+    QTest::newRow("year: numbers by value")
+        << int(TrovelRecord::YEARKEY) << QStringList{QStringLiteral("1985"), QStringLiteral("800"), QStringLiteral("circa 1900")}
+        << QStringList{QStringLiteral("800"), QStringLiteral("1985"), QStringLiteral("circa 1900")};
     QTest::newRow("name: letter case side by side")
         << int(TrovelRecord::NAMEKEYKEY)
         << QStringList{QStringLiteral("angel"), QStringLiteral("Bear"), QStringLiteral("Angel"), QStringLiteral("bear")}
@@ -307,7 +385,13 @@ void TestTrovel::keysAsTheReportsReadThem_data()
         << QStringList{QStringLiteral("aunt Helen"), QStringLiteral("Susan")};
     QTest::newRow("date lent: day numbers order by date")
         << int(TrovelRecord::DATELENTKEY) << QStringList{QStringLiteral("80123"), QStringLiteral("9999"), QStringLiteral("72687")}
-        << QStringList{QStringLiteral("72687"), QStringLiteral("80123"), QStringLiteral("9999")};
+        << QStringList{QStringLiteral("9999"), QStringLiteral("72687"), QStringLiteral("80123")};
+    QTest::newRow("purchase date: day numbers order by date")
+        << int(TrovelRecord::PURDATEKEY) << QStringList{QStringLiteral("80123"), QStringLiteral("9999"), QStringLiteral("72687")}
+        << QStringList{QStringLiteral("9999"), QStringLiteral("72687"), QStringLiteral("80123")};
+    QTest::newRow("date given: day numbers order by date")
+        << int(TrovelRecord::DATEGIVENKEY) << QStringList{QStringLiteral("100000"), QStringLiteral("99999")}
+        << QStringList{QStringLiteral("99999"), QStringLiteral("100000")};
 }
 
 void TestTrovel::keysAsTheReportsReadThem()
@@ -355,6 +439,131 @@ void TestTrovel::headerRecordInNoOptionalKey()
     QCOMPARE(c.readKey(TrovelRecord::DELETEKEY), QList<qint64>{replaced});
     QCOMPARE(c.readKey(TrovelRecord::CREATEDKEY).size(), 3);
     QCOMPARE(c.file.records(), qint64(3));
+}
+
+// A file the program wrote before opens without a word. A reader leaves its keys as they
+// are and reads in the new orders all the same; the first open for writing rebuilds the
+// keys, and from then on they hold the new orders themselves.
+void TestTrovel::earlierKeysUpgradeOnFirstWrite()
+{
+    const QString path = freshPath(QStringLiteral("earlier"));
+    const char *names[] = {"Winter Maiden", "angel", "\xC3\x84ngel", "Zebra", "Angel"};
+    const char *values[] = {"1100", "110", "95", "", "180"};
+    {
+        Collection c(path);
+        for (int i = 0; i < 5; ++i) {
+            TrovelRecord r = entry(names[i]);
+            r.VALUE = QString::fromLatin1(values[i]);
+            r.SERIES = QStringLiteral("Seasons");
+            r.SERIESNUM = QString::number(10 - 2 * i);
+            c.add(r);
+        }
+    }
+    QVERIFY(withEarlierKeys(path));
+    QStringList earlier;
+    for (const char *sql : earlierKeys)
+        earlier << QString::fromUtf8(sql);
+    std::sort(earlier.begin(), earlier.end(), [](const QString &a, const QString &b) {
+        return a.section(QLatin1Char('"'), 1, 1) < b.section(QLatin1Char('"'), 1, 1);
+    });
+    QCOMPARE(Raw(path).keySql(), earlier);
+
+    const QStringList byName = {QStringLiteral("angel"), QStringLiteral("Angel"), QString::fromUtf8("\xC3\x84ngel"),
+                                QStringLiteral("Winter Maiden"), QStringLiteral("Zebra")};
+    const QStringList byValue = {QStringLiteral("95"), QStringLiteral("110"), QStringLiteral("180"), QStringLiteral("1100")};
+    const QStringList bySeries = {QStringLiteral("Angel"), QStringLiteral("Zebra"), QString::fromUtf8("\xC3\x84ngel"),
+                                  QStringLiteral("angel"), QStringLiteral("Winter Maiden")};
+    for (int mode : {0x40, 0x20}) {
+        TrovelRecord rec;
+        KeyedFile reader(trovelDeclaration(), rec);
+        reader.setName(path);
+        reader.open(mode);
+        QCOMPARE(Errors::code(), 0);
+        QStringList got;
+        reader.setKey(TrovelRecord::NAMEKEYKEY);
+        for (reader.next(); Errors::code() == 0; reader.next())
+            got << rec.NAME;
+        QCOMPARE(got, byName);
+        got.clear();
+        reader.setKey(TrovelRecord::VALUEKEY);
+        for (reader.next(); Errors::code() == 0; reader.next())
+            got << rec.VALUE;
+        QCOMPARE(got, byValue);
+        reader.close();
+        QCOMPARE(Raw(path).keySql(), earlier);
+    }
+
+    {
+        TrovelRecord rec;
+        KeyedFile writer(trovelDeclaration(), rec);
+        writer.setName(path);
+        writer.open(0x22);
+        QCOMPARE(Errors::code(), 0);
+        QCOMPARE(writer.records(), qint64(6));
+        writer.close();
+    }
+    Raw raw(path);
+    const QStringList upgraded = raw.keySql();
+    QCOMPARE(upgraded.size(), 22);
+    for (const QString &sql : upgraded)
+        QVERIFY2(!sql.contains(QLatin1String("TRVNOCASE")), qPrintable(sql));
+    QVERIFY(upgraded.filter(QLatin1String("COLLATE TRVNUMBERS")).size() == 5);
+    QCOMPARE(raw.column("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    // Read through the keys themselves now.
+    QCOMPARE(raw.column("SELECT NAME FROM TROVEL INDEXED BY NAMEKEYKEY WHERE NAME <> '' "
+                        "ORDER BY NAME COLLATE TRVWORDSNOCASE, POSITION"),
+             byName);
+    QCOMPARE(raw.column("SELECT NAME FROM TROVEL INDEXED BY SERIESKEYKEY WHERE SERIES <> '' "
+                        "ORDER BY SERIES COLLATE TRVWORDSNOCASE, SERIESNUM COLLATE TRVNUMBERED, NAME COLLATE TRVWORDSNOCASE"),
+             bySeries);
+    TrovelRecord rec;
+    KeyedFile again(trovelDeclaration(), rec);
+    again.setName(path);
+    again.open(0x22);
+    QCOMPARE(Errors::code(), 0);
+    QStringList got;
+    again.setKey(TrovelRecord::SERIESKEYKEY);
+    for (again.next(); Errors::code() == 0; again.next())
+        got << rec.NAME;
+    QCOMPARE(got, bySeries);
+}
+
+// When the keys cannot be rebuilt at the open (another program holds the file for
+// writing), the file opens with its keys as they were; adds and reads stay correct, and
+// the next open rebuilds them.
+void TestTrovel::earlierKeysKeptWhenTheUpgradeCannotRun()
+{
+    const QString path = freshPath(QStringLiteral("held"));
+    {
+        Collection c(path);
+        c.add(entry("Zebra"));
+        c.add(entry("\xC3\x84ngel"));
+    }
+    QVERIFY(withEarlierKeys(path));
+    Raw holder(path);
+    sqlite3_busy_timeout(holder.db, 0);
+    QVERIFY(holder.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    TrovelRecord rec;
+    KeyedFile file(trovelDeclaration(), rec);
+    file.setName(path);
+    file.open(0x22);
+    QCOMPARE(Errors::code(), 0);
+    QVERIFY(holder.exec(QStringLiteral("COMMIT")));
+    QVERIFY(Raw(path).keySql().filter(QLatin1String("TRVNOCASE")).size() == 20);
+    rec = entry("angel");
+    file.add();
+    QCOMPARE(Errors::code(), 0);
+    QStringList got;
+    file.setKey(TrovelRecord::NAMEKEYKEY);
+    for (file.next(); Errors::code() == 0; file.next())
+        got << rec.NAME;
+    QCOMPARE(got, (QStringList{QStringLiteral("angel"), QString::fromUtf8("\xC3\x84ngel"), QStringLiteral("Zebra")}));
+    file.close();
+    QCOMPARE(Raw(path).column("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    file.open(0x22);
+    QCOMPARE(Errors::code(), 0);
+    file.close();
+    QVERIFY(Raw(path).keySql().filter(QLatin1String("TRVNOCASE")).isEmpty());
 }
 
 void TestTrovel::tableAsOtherToolsSeeIt()
