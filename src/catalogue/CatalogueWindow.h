@@ -23,6 +23,8 @@ struct IndexRow {
     quint8 KEYTYPE = 0;   // find results: 1 name key, 2 series key
     QString NAME;
     QString CATEGORY;     // first 24 characters of the category
+    QString SERIES;       // the series and its number, which order a list by series;
+    QString SERIESNUM;    // blank in a list by name
 };
 
 struct CategoryRow {

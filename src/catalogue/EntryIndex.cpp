@@ -3,12 +3,14 @@
 #include "CatalogueWindow.h"
 #include "IndexUpkeep.h"
 
+#include "platform/Collation.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "storage/CheckOpen.h"
 
 #include <QHash>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -36,48 +38,21 @@ QString cutTo(const QString &text, int width)
     return text.left(n);
 }
 
-const char16_t *unitsOf(const QString &s) { return reinterpret_cast<const char16_t *>(s.constData()); }
-
-// compareText's order on UTF-16 units: blank-padded, code point order.
-int compareUnits(const char16_t *p, qsizetype pn, const char16_t *q, qsizetype qn)
-{
-    const qsizetype n = qMin(pn, qn);
-    qsizetype i = 0;
-    while (i < n && p[i] == q[i])
-        ++i;
-    if (i < n) {
-        char16_t x = p[i];
-        char16_t y = q[i];
-        // At the first difference, code point order is unit order, except that units of
-        // surrogate pairs (characters above U+FFFF) come after U+E000..U+FFFF.
-        if (x >= 0xD800 && y >= 0xD800) {
-            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
-            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
-        }
-        return x < y ? -1 : 1;
-    }
-    // One is a prefix of the other: the rest of the longer one against blanks.
-    const char16_t *rest = pn > n ? p : q;
-    const qsizetype size = qMax(pn, qn);
-    const int longer = pn > n ? 1 : -1;
-    for (; i < size; ++i) {
-        const char16_t c = rest[i];
-        if (c != u' ')
-            return c > u' ' ? longer : -longer;
-    }
-    return 0;
-}
-
 bool byNameKey(const IndexRow &a, const IndexRow &b)
 {
     const int c = IndexUpkeep::compareKeyText(a.NAMEKEY, b.NAMEKEY);
     return c < 0 || (c == 0 && IndexUpkeep::compareKeyText(a.NAME, b.NAME) < 0);
 }
 
+// By series, then series number, then name.
 bool bySeriesKey(const IndexRow &a, const IndexRow &b)
 {
-    const int c = IndexUpkeep::compareKeyText(a.SERIESKEY, b.SERIESKEY);
-    return c < 0 || (c == 0 && IndexUpkeep::compareKeyText(a.NAME, b.NAME) < 0);
+    int c = Collation::compare(a.SERIES, b.SERIES);
+    if (c == 0)
+        c = Collation::compareNumbered(a.SERIESNUM, b.SERIESNUM);
+    if (c == 0)
+        c = Collation::compare(a.NAME, b.NAME);
+    return c != 0 ? c < 0 : Collation::compare(a.SERIESKEY, b.SERIESKEY) < 0;
 }
 
 // The find tab's order: (display key, name).
@@ -93,69 +68,70 @@ bool byCategory(const CategoryRow &a, const CategoryRow &b)
 }
 
 // The live entries of the file as the bulk scan hands them over, gathered before any row
-// of the index is made, so that the rows can be made in sorted order: their keys and
-// names are kept as UTF-8 in one block of bytes. UTF-8 compared byte by byte, blank-padded,
-// orders as compareKeyText orders the decoded text (code point order), so the sort needs
-// no decoded text. Text that is not valid UTF-8 is kept as it decodes, re-encoded.
+// of the index is made, so that the rows can be made in sorted order: their display keys,
+// names and (listed by series) series and numbers are kept as UTF-8 in one block of bytes.
+// Text that is not valid UTF-8 is kept as it decodes, re-encoded.
 class ScannedEntries {
 public:
+    struct Text {
+        quint64 at = 0; // offset into bytes
+        int bytes = 0;
+    };
     struct Entry {
         qint64 position;
-        quint64 key;   // offsets into bytes
-        quint64 name;
-        int keyBytes;
-        int nameBytes;
+        Text key, name, series, number;
         int category;  // into categories, -1 for none
     };
 
     std::vector<Entry> entries;
     std::vector<QString> categories;
 
-    void add(qint64 position, const KeyedFile::StoredField &key, const KeyedFile::StoredField &name, int category)
+    explicit ScannedEntries(bool bySeries) : bySeries_(bySeries) {}
+
+    void add(qint64 position, const KeyedFile::StoredField &key, const KeyedFile::StoredField &name,
+             const KeyedFile::StoredField *series, const KeyedFile::StoredField *number, int category)
     {
         Entry e;
         e.position = position;
-        e.key = keep(key, e.keyBytes);
-        e.name = keep(name, e.nameBytes);
+        e.key = keep(key);
+        e.name = keep(name);
+        if (series)
+            e.series = keep(*series);
+        if (number)
+            e.number = keep(*number);
         e.category = category;
         entries.push_back(e);
     }
 
-    const char *keyOf(const Entry &e) const { return bytes.constData() + e.key; }
-    const char *nameOf(const Entry &e) const { return bytes.constData() + e.name; }
+    const char *data(const Text &t) const { return bytes.constData() + t.at; }
 
-    // The entries' numbers in index order: by key, then name, then record order, as
-    // inserting them one by one after their equals would give. The sort works on small
-    // records held together in memory, the first 32 bytes of the key and the entry's
-    // number, and looks at the whole key and the name only where those are equal.
+    // The entries' numbers in index order (as byNameKey or bySeriesKey order the rows), then
+    // record order, as inserting them one by one after their equals would give. The sort
+    // works on small records held together in memory, the start of the first level of the
+    // text that orders first and the entry's number, and looks at the texts themselves
+    // only where those are equal.
     std::vector<quint32> sortedOrder() const
     {
         struct Sortable {
-            quint64 prefix[4]; // the first 32 bytes of the key, blank-padded, big-endian
+            quint64 prefix[4]; // the first 32 bytes of Collation::primaryPrefix, big-endian
             quint32 entry;
         };
         std::vector<Sortable> order(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
             const Entry &e = entries[i];
-            const auto *k = reinterpret_cast<const uchar *>(keyOf(e));
+            const Text &first = bySeries_ ? e.series : e.key;
+            uchar prefix[32];
+            Collation::primaryPrefix(data(first), first.bytes, prefix, 32);
             Sortable &o = order[i];
-            for (int part = 0; part < 4; ++part) {
-                quint64 v = 0;
-                for (int b = part * 8; b < part * 8 + 8; ++b)
-                    v = (v << 8) | (b < e.keyBytes ? k[b] : uchar(' '));
-                o.prefix[part] = v;
-            }
+            for (int part = 0; part < 4; ++part)
+                o.prefix[part] = qFromBigEndian<quint64>(prefix + part * 8);
             o.entry = static_cast<quint32>(i);
         }
         std::sort(order.begin(), order.end(), [this](const Sortable &a, const Sortable &b) {
             for (int part = 0; part < 4; ++part)
                 if (a.prefix[part] != b.prefix[part])
                     return a.prefix[part] < b.prefix[part];
-            const Entry &x = entries[a.entry];
-            const Entry &y = entries[b.entry];
-            int c = comparePadded(keyOf(x), x.keyBytes, keyOf(y), y.keyBytes);
-            if (c == 0)
-                c = comparePadded(nameOf(x), x.nameBytes, nameOf(y), y.nameBytes);
+            const int c = compareEntries(entries[a.entry], entries[b.entry]);
             return c != 0 ? c < 0 : a.entry < b.entry;
         });
         std::vector<quint32> sorted;
@@ -167,40 +143,45 @@ public:
 
 private:
     QByteArray bytes;
+    bool bySeries_;
 
-    // Appends the stored text to the bytes; returns its offset.
-    quint64 keep(const KeyedFile::StoredField &f, int &kept)
+    int compareText(const Text &x, const Text &y) const
     {
-        const quint64 at = quint64(bytes.size());
+        return Collation::compareUtf8(data(x), x.bytes, data(y), y.bytes, false);
+    }
+
+    int compareEntries(const Entry &x, const Entry &y) const
+    {
+        int c = 0;
+        if (bySeries_) {
+            c = compareText(x.series, y.series);
+            if (c == 0)
+                c = Collation::compareNumberedUtf8(data(x.number), x.number.bytes, data(y.number), y.number.bytes);
+            if (c == 0)
+                c = compareText(x.name, y.name);
+            return c != 0 ? c : compareText(x.key, y.key);
+        }
+        c = compareText(x.key, y.key);
+        return c != 0 ? c : compareText(x.name, y.name);
+    }
+
+    // Appends the stored text to the bytes.
+    Text keep(const KeyedFile::StoredField &f)
+    {
+        Text t;
+        t.at = quint64(bytes.size());
         bool ascii = true;
         for (int i = 0; i < f.bytes && ascii; ++i)
             ascii = uchar(f.utf8[i]) < 0x80;
         if (ascii) {
             bytes.append(f.utf8, f.bytes);
-            kept = f.bytes;
+            t.bytes = f.bytes;
         } else {
             const QByteArray canonical = f.text().toUtf8();
             bytes.append(canonical);
-            kept = int(canonical.size());
+            t.bytes = int(canonical.size());
         }
-        return at;
-    }
-
-    // Byte order with the shorter text padded with blanks.
-    static int comparePadded(const char *p, int pn, const char *q, int qn)
-    {
-        const int n = qMin(pn, qn);
-        const int c = std::memcmp(p, q, size_t(n));
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-        const char *rest = pn > n ? p : q;
-        const int longer = pn > n ? 1 : -1;
-        for (int i = n; i < qMax(pn, qn); ++i) {
-            const uchar u = uchar(rest[i]);
-            if (u != ' ')
-                return u > ' ' ? longer : -longer;
-        }
-        return 0;
+        return t;
     }
 };
 
@@ -269,6 +250,8 @@ struct StoredFields {
     int category = indexOf("CATEGORY");
     int deleted = indexOf("DELETED");
     int seriesKey = indexOf("SERIESKEY");
+    int series = indexOf("SERIES");
+    int seriesNumber = indexOf("SERIESNUM");
     int nameKey = indexOf("NAMEKEY");
 
     static int indexOf(const char *field)
@@ -289,6 +272,18 @@ bool blankText(const KeyedFile::StoredField &f)
     return true;
 }
 
+// A row that sorts where the row of `version` stands.
+IndexRow probeOf(const TrovelRecord &version)
+{
+    IndexRow probe;
+    probe.NAMEKEY = version.NAMEKEY;
+    probe.SERIESKEY = version.SERIESKEY;
+    probe.NAME = version.NAME;
+    probe.SERIES = version.SERIES;
+    probe.SERIESNUM = version.SERIESNUM;
+    return probe;
+}
+
 void refreshCategoryChoices(CatalogueWindow &w)
 {
     if (w.exists(C::TL_CATEGORY))
@@ -300,10 +295,7 @@ void refreshCategoryChoices(CatalogueWindow &w)
 // ---- helpers shared with the editing commands ----
 
 namespace IndexUpkeep {
-int compareKeyText(const QString &a, const QString &b)
-{
-    return compareUnits(unitsOf(a), a.size(), unitsOf(b), b.size());
-}
+int compareKeyText(const QString &a, const QString &b) { return Collation::compare(a, b); }
 
 ShownKey orderKey(const CatalogueWindow &w)
 {
@@ -338,16 +330,7 @@ const QString &shownField(const CatalogueWindow &w, const IndexRow &row)
     return row.NAMEKEY;
 }
 
-qint32 letterOf(const QString &displayKey)
-{
-    char32_t c = U' ';
-    if (!displayKey.isEmpty()) {
-        c = displayKey.at(0).unicode();
-        if (displayKey.at(0).isHighSurrogate() && displayKey.size() > 1 && displayKey.at(1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(displayKey.at(0), displayKey.at(1));
-    }
-    return static_cast<qint32>(QChar::toUpper(c)) - 64;
-}
+qint32 letterOf(const QString &displayKey) { return Collation::initialLetter(displayKey); }
 
 IndexRow rowOfRecord(qint64 position)
 {
@@ -357,6 +340,8 @@ IndexRow rowOfRecord(qint64 position)
     row.NAMEKEY = TL.NAMEKEY;
     row.NAME = TL.NAME;
     row.CATEGORY = categoryOf(TL.CATEGORY);
+    row.SERIES = TL.SERIES;
+    row.SERIESNUM = TL.SERIESNUM;
     return row;
 }
 
@@ -383,10 +368,7 @@ int replaceIndexedRow(CatalogueWindow &w, qint64 oldPosition, const TrovelRecord
     auto sortedEnd = rows.end();
     while (sortedEnd != rows.begin() && isAppendedRow(*(sortedEnd - 1)))
         --sortedEnd;
-    IndexRow probe;
-    probe.NAMEKEY = oldVersion.NAMEKEY;
-    probe.SERIESKEY = oldVersion.SERIESKEY;
-    probe.NAME = oldVersion.NAME;
+    const IndexRow probe = probeOf(oldVersion);
     const auto less = w.LISTBYSERIES ? bySeriesKey : byNameKey;
     const auto range = std::equal_range(rows.begin(), sortedEnd, probe, less);
     auto old = std::find_if(range.first, range.second, [oldPosition](const IndexRow &r) { return r.POINTER == oldPosition; });
@@ -422,10 +404,7 @@ void removeIndexedRow(CatalogueWindow &w, qint64 position, const TrovelRecord *v
     }
     // A sorted row is found by its keys; the whole list is searched when it is not there.
     if (version) {
-        IndexRow probe;
-        probe.NAMEKEY = version->NAMEKEY;
-        probe.SERIESKEY = version->SERIESKEY;
-        probe.NAME = version->NAME;
+        const IndexRow probe = probeOf(*version);
         const auto range = w.LISTBYSERIES ? std::equal_range(rows.begin(), sortedEnd, probe, bySeriesKey)
                                           : std::equal_range(rows.begin(), sortedEnd, probe, byNameKey);
         for (auto it = range.first; it != range.second; ++it) {
@@ -571,13 +550,15 @@ void CatalogueWindow::buildIndex(bool withCategories)
     // One pass over the stored fields the index needs; the records to purge are noted
     // and removed after it.
     const StoredFields at;
-    ScannedEntries scanned;
+    ScannedEntries scanned(LISTBYSERIES);
     scanned.entries.reserve(static_cast<size_t>(qMax<qint64>(0, file.records())));
     std::vector<qint64> purge;
     QHash<QByteArray, int> categories; // stored text -> its entry in scanned.categories
     bool header = true;
     const int keyField = LISTBYSERIES ? at.seriesKey : at.nameKey;
-    const QVector<int> wanted = {at.name, at.category, at.deleted, keyField};
+    QVector<int> wanted = {at.name, at.category, at.deleted, keyField};
+    if (LISTBYSERIES)
+        wanted << at.series << at.seriesNumber;
     file.scan(wanted, [&](qint64 position, const KeyedFile::StoredField *f) {
         if (header) {
             header = false; // the header record is never part of the index
@@ -606,7 +587,8 @@ void CatalogueWindow::buildIndex(bool withCategories)
         }
         // Only the key of the current order is kept: switching the order rebuilds the
         // index, and rows inserted later carry both.
-        scanned.add(position, f[keyField], f[at.name], category);
+        scanned.add(position, f[keyField], f[at.name], LISTBYSERIES ? &f[at.series] : nullptr,
+                    LISTBYSERIES ? &f[at.seriesNumber] : nullptr, category);
         return true;
     });
     const Errors::Saved readError = Errors::save();
@@ -637,12 +619,21 @@ void CatalogueWindow::buildIndex(bool withCategories)
             rows.emplace_back();
         IndexRow &row = rows[i];
         row.POINTER = e.position;
-        assignStored(row.NAME, scanned.nameOf(e), e.nameBytes);
+        assignStored(row.NAME, scanned.data(e.name), e.name.bytes);
         QString &key = LISTBYSERIES ? row.SERIESKEY : row.NAMEKEY;
         QString &otherKey = LISTBYSERIES ? row.NAMEKEY : row.SERIESKEY;
-        assignStored(key, scanned.keyOf(e), e.keyBytes);
+        assignStored(key, scanned.data(e.key), e.key.bytes);
         if (!otherKey.isNull())
             otherKey = QString();
+        if (LISTBYSERIES) {
+            assignStored(row.SERIES, scanned.data(e.series), e.series.bytes);
+            assignStored(row.SERIESNUM, scanned.data(e.number), e.number.bytes);
+        } else {
+            if (!row.SERIES.isNull())
+                row.SERIES = QString();
+            if (!row.SERIESNUM.isNull())
+                row.SERIESNUM = QString();
+        }
         if (!row.SORTKEY.isNull())
             row.SORTKEY = QString();
         row.KEYTYPE = 0;
@@ -805,30 +796,16 @@ void CatalogueWindow::letterJump()
     const std::vector<IndexRow> &rows = ACTQUEUE->rows();
     if (rows.empty())
         return;
-    // The first row whose initial, upper-cased, is at or after the letter; else the last.
-    // The list is sorted by the field it shows, so its rows come in runs of one initial,
-    // in order: the search looks at the first row of each run and passes over the rest
-    // of a run with a binary search. Rows added at the end, unsorted, never qualify.
+    // The first row whose initial's letter is at or after the letter; else the last. The
+    // list is sorted by the field it shows, so the letters of its initials rise along it.
+    // Rows added at the end, unsorted, never qualify.
     auto sortedEnd = rows.end();
     while (sortedEnd != rows.begin() && isAppendedRow(*(sortedEnd - 1)))
         --sortedEnd;
-    auto initialOrder = [this](const IndexRow &row) {
-        const QString &key = shownField(*this, row);
-        char16_t u = key.isEmpty() ? u' ' : key.at(0).unicode();
-        if (u >= 0xD800)
-            u = u >= 0xE000 ? char16_t(u - 0x800) : char16_t(u + 0x2000);
-        return u;
-    };
-    int target = static_cast<int>(rows.size());
-    for (auto run = rows.begin(); run != sortedEnd;) {
-        if (letterOf(shownField(*this, *run)) >= LETTER) {
-            target = static_cast<int>(run - rows.begin()) + 1;
-            break;
-        }
-        const char16_t initial = initialOrder(*run);
-        run = std::upper_bound(run, sortedEnd, initial,
-                               [&initialOrder](char16_t value, const IndexRow &row) { return value < initialOrder(row); });
-    }
+    const auto first = std::partition_point(rows.begin(), sortedEnd, [this](const IndexRow &row) {
+        return letterOf(shownField(*this, row)) < LETTER;
+    });
+    const int target = first != sortedEnd ? static_cast<int>(first - rows.begin()) + 1 : static_cast<int>(rows.size());
     selectListRow(target);
     // The jump chooses another row as a click would, so the shown entry is left the same
     // way: a pending entry ends and an entered entry is saved, instead of being lost.

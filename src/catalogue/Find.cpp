@@ -3,9 +3,12 @@
 #include "CatalogueWindow.h"
 
 #include "FindWindow.h"
+#include "platform/Collation.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
+
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -163,51 +166,17 @@ QString textOf(const KeyedFile::StoredField &field)
     return field.bytes > 0 ? QString::fromUtf8(field.utf8, field.bytes) : QString();
 }
 
-// compareText, quicker where it can be: up to the first difference the texts are equal,
-// and a difference between two characters that are not surrogate halves orders as their
-// codes do; otherwise compareText decides. The rest of the longer text counts against the
-// blanks the shorter is padded with.
-int compareSortKeys(const QString &a, const QString &b)
+// The first 16 bytes of the first level of a text's sort key, as two numbers.
+std::pair<quint64, quint64> primaryOf(const QString &text)
 {
-    const auto *p = reinterpret_cast<const char16_t *>(a.constData());
-    const auto *q = reinterpret_cast<const char16_t *>(b.constData());
-    const qsizetype n = std::min(a.size(), b.size());
-    qsizetype i = 0;
-    while (i < n && p[i] == q[i])
-        ++i;
-    if (i < n) {
-        if (QChar::isSurrogate(p[i]) || QChar::isSurrogate(q[i]))
-            return compareText(a, b);
-        return p[i] < q[i] ? -1 : 1;
-    }
-    const bool aLonger = a.size() > n;
-    const char16_t *rest = aLonger ? p : q;
-    const qsizetype end = aLonger ? a.size() : b.size();
-    for (qsizetype k = n; k < end; ++k) {
-        if (rest[k] != u' ')
-            return (rest[k] > u' ') == aLonger ? 1 : -1;
-    }
-    return 0;
-}
-
-// The first four characters of a text from `from` packed into one number that orders as
-// compareText does: blanks past the end, and surrogate halves moved above the rest of
-// the basic plane, so that code point order holds.
-quint64 packedUnits(const QString &text, qsizetype from)
-{
-    quint64 packed = 0;
-    for (qsizetype i = from; i < from + 4; ++i) {
-        char16_t unit = i < text.size() ? char16_t(text.at(i).unicode()) : u' ';
-        if (unit >= 0xD800)
-            unit = unit >= 0xE000 ? char16_t(unit - 0x800) : char16_t(unit + 0x2000);
-        packed = (packed << 16) | unit;
-    }
-    return packed;
+    uchar prefix[16];
+    Collation::primaryPrefix(text, prefix, 16);
+    return {qFromBigEndian<quint64>(prefix), qFromBigEndian<quint64>(prefix + 8)};
 }
 
 // Sorts the find results by (display key, name), keeping the file order among equal rows
-// as inserting each row after its equals would. The first eight characters of each key
-// are compared from one compact array, so most comparisons touch no text.
+// as inserting each row after its equals would. The start of each key's first level is
+// compared from one compact array, so most comparisons touch no text.
 void sortFound(std::vector<IndexRow> &rows)
 {
     struct Entry {
@@ -216,8 +185,10 @@ void sortFound(std::vector<IndexRow> &rows)
     };
     std::vector<Entry> order;
     order.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        order.push_back({packedUnits(rows[i].SORTKEY, 0), packedUnits(rows[i].SORTKEY, 4), int(i)});
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto prefix = primaryOf(rows[i].SORTKEY);
+        order.push_back({prefix.first, prefix.second, int(i)});
+    }
     std::sort(order.begin(), order.end(), [&rows](const Entry &a, const Entry &b) {
         if (a.first != b.first)
             return a.first < b.first;
@@ -225,9 +196,9 @@ void sortFound(std::vector<IndexRow> &rows)
             return a.second < b.second;
         const IndexRow &x = rows[size_t(a.row)];
         const IndexRow &y = rows[size_t(b.row)];
-        if (const int c = compareSortKeys(x.SORTKEY, y.SORTKEY))
+        if (const int c = Collation::compare(x.SORTKEY, y.SORTKEY))
             return c < 0;
-        if (const int c = compareSortKeys(x.NAME, y.NAME))
+        if (const int c = Collation::compare(x.NAME, y.NAME))
             return c < 0;
         return a.row < b.row;
     });

@@ -14,8 +14,7 @@ bool onFindTab(const CatalogueWindow &w);
 // True while a category tab is the tab shown.
 bool onCategoryTab(const CatalogueWindow &w);
 
-// The order of compareText (blank-padded, code point order), computed on UTF-16 units
-// without decoding each character: what sorting 100,000 rows needs.
+// The text order of the lists (Collation.h): 0 only for equal texts.
 int compareKeyText(const QString &a, const QString &b);
 
 // The category as the index keeps it: its first 24 characters, trailing blanks removed.
@@ -24,7 +23,8 @@ QString categoryOf(const QString &category);
 // The display field of a list row (ACT:SORTKEY), without copying it.
 const QString &shownField(const CatalogueWindow &w, const IndexRow &row);
 
-// Character code of the upper-cased initial minus 64: 1 for A to 26 for Z.
+// The letter button of a display key's initial: 1 for A to 26 for Z, accented or not (see
+// Collation::initialLetter).
 qint32 letterOf(const QString &displayKey);
 
 // The ALLQUEUE row of the entry in the record buffer at `position`.

@@ -279,6 +279,40 @@ qsizetype commonStart(const Unit *a, qsizetype an, const Unit *b, qsizetype bn)
     return i;
 }
 
+// The first level of an ASCII text without its trailing blanks, as primaryPrefix gives it.
+template <typename Unit>
+void asciiPrefix(const Unit *s, qsizetype n, uchar *out, int size)
+{
+    int k = 0;
+    for (qsizetype i = 0; i < n && k < size; ++i) {
+        const unsigned c = s[i];
+        quint32 w;
+        if (c == ' ')
+            w = weight(Blank, 0);
+        else if (c >= '0' && c <= '9')
+            w = weight(Digit, c - '0');
+        else if (c >= 'a' && c <= 'z')
+            w = weight(Latin, c - 'a');
+        else if (isCapital(c))
+            w = weight(Latin, c - 'A');
+        else
+            w = weight(Sign, c);
+        for (int shift = 16; shift >= 0 && k < size; shift -= 8)
+            out[k++] = uchar((w >> shift) & 0xFF);
+    }
+    std::memset(out + k, 0, size_t(size - k));
+}
+
+void textPrefix(QStringView text, uchar *out, int size)
+{
+    KeyBuilder b;
+    for (qsizetype i = 0; i < text.size() && b.primary.size() < size;)
+        b.add(nextCodePoint(text, i), false);
+    const int k = int(std::min<qsizetype>(b.primary.size(), size));
+    std::memcpy(out, b.primary.constData(), size_t(k));
+    std::memset(out + k, 0, size_t(size - k));
+}
+
 QString decoded(const char *utf8, qsizetype bytes) { return QString::fromUtf8(utf8, bytes); }
 
 // --- Numbers --------------------------------------------------------------------------------
@@ -496,41 +530,26 @@ int compareUtf8(const char *a, int aBytes, const char *b, int bBytes, bool noCas
 void primaryPrefix(const char *utf8, int bytes, uchar *out, int size)
 {
     const qsizetype n = trimmedLength(utf8, bytes);
-    int k = 0;
-    if (allAscii(utf8, n)) {
-        // The weight of an ASCII character: its group and its value within the group.
-        for (qsizetype i = 0; i < n && k < size; ++i) {
-            const unsigned c = uchar(utf8[i]);
-            quint32 w;
-            if (c == ' ')
-                w = weight(Blank, 0);
-            else if (isDigit(c))
-                w = weight(Digit, c - '0');
-            else if (c >= 'a' && c <= 'z')
-                w = weight(Latin, c - 'a');
-            else if (isCapital(c))
-                w = weight(Latin, c - 'A');
-            else
-                w = weight(Sign, c);
-            for (int shift = 16; shift >= 0 && k < size; shift -= 8)
-                out[k++] = uchar((w >> shift) & 0xFF);
-        }
-    } else {
-        KeyBuilder b;
-        const QString text = decoded(utf8, n);
-        for (qsizetype i = 0; i < text.size() && b.primary.size() < size;)
-            b.add(nextCodePoint(text, i), false);
-        k = int(std::min<qsizetype>(b.primary.size(), size));
-        std::memcpy(out, b.primary.constData(), size_t(k));
-    }
-    std::memset(out + k, 0, size_t(size - k));
+    if (allAscii(utf8, n))
+        asciiPrefix(reinterpret_cast<const uchar *>(utf8), n, out, size);
+    else
+        textPrefix(decoded(utf8, n), out, size);
+}
+
+void primaryPrefix(QStringView text, uchar *out, int size)
+{
+    const auto *p = reinterpret_cast<const char16_t *>(text.data());
+    const qsizetype n = trimmedLength(p, text.size());
+    if (allAscii(p, n))
+        asciiPrefix(p, n, out, size);
+    else
+        textPrefix(text.left(n), out, size);
 }
 
 int initialLetter(QStringView text)
 {
     uchar first[3];
-    const QByteArray utf8 = text.left(4).toUtf8(); // an initial and its accents
-    primaryPrefix(utf8.constData(), int(utf8.size()), first, 3);
+    primaryPrefix(text.left(4), first, 3); // an initial and what may follow it
     const quint32 w = (quint32(first[0]) << 16) | (quint32(first[1]) << 8) | first[2];
     switch (w >> 21) {
     case Latin: return int(w & 0x1FFFFF) + 1;

@@ -33,10 +33,11 @@ int compareUtf8(const char *a, int aBytes, const char *b, int bBytes, bool noCas
 // compare. The reference the comparisons above are tested against.
 QByteArray sortKey(QStringView text, bool noCase = false);
 
-// The first `size` bytes of the first level of the sort key of a UTF-8 text, zero-padded:
+// The first `size` bytes of the first level of the sort key of a text, zero-padded:
 // where two prefixes differ, their texts order as the prefixes do; where they are equal,
 // the texts must be compared.
 void primaryPrefix(const char *utf8, int bytes, uchar *out, int size);
+void primaryPrefix(QStringView text, uchar *out, int size);
 
 // The initial of a text as the letter buttons see it: 1 for A to 26 for Z, accented or not
 // and either case; below 1 for blanks, signs and digits, above 26 for other scripts. Rises

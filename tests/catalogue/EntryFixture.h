@@ -40,6 +40,7 @@ struct Entry {
     QString series;
     quint8 deleted = 0;
     QString value;
+    QString seriesNumber;
 };
 
 // The display keys as a collection file holds them for an entry saved by the program.
@@ -53,22 +54,12 @@ inline QString seriesKeyOf(const QString &name, const QString &series)
     return series + QStringLiteral(" (") + name + QLatin1Char(')');
 }
 
-// The text orders the file's keys are declared with: blank-padded, in code point order.
-template <bool NoCase>
-int collateAsKeys(void *, int n1, const void *p1, int n2, const void *p2)
-{
-    const QString a = QString::fromUtf8(static_cast<const char *>(p1), n1);
-    const QString b = QString::fromUtf8(static_cast<const char *>(p2), n2);
-    return NoCase ? compareTextNoCase(a, b) : compareText(a, b);
-}
-
 // Runs SQL on the file through a connection of its own.
 inline bool execSql(const QString &path, const QString &sql)
 {
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    sqlite3_create_collation(db, "TRVNOCASE", SQLITE_UTF8, nullptr, &collateAsKeys<true>);
-    sqlite3_create_collation(db, "TRVTEXT", SQLITE_UTF8, nullptr, &collateAsKeys<false>);
+    registerKeyCollations(db);
     char *message = nullptr;
     ok = ok && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK;
     if (message) {
@@ -129,6 +120,7 @@ inline bool makeCollection(const QString &path, const QVector<Entry> &entries, q
         rec.NAME = e.name;
         rec.CATEGORY = e.category;
         rec.SERIES = e.series;
+        rec.SERIESNUM = e.seriesNumber;
         rec.VALUE = e.value;
         rec.NAMEKEY = nameKeyOf(e.name, e.series);
         rec.SERIESKEY = seriesKeyOf(e.name, e.series);

@@ -16,7 +16,7 @@ using C = CatalogueWindow::Ctl;
 
 namespace {
 
-// "Name|Series|Category" rows as entries.
+// "Name|Series|Category|Series number" rows as entries.
 QVector<Entry> entriesOf(const QStringList &rows)
 {
     QVector<Entry> out;
@@ -26,6 +26,7 @@ QVector<Entry> entriesOf(const QStringList &rows)
         e.name = parts.value(0);
         e.series = parts.value(1);
         e.category = parts.value(2);
+        e.seriesNumber = parts.value(3);
         out << e;
     }
     return out;
@@ -159,8 +160,19 @@ private slots:
         QTest::addColumn<bool>("bySeries");
         QTest::addColumn<QStringList>("rows");
 
-        QTest::newRow("case matters: capitals first")
-            << L({"apple", "Zebra", "Angel"}) << false << L({"Angel", "Zebra", "apple"});
+        QTest::newRow("case second to the letter")
+            << L({"apple", "Zebra", "Angel", "angel"}) << false << L({"angel", "Angel", "apple", "Zebra"});
+        QTest::newRow("accents second to the letter")
+            << L({"Winter Maiden", "\u017b\u00f3\u0142w", "angel", "\u00c4ngel", "\u00c9l\u00e9phant", "\u010cajov\u00e1",
+                  "Spring Maiden", "Zebra"})
+            << false
+            << L({"angel", "\u00c4ngel", "\u010cajov\u00e1", "\u00c9l\u00e9phant", "Spring Maiden", "Winter Maiden", "Zebra",
+                  "\u017b\u00f3\u0142w"});
+        QTest::newRow("digits before letters, signs before digits")
+            << L({"Angel", "2 Owls", "10 Lords", "(Boxed)"}) << false << L({"(Boxed)", "10 Lords", "2 Owls", "Angel"});
+        QTest::newRow("other scripts after Latin")
+            << L({"\u6771\u4eac", "Zebra", "\u5317\u4eac", "\u00c4ngel"}) << false
+            << L({"\u00c4ngel", "Zebra", "\u5317\u4eac", "\u6771\u4eac"});
         QTest::newRow("name order with and without series")
             << L({"Bear", "Angel|Heirloom", "Angel"}) << false
             << L({"Angel", "Angel (Heirloom)", "Bear"});
@@ -177,8 +189,17 @@ private slots:
             << QStringList{accented, accented + QStringLiteral(" (a)"), accented + QStringLiteral(" (b)")};
         QTest::newRow("characters above U+FFFF after U+FFFD")
             << L({"A\U0001D11E", "B", "A\uFFFD", "A\uE000"}) << false << L({"A\uE000", "A\uFFFD", "A\U0001D11E", "B"});
-        QTest::newRow("series order: case matters")
-            << L({"One|annual", "Two|Zodiac"}) << true << L({"Zodiac (Two)", "annual (One)"});
+        QTest::newRow("series order: case second")
+            << L({"One|annual", "Two|Zodiac", "Three|Annual"}) << true
+            << L({"annual (One)", "Annual (Three)", "Zodiac (Two)"});
+        QTest::newRow("series order: by series number, then name")
+            << L({"Summer|Four Seasons||2", "Spring|Four Seasons||1", "Winter|Four Seasons||4", "Autumn|Four Seasons||3",
+                  "Encore|Four Seasons||10", "Rain|Four Seasons||2a", "Alpha|Four Seasons||1", "Stand|Four Seasons||",
+                  "Owl|Birds||9"})
+            << true
+            << L({"Birds (Owl)", "Four Seasons (Alpha)", "Four Seasons (Spring)", "Four Seasons (Summer)",
+                  "Four Seasons (Rain)", "Four Seasons (Autumn)", "Four Seasons (Winter)", "Four Seasons (Encore)",
+                  "Four Seasons (Stand)"});
     }
 
     void listOrder()
@@ -296,9 +317,9 @@ private slots:
     {
         openOn(L({"Rocking Horse||Toys", "Angel||Angels", "Plain", "Star||Christmas Ornaments Collection A",
                 "Bell||Christmas Ornaments Collection B", "Top||Toys", "Kite||toys"}));
-        // Told apart by their first 24 characters, sorted, case mattering.
+        // Told apart by their first 24 characters, sorted, case second to the letter.
         QCOMPARE(EntryFixture::tabTexts(*window),
-                 L({"ALL", "Angels", "Christmas Ornaments Coll", "Toys", "toys"}));
+                 L({"ALL", "Angels", "Christmas Ornaments Coll", "toys", "Toys"}));
         QCOMPARE(window->categoryCount(), 4);
         QCOMPARE(window->CATEGORYQUEUE.at(2).CATEGORY, QStringLiteral("Christmas Ornaments Coll"));
         QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
@@ -312,7 +333,7 @@ private slots:
         QCOMPARE(TL.NAME, QStringLiteral("Bell"));
 
         EntryFixture::clickTab(*window, QStringLiteral("Toys"));
-        QCOMPARE(window->CURRENTTAB, qint16(C::ALL + 3));
+        QCOMPARE(window->CURRENTTAB, qint16(C::ALL + 4));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Rocking Horse", "Top"}));
 
         EntryFixture::clickTab(*window, QStringLiteral("ALL"));
@@ -401,8 +422,8 @@ private slots:
         QTest::addColumn<QString>("selected");
 
         const QStringList mixed = L({"Mango", "3 Kings", " Zulu", "Bear", "Zebra", "apple", "[Bracket]"});
-        // Sorted: " Zulu", "3 Kings", "Bear", "Mango", "Zebra", "[Bracket]", "apple".
-        QTest::newRow("A: digits and blanks never qualify") << mixed << 1 << QStringLiteral("Bear");
+        // Sorted: " Zulu", "[Bracket]", "3 Kings", "apple", "Bear", "Mango", "Zebra".
+        QTest::newRow("A: blanks, signs and digits never qualify") << mixed << 1 << QStringLiteral("apple");
         QTest::newRow("B: its own initial") << mixed << 2 << QStringLiteral("Bear");
         QTest::newRow("C: the next initial after") << mixed << 3 << QStringLiteral("Mango");
         QTest::newRow("N") << mixed << 14 << QStringLiteral("Zebra");
@@ -410,16 +431,24 @@ private slots:
         QTest::newRow("Z with nothing at or after it: last row")
             << L({"Apple", "Mango", "3 Kings"}) << 26 << QStringLiteral("Mango");
         QTest::newRow("lower case counts as its capital") << L({"Mango", "zebra"}) << 26 << QStringLiteral("zebra");
-        QTest::newRow("initials after Z always qualify") << L({"Apple", "[Bracket]"}) << 26 << QStringLiteral("[Bracket]");
+        QTest::newRow("initials of other scripts after Z always qualify")
+            << L({"Apple", "\u03a9mega"}) << 26 << QStringLiteral("\u03a9mega");
+        QTest::newRow("signs before A never qualify") << L({"[Bracket]", "Apple"}) << 26 << QStringLiteral("Apple");
+        const QStringList accented = L({"Winter Maiden", "angel", "\u00c4ngel", "\u00c9l\u00e9phant", "\u010cajov\u00e1",
+                                        "\u017b\u00f3\u0142w", "Spring Maiden"});
+        QTest::newRow("E: an accented initial") << accented << 5 << QStringLiteral("\u00c9l\u00e9phant");
+        QTest::newRow("Z: an accented initial") << accented << 26 << QStringLiteral("\u017b\u00f3\u0142w");
+        QTest::newRow("C: an accented initial") << accented << 3 << QStringLiteral("\u010cajov\u00e1");
+        QTest::newRow("A: small and accented side by side") << accented << 1 << QStringLiteral("angel");
         QTest::newRow("only digits and blanks: last row") << L({"1st", "2nd", " x"}) << 1 << QStringLiteral("2nd");
         const QStringList runs = L({"Avocado", "Apple", "Blueberry", "Banana", "Bilberry", "Cherry", "cranberry",
                                     "apricot", "Date"});
-        // Sorted: "Apple", "Avocado", "Banana", "Bilberry", "Blueberry", "Cherry", "Date",
-        // "apricot", "cranberry".
+        // Sorted: "Apple", "apricot", "Avocado", "Banana", "Bilberry", "Blueberry", "Cherry",
+        // "cranberry", "Date".
         QTest::newRow("runs: first of its run") << runs << 2 << QStringLiteral("Banana");
         QTest::newRow("runs: past several runs") << runs << 4 << QStringLiteral("Date");
         QTest::newRow("runs: small letters count as capitals, so none at E: last row")
-            << runs << 5 << QStringLiteral("cranberry");
+            << runs << 5 << QStringLiteral("Date");
     }
 
     void letterJump()
@@ -453,8 +482,9 @@ private slots:
         QTest::addColumn<int>("letter");
         QTest::newRow("capital") << QStringLiteral("Mango") << 13;
         QTest::newRow("small letter") << QStringLiteral("zebra") << 26;
-        QTest::newRow("digit") << QStringLiteral("3 Kings") << int('3') - 64;
-        QTest::newRow("blank") << QStringLiteral(" Zulu") << int(' ') - 64;
+        QTest::newRow("accented") << QString::fromUtf8("\xC3\x89l\xC3\xA9phant") << 5;
+        QTest::newRow("digit") << QStringLiteral("3 Kings") << 0;
+        QTest::newRow("blank") << QStringLiteral(" Zulu") << -2;
     }
 
     void letterFollowsTheShownEntry()
