@@ -1,5 +1,6 @@
 // The keyed file store on generated collections: adding, reading in record and key order,
-// getting by position, opening (with its checks), saving one entry, and the file size.
+// getting by position, opening (with its checks), saving one entry, the file size, and
+// the first open of a file whose keys an earlier version wrote.
 #include "generator.h"
 
 #include "platform/Errors.h"
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 #include <random>
 #include <vector>
@@ -181,6 +184,53 @@ void BM_SaveEntry(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SaveEntry)->Unit(benchmark::kMillisecond);
+
+// The first open for writing of a file whose keys the program wrote before in code point
+// order: its text keys are rebuilt in one transaction. Each run starts from a copy of the
+// file with those earlier keys; the time is the open alone.
+void BM_UpgradeEarlierKeys(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const QString earlier = QDir(benchFolder()).filePath(QStringLiteral("earlier%1.TRV").arg(n));
+    if (!QFileInfo::exists(earlier)) {
+        QFile::copy(generatedCollection(n), earlier);
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(earlier).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        registerKeyCollations(db);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        const FileDecl &decl = trovelDeclaration();
+        for (const KeyDecl &key : decl.keys) {
+            const FieldDecl &field = decl.fields.at(key.components.first());
+            if (field.type != FieldType::String)
+                continue;
+            const QString sql = QStringLiteral("DROP INDEX \"%1\"; CREATE INDEX \"%1\" ON \"TROVEL\" (\"%2\" COLLATE "
+                                               "TRVNOCASE) WHERE \"%2\" <> ''")
+                                    .arg(key.name, field.name);
+            sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const QString path = QDir(benchFolder()).filePath(QStringLiteral("upgrade%1.TRV").arg(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::copy(earlier, path);
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        file.setName(path);
+        state.ResumeTiming();
+        file.open(0x22);
+        if (Errors::code() != 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.PauseTiming();
+        file.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UpgradeEarlierKeys)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
