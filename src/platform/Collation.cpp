@@ -315,6 +315,20 @@ void textPrefix(QStringView text, uchar *out, int size)
 
 QString decoded(const char *utf8, qsizetype bytes) { return QString::fromUtf8(utf8, bytes); }
 
+// The comparisons on UTF-16: the common start passed over, ASCII quickly, the rest by
+// the sort keys.
+int compareViews(QStringView a, QStringView b, bool noCase)
+{
+    const auto *p = reinterpret_cast<const char16_t *>(a.data());
+    const auto *q = reinterpret_cast<const char16_t *>(b.data());
+    const qsizetype an = trimmedLength(p, a.size());
+    const qsizetype bn = trimmedLength(q, b.size());
+    const qsizetype from = commonStart(p, an, q, bn);
+    if (allAscii(p + from, an - from) && allAscii(q + from, bn - from))
+        return compareAscii(p + from, an - from, q + from, bn - from, noCase);
+    return compareKeys(buildKey(a.mid(from, an - from), noCase), buildKey(b.mid(from, bn - from), noCase));
+}
+
 // --- Numbers --------------------------------------------------------------------------------
 
 template <typename Unit>
@@ -492,29 +506,9 @@ namespace Collation {
 
 QByteArray sortKey(QStringView text, bool noCase) { return buildKey(text, noCase); }
 
-int compare(QStringView a, QStringView b)
-{
-    const auto *p = reinterpret_cast<const char16_t *>(a.data());
-    const auto *q = reinterpret_cast<const char16_t *>(b.data());
-    const qsizetype an = trimmedLength(p, a.size());
-    const qsizetype bn = trimmedLength(q, b.size());
-    const qsizetype from = commonStart(p, an, q, bn);
-    if (allAscii(p + from, an - from) && allAscii(q + from, bn - from))
-        return compareAscii(p + from, an - from, q + from, bn - from, false);
-    return compareKeys(buildKey(a.mid(from, an - from), false), buildKey(b.mid(from, bn - from), false));
-}
+int compare(QStringView a, QStringView b) { return compareViews(a, b, false); }
 
-int compareNoCase(QStringView a, QStringView b)
-{
-    const auto *p = reinterpret_cast<const char16_t *>(a.data());
-    const auto *q = reinterpret_cast<const char16_t *>(b.data());
-    const qsizetype an = trimmedLength(p, a.size());
-    const qsizetype bn = trimmedLength(q, b.size());
-    const qsizetype from = commonStart(p, an, q, bn);
-    if (allAscii(p + from, an - from) && allAscii(q + from, bn - from))
-        return compareAscii(p + from, an - from, q + from, bn - from, true);
-    return compareKeys(buildKey(a.mid(from, an - from), true), buildKey(b.mid(from, bn - from), true));
-}
+int compareNoCase(QStringView a, QStringView b) { return compareViews(a, b, true); }
 
 int compareUtf8(const char *a, int aBytes, const char *b, int bBytes, bool noCase)
 {

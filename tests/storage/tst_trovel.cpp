@@ -124,13 +124,17 @@ const char *const earlierKeys[] = {
     R"(CREATE INDEX "DATEGIVENKEY" ON "TROVEL" ("DATEGIVEN" COLLATE TRVNOCASE) WHERE "DATEGIVEN" <> '')",
 };
 
-// A connection of another tool, with the collations of the keys.
+// A connection of another tool: one that only reads, or one that writes with the
+// collations of the keys.
 struct Raw {
     sqlite3 *db = nullptr;
-    explicit Raw(const QString &path)
+    int opened = SQLITE_ERROR;
+    explicit Raw(const QString &path, bool writes = true)
     {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        registerKeyCollations(db);
+        opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, writes ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
+                        nullptr);
+        if (writes)
+            registerKeyCollations(db);
         sqlite3_busy_timeout(db, 5000);
     }
     ~Raw() { sqlite3_close_v2(db); }
@@ -573,17 +577,9 @@ void TestTrovel::tableAsOtherToolsSeeIt()
         Collection c(path);
         c.add(entry("Angel"));
     }
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    auto column = [db](const char *sql) {
-        QStringList out;
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK)
-            while (sqlite3_step(s) == SQLITE_ROW)
-                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
-        sqlite3_finalize(s);
-        return out;
-    };
+    Raw tool(path, false);
+    QCOMPARE(tool.opened, SQLITE_OK);
+    auto column = [&tool](const char *sql) { return tool.column(sql); };
     QStringList columns;
     columns << QStringLiteral("POSITION");
     for (const Field &f : layout)
@@ -594,7 +590,6 @@ void TestTrovel::tableAsOtherToolsSeeIt()
         keys << k.name;
     QCOMPARE(column("SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"), keys);
     QCOMPARE(column("SELECT NAME FROM TROVEL ORDER BY POSITION"), (QStringList{QString(), QStringLiteral("Angel")}));
-    sqlite3_close(db);
 }
 
 void TestTrovel::sharedValues()
