@@ -328,4 +328,51 @@ QString entryName(const QString &name, const QString &series)
     return isBlank(series) ? name : name + QStringLiteral(" (") + series + QLatin1Char(')');
 }
 
+std::vector<CategoryFigures> chartedCategories(const CollectionSummary &s, bool byValue, int shown)
+{
+    std::vector<CategoryFigures> rows;
+    for (const CategoryFigures &c : s.categories)
+        if (!byValue || c.valued > 0)
+            rows.push_back(c);
+    if (!byValue)
+        std::stable_sort(rows.begin(), rows.end(), [](const CategoryFigures &a, const CategoryFigures &b) {
+            return a.entries > b.entries;
+        });
+    if (int(rows.size()) <= shown + 1)
+        return rows;
+    CategoryFigures others;
+    for (size_t i = size_t(shown); i < rows.size(); ++i) {
+        others.entries += rows[i].entries;
+        others.valued += rows[i].valued;
+        others.valueCents += rows[i].valueCents;
+    }
+    others.category = QStringLiteral("%1 other categories").arg(rows.size() - size_t(shown));
+    rows.resize(size_t(shown));
+    rows.push_back(others);
+    return rows;
+}
+
+QString whyEmpty(const CollectionSummary &s, Part part)
+{
+    if (s.entries == 0)
+        return QStringLiteral("The collection has no entries yet.");
+    switch (part) {
+    case Part::ValueByCategory:
+        return s.valued == 0 ? QStringLiteral("No entry has a value yet, so there is no value by "
+                                              "category to show.")
+                             : QString();
+    case Part::EntriesByCategory:
+        return QString();
+    case Part::PurchasesByYear:
+        return s.years.empty() ? QStringLiteral("No entry has a purchase date, so there is no "
+                                                "growth by year to show.")
+                               : QString();
+    case Part::MostValuable:
+        return s.mostValuable.empty() ? QStringLiteral("No entry has a value yet.") : QString();
+    case Part::Loans:
+        return s.loans.empty() ? QStringLiteral("Nothing is lent out.") : QString();
+    }
+    return QString();
+}
+
 } // namespace SummaryText

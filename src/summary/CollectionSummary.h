@@ -100,4 +100,15 @@ QString date(const QString &stored);
 QString category(const QString &stored);
 // "Name (Series)" as the catalogue lists an entry in a series.
 QString entryName(const QString &name, const QString &series);
+
+// The categories as a chart shows them: by value (those with a value only) or by entries,
+// largest first; past the first `shown`, the rest summed into one row named "N other
+// categories" (a single one left over keeps its own name).
+std::vector<CategoryFigures> chartedCategories(const CollectionSummary &summary, bool byValue,
+                                               int shown);
+
+// The parts of the summary that chart or list something.
+enum class Part { ValueByCategory, EntriesByCategory, PurchasesByYear, MostValuable, Loans };
+// The sentence that stands in place of a part with nothing to show; empty when it has.
+QString whyEmpty(const CollectionSummary &summary, Part part);
 }

@@ -165,72 +165,35 @@ QChartView *barChart(const QString &title, const std::vector<Bar> &bars, const Q
     return chartView(chart);
 }
 
-// The categories in `order`, at most chartedCategories of them, the rest as one bar.
-std::vector<Bar> categoryBars(std::vector<CategoryFigures> rows,
-                              const std::function<bool(const CategoryFigures &, const CategoryFigures &)> &order,
-                              const std::function<qint64(const CategoryFigures &)> &figureOf,
-                              const std::function<QString(qint64)> &shown, bool cents)
+std::vector<Bar> categoryBars(const CollectionSummary &s, bool byValue)
 {
-    std::stable_sort(rows.begin(), rows.end(), order);
     std::vector<Bar> bars;
-    qint64 others = 0;
-    int otherCount = 0;
-    for (const CategoryFigures &c : rows) {
-        if (int(bars.size()) < SummaryWindow::chartedCategories) {
-            const qint64 figure = figureOf(c);
-            bars.push_back({SummaryText::category(c.category), cents ? figure / 100.0 : double(figure),
-                            shown(figure)});
-        } else {
-            others += figureOf(c);
-            ++otherCount;
-        }
-    }
-    if (otherCount == 1) {
-        const CategoryFigures &last = rows.back();
-        bars.push_back({SummaryText::category(last.category), cents ? others / 100.0 : double(others),
-                        shown(others)});
-    } else if (otherCount > 1) {
-        bars.push_back({QStringLiteral("%1 other categories").arg(otherCount),
-                        cents ? others / 100.0 : double(others), shown(others)});
-    }
+    for (const CategoryFigures &c : SummaryText::chartedCategories(s, byValue, SummaryWindow::chartedCategories))
+        bars.push_back(byValue ? Bar{SummaryText::category(c.category), c.valueCents / 100.0,
+                                     SummaryText::amount(c.valueCents)}
+                               : Bar{SummaryText::category(c.category), double(c.entries),
+                                     SummaryText::count(c.entries)});
     return bars;
 }
 
 QWidget *valueChart(const CollectionSummary &s)
 {
-    if (s.entries == 0)
-        return sentence(QStringLiteral("The collection has no entries yet."));
-    if (s.valued == 0)
-        return sentence(QStringLiteral("No entry has a value yet, so there is no value by category to show."));
-    std::vector<CategoryFigures> valued;
-    for (const CategoryFigures &c : s.categories)
-        if (c.valued > 0)
-            valued.push_back(c);
-    const auto bars = categoryBars(
-        valued,
-        [](const CategoryFigures &a, const CategoryFigures &b) { return a.valueCents > b.valueCents; },
-        [](const CategoryFigures &c) { return c.valueCents; }, &SummaryText::amount, true);
-    return barChart(QStringLiteral("Value by Category"), bars, QColor(0x2e, 0x7d, 0x32));
+    if (const QString why = SummaryText::whyEmpty(s, SummaryText::Part::ValueByCategory); !why.isEmpty())
+        return sentence(why);
+    return barChart(QStringLiteral("Value by Category"), categoryBars(s, true), QColor(0x2e, 0x7d, 0x32));
 }
 
 QWidget *entriesChart(const CollectionSummary &s)
 {
-    if (s.entries == 0)
-        return sentence(QStringLiteral("The collection has no entries yet."));
-    const auto bars = categoryBars(
-        s.categories,
-        [](const CategoryFigures &a, const CategoryFigures &b) { return a.entries > b.entries; },
-        [](const CategoryFigures &c) { return c.entries; }, &SummaryText::count, false);
-    return barChart(QStringLiteral("Entries by Category"), bars, QColor(0x15, 0x65, 0xc0));
+    if (const QString why = SummaryText::whyEmpty(s, SummaryText::Part::EntriesByCategory); !why.isEmpty())
+        return sentence(why);
+    return barChart(QStringLiteral("Entries by Category"), categoryBars(s, false), QColor(0x15, 0x65, 0xc0));
 }
 
 QWidget *growthChart(const CollectionSummary &s)
 {
-    if (s.entries == 0)
-        return sentence(QStringLiteral("The collection has no entries yet."));
-    if (s.years.empty())
-        return sentence(QStringLiteral("No entry has a purchase date, so there is no growth by "
-                                       "year to show."));
+    if (const QString why = SummaryText::whyEmpty(s, SummaryText::Part::PurchasesByYear); !why.isEmpty())
+        return sentence(why);
     auto *chart = new QChart;
     chart->setTitle(QStringLiteral("Purchases by Year"));
     auto *entries = new QBarSet(QStringLiteral("Entries bought"));
@@ -294,9 +257,8 @@ QTableView *tableView(RowsModel *model)
 
 QWidget *mostValuableTable(const CollectionSummary &s)
 {
-    if (s.mostValuable.empty())
-        return sentence(s.entries == 0 ? QStringLiteral("The collection has no entries yet.")
-                                       : QStringLiteral("No entry has a value yet."));
+    if (const QString why = SummaryText::whyEmpty(s, SummaryText::Part::MostValuable); !why.isEmpty())
+        return sentence(why);
     const auto *rows = &s.mostValuable;
     auto *model = new RowsModel(
         {QStringLiteral("Value"), QStringLiteral("Keepsel"), QStringLiteral("Category")},
@@ -318,9 +280,8 @@ QWidget *mostValuableTable(const CollectionSummary &s)
 
 QWidget *loansTable(const CollectionSummary &s)
 {
-    if (s.loans.empty())
-        return sentence(s.entries == 0 ? QStringLiteral("The collection has no entries yet.")
-                                       : QStringLiteral("Nothing is lent out."));
+    if (const QString why = SummaryText::whyEmpty(s, SummaryText::Part::Loans); !why.isEmpty())
+        return sentence(why);
     const auto *rows = &s.loans;
     auto *model = new RowsModel(
         {QStringLiteral("Date Lent"), QStringLiteral("Lent To"), QStringLiteral("Keepsel")},
