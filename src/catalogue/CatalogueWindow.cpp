@@ -150,6 +150,7 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(separator(C::REPORTS));
     c.push_back(item(C::COLLECTIONSUMMARY, "?COLLECTIONSUMMARY", C::REPORTS, "Collection &Summary...")
                     .key(QStringLiteral("F9")));
+    c.push_back(item(C::COLLECTIONSUMMARYREPORT, "?COLLECTIONSUMMARYREPORT", C::REPORTS, "Print Collection Summary"));
 
     c.push_back(menu(C::HELP, "?HELP", "&Help"));
     c.push_back(item(C::HELPCONTENTS, "?HELPCONTENTS", C::HELP, "&How to Use Trovella ...").key(QStringLiteral("F1")));
@@ -374,7 +375,8 @@ void CatalogueWindow::dispatch(Event event, int control)
             openRecentFile(control - Ctl::FILERECENT1 + 1);
             return;
         }
-        if (control >= Ctl::JUSTNAMEREPORT && control <= Ctl::JUSTGIVENDATEREPORT) {
+        if ((control >= Ctl::JUSTNAMEREPORT && control <= Ctl::JUSTGIVENDATEREPORT)
+            || control == Ctl::COLLECTIONSUMMARYREPORT) {
             runReport(control);
             return;
         }

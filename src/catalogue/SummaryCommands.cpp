@@ -1,4 +1,5 @@
-// The collection summary opened from the Reports menu, and showing the entry chosen in it.
+// The collection summary opened from the Reports menu, and showing the entry chosen in it
+// or printing it as a report.
 #include "CatalogueWindow.h"
 
 #include "summarywindow/SummaryWindow.h"
@@ -19,9 +20,11 @@ int rowOf(const Queue<IndexRow> &list, qint64 position)
 void CatalogueWindow::showSummary()
 {
     // The summary reads the file as saved; the entry shown stays as it is, edits and all.
-    const qint64 chosen = SUMMARYWINDOW(TROVEL::file());
-    if (chosen != 0)
-        showEntryAt(chosen);
+    const SummaryChoice chosen = SUMMARYWINDOW(TROVEL::file());
+    if (chosen.position != 0)
+        showEntryAt(chosen.position);
+    else if (chosen.print)
+        runReport(Ctl::COLLECTIONSUMMARYREPORT);
 }
 
 bool CatalogueWindow::showEntryAt(qint64 position)

@@ -376,6 +376,14 @@ const std::vector<ReportDefinition> &reportDefinitions()
     return all;
 }
 
+const ReportDefinition &summaryReportDefinition()
+{
+    static const ReportDefinition summary{621, "COLLECTIONSUMMARYREPORT", "Print Collection Summary",
+                                          R::NAMEKEYKEY, "Collection Summary", 0, Family::Summary,
+                                          nullptr, false};
+    return summary;
+}
+
 const ReportDefinition *reportDefinition(int control)
 {
     for (const ReportDefinition &def : reportDefinitions())
@@ -394,6 +402,7 @@ ReportStructure reportStructure(const ReportDefinition &def, const ReportTotals 
     case Family::Value: return value(def, totals);
     case Family::Loan:
     case Family::Gift: return loan(def);
+    case Family::Summary: break; // laid out by SummaryReport from its figures
     }
     return twoLine(def);
 }

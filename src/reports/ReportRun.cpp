@@ -6,6 +6,7 @@
 #include "storage/CheckOpen.h"
 #include "storage/StandardWarning.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 // ---------------------------------------------------------------------------------------
@@ -65,12 +66,27 @@ WindowSpec progressWindowSpec()
     return spec;
 }
 
+// The summary family's layout, from one scan of the collection file (open while the
+// catalogue runs); null for every other family.
+// A scan that fails leaves its reason in *problem.
+std::unique_ptr<SummaryReport> summaryReportOf(const ReportDefinition &definition, QString *problem)
+{
+    if (definition.family != ReportDefinition::Family::Summary)
+        return nullptr;
+    KeyedFile &file = TROVEL::file();
+    CollectionSummary summary = CollectionSummary::of(file);
+    if (Errors::code() != Errors::NoError)
+        *problem = Errors::text();
+    return std::make_unique<SummaryReport>(std::move(summary), QFileInfo(file.name()).fileName());
+}
+
 } // namespace
 
 ReportRun::ReportRun(const ReportDefinition &definition)
     : Window(progressWindowSpec()),
       definition_(definition),
-      report_(reportStructure(definition, totals))
+      summary_(summaryReportOf(definition, &summaryProblem_)),
+      report_(summary_ ? summary_->structure() : reportStructure(definition, totals))
 {
     // P1$PROGRESSWINDOW
     declare({
@@ -130,18 +146,27 @@ void ReportRun::dispatch(Event event, int control)
 {
     switch (event) {
     case Event::OpenWindow:
-        // The view: the report's key from its start, no record filter.
-        TROVEL::file().setKey(definition_.key);
-        if (Errors::code() != 0)
-            STANDARDWARNING(36);
-        do {
-            GETNEXTRECORD();
-            VALIDATERECORD();
-        } while (RECORDSTATUS == 2);
-        if (RECORDSTATUS == 1) { // nothing to print
+        if (summary_ && !summaryProblem_.isEmpty()) {
+            showProblem(QStringLiteral("The collection could not be read, so no summary was made: %1")
+                            .arg(summaryProblem_));
             LOCALRESPONSE = 2;
             requestClose();
             break;
+        }
+        if (!summary_) {
+            // The view: the report's key from its start, no record filter.
+            TROVEL::file().setKey(definition_.key);
+            if (Errors::code() != 0)
+                STANDARDWARNING(36);
+            do {
+                GETNEXTRECORD();
+                VALIDATERECORD();
+            } while (RECORDSTATUS == 2);
+            if (RECORDSTATUS == 1) { // nothing to print
+                LOCALRESPONSE = 2;
+                requestClose();
+                break;
+            }
         }
         if (!report_.open()) {
             showProblem(report_.errorString());
@@ -152,6 +177,17 @@ void ReportRun::dispatch(Event event, int control)
         report_.setPageSink([this](const QString &fileName) {
             PRINTPREVIEWQUEUE.append(PreviewImage{fileName});
         });
+        if (summary_) {
+            // The summary was read as the run began: its bands print at once, even for a
+            // collection without entries, whose summary says so.
+            summary_->printAll(report_);
+            PROGRESS_THERMOMETER = 100;
+            setText(Ctl::PROGRESS_PCTTEXT, QStringLiteral("100% Completed"));
+            display();
+            LOCALRESPONSE = 1;
+            requestClose();
+            break;
+        }
         primed_ = true;
         break;
 

@@ -5,6 +5,7 @@
 // print preview and print them when the user chooses Print. The sixteen reports differ
 // only in their definition: key, layout, subtitle and (the value report) a totals band.
 #include "PreviewQueue.h"
+#include "SummaryReport.h"
 #include "platform/ReportEngine.h"
 #include "platform/Window.h"
 #include "storage/Trovel.h"
@@ -12,11 +13,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // One Reports menu item and the report it runs.
 struct ReportDefinition {
-    enum class Family { TwoLine, ThreeLine, AllFields, Description, Value, Loan, Gift };
+    enum class Family { TwoLine, ThreeLine, AllFields, Description, Value, Loan, Gift,
+                        Summary };
 
     int control;                     // control number of the menu item
     const char *procedure;           // "JUSTNAMEREPORT"
@@ -31,6 +34,9 @@ struct ReportDefinition {
 
 // The sixteen, in menu order.
 const std::vector<ReportDefinition> &reportDefinitions();
+// The collection summary: no entry per line but the summary's bands, laid out from one
+// scan of the file as the run starts (SummaryReport.h).
+const ReportDefinition &summaryReportDefinition();
 // The definition of a Reports menu item, or nullptr.
 const ReportDefinition *reportDefinition(int control);
 
@@ -106,6 +112,8 @@ private:
     void showProblem(const QString &text);
 
     const ReportDefinition &definition_;
+    QString summaryProblem_;                 // why the summary could not be read
+    std::unique_ptr<SummaryReport> summary_; // the summary family's layout; before report_
     Report report_;
     bool primed_ = false;
     bool closing_ = false;

@@ -33,6 +33,12 @@ void JUSTLENTDATEREPORT() { runReport(26); }
 void JUSTGIVENTOREPORT() { runReport(27); }
 void JUSTGIVENDATEREPORT() { runReport(28); }
 
+void COLLECTIONSUMMARYREPORT()
+{
+    ReportRun run(summaryReportDefinition());
+    run.execute();
+}
+
 bool runReportOfMenuItem(int control)
 {
     switch (control) {
@@ -52,6 +58,7 @@ bool runReportOfMenuItem(int control)
     case 26: JUSTLENTDATEREPORT(); return true;
     case 27: JUSTGIVENTOREPORT(); return true;
     case 28: JUSTGIVENDATEREPORT(); return true;
+    case 621: COLLECTIONSUMMARYREPORT(); return true;
     default: return false;
     }
 }

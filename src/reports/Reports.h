@@ -18,6 +18,9 @@ void JUSTLENTTOREPORT();
 void JUSTLENTDATEREPORT();
 void JUSTGIVENTOREPORT();
 void JUSTGIVENDATEREPORT();
+// The collection summary: figures, charts, the ten most valuable and the loans.
+void COLLECTIONSUMMARYREPORT();
 
-// The procedure of a Reports menu item (control numbers 13 to 28); false for any other.
+// The procedure of a Reports menu item (control numbers 13 to 28, and 621 for the
+// collection summary); false for any other.
 bool runReportOfMenuItem(int control);

@@ -380,14 +380,19 @@ void SummaryWindow::build(const QString &fileName)
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
 
+    auto *print = new QPushButton(QStringLiteral("&Print..."));
+    print->setToolTip(QStringLiteral("The same summary as a report, to preview and print"));
     auto *close = new QPushButton(QStringLiteral("Close"));
     close->setDefault(true);
+    parts_[Ctl::PRINT] = print;
     parts_[Ctl::CLOSE] = close;
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    buttons->addWidget(print);
     buttons->addWidget(close);
     grid->addLayout(buttons, 4, 0, 1, 2);
 
+    connect(print, &QPushButton::clicked, this, [this] { dispatch(Event::Accepted, Ctl::PRINT); });
     connect(close, &QPushButton::clicked, this, [this] { dispatch(Event::Accepted, Ctl::CLOSE); });
     for (int table : {int(Ctl::MOSTVALUABLE), int(Ctl::LOANS)}) {
         auto *view = qobject_cast<QTableView *>(parts_[table]);
@@ -431,6 +436,10 @@ void SummaryWindow::dispatch(Event event, int control)
     if (event != Event::Accepted)
         return;
     switch (control) {
+    case Ctl::PRINT:
+        printRequested_ = true;
+        postClose();
+        break;
     case Ctl::CLOSE:
     case Ctl::MOSTVALUABLE:
     case Ctl::LOANS:
@@ -460,15 +469,15 @@ QString SummaryWindow::partText(int number) const
     return label ? label->text() : QString();
 }
 
-qint64 SUMMARYWINDOW(KeyedFile &file)
+SummaryChoice SUMMARYWINDOW(KeyedFile &file)
 {
     const CollectionSummary summary = CollectionSummary::of(file);
     if (Errors::code() != Errors::NoError) {
         CHECKERROR(QStringLiteral("Can't Read File"));
-        return 0;
+        return {};
     }
     SummaryWindow window(summary, QFileInfo(file.name()).fileName());
     window.run();
     runningWindow = nullptr;
-    return window.chosenPosition();
+    return {window.chosenPosition(), window.printRequested()};
 }

@@ -7,7 +7,7 @@
 //
 // The window is modal, as every window the catalogue opens. Double-clicking an entry in
 // either table closes it and names that entry (chosenPosition()); the catalogue then shows
-// it.
+// it. Print closes it asking for the summary report (printRequested()).
 #include "platform/Window.h"
 #include "summary/CollectionSummary.h"
 
@@ -21,7 +21,7 @@ public:
     // Numbers of the window's parts, for events and tests.
     struct Ctl {
         enum : int { FIGURES = 1, VALUECHART = 2, ENTRIESCHART = 3, GROWTHCHART = 4,
-                     MOSTVALUABLE = 5, LOANS = 6, CLOSE = 7 };
+                     MOSTVALUABLE = 5, LOANS = 6, CLOSE = 7, PRINT = 8 };
     };
     // Bars a category chart shows; the other categories share one bar after them.
     static constexpr int chartedCategories = 10;
@@ -34,9 +34,10 @@ public:
 
     const CollectionSummary &summary() const { return summary_; }
     qint64 chosenPosition() const { return chosen_; }
+    bool printRequested() const { return printRequested_; }
 
     // A part of the window by number: the chart view, the table view, or the sentence
-    // shown in its place; the figures' panel; the Close button.
+    // shown in its place; the figures' panel; the Print and Close buttons.
     QWidget *part(int number) const;
     // The text a part shows in words (a sentence in place of a chart or table; the
     // figures), empty for a chart or table that is shown.
@@ -51,10 +52,15 @@ private:
 
     CollectionSummary summary_;
     qint64 chosen_ = 0;
+    bool printRequested_ = false;
     std::map<int, QWidget *> parts_;
 };
 
-// Opens the window over the running one for the open collection file and runs it; returns
-// the position of the entry chosen in it, 0 for none. A file that cannot be read is
-// reported and no window opens.
-qint64 SUMMARYWINDOW(KeyedFile &file);
+// Opens the window over the running one for the open collection file and runs it. The
+// result: the position of the entry chosen in it (0 for none), and whether Print was
+// chosen. A file that cannot be read is reported and no window opens.
+struct SummaryChoice {
+    qint64 position = 0;
+    bool print = false;
+};
+SummaryChoice SUMMARYWINDOW(KeyedFile &file);

@@ -148,7 +148,8 @@ private slots:
                               QStringLiteral("Print Sorted by Lent To"), QStringLiteral("Print Sorted by Date Lent"),
                               QStringLiteral("-"), QStringLiteral("Print Sorted by Given To"),
                               QStringLiteral("Print Sorted by Date Given"), QStringLiteral("-"),
-                              QStringLiteral("Collection &Summary...\tF9")}));
+                              QStringLiteral("Collection &Summary...\tF9"),
+                              QStringLiteral("Print Collection Summary")}));
 
         QMenu *help = menuTitled(frame, QStringLiteral("&Help"));
         QVERIFY(help);
@@ -158,7 +159,7 @@ private slots:
     }
 
     // Each report item reaches dispatch with its number, in menu order; the collection
-    // summary comes last.
+    // summary and its report come last.
     void reportItemsCarryTheirNumbers()
     {
         window = Fixture::startWindow<Probe>();
@@ -168,6 +169,7 @@ private slots:
         for (int n = C::JUSTNAMEREPORT; n <= C::JUSTGIVENDATEREPORT; ++n)
             numbers.push_back(n);
         numbers.push_back(C::COLLECTIONSUMMARY);
+        numbers.push_back(C::COLLECTIONSUMMARYREPORT);
         size_t next = 0;
         for (QAction *a : reports->actions()) {
             if (a->isSeparator())

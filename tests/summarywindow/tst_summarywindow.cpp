@@ -231,9 +231,11 @@ void TestSummaryWindow::doubleClickNamesTheEntry_data()
     QTest::addColumn<int>("table");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("name");
-    QTest::newRow("most valuable") << int(C::MOSTVALUABLE) << 1 << QStringLiteral("Angel");
-    QTest::newRow("loans") << int(C::LOANS) << 0 << QStringLiteral("Doll");
-    QTest::newRow("closed without a choice") << int(C::CLOSE) << 0 << QString();
+    QTest::addColumn<bool>("print");
+    QTest::newRow("most valuable") << int(C::MOSTVALUABLE) << 1 << QStringLiteral("Angel") << false;
+    QTest::newRow("loans") << int(C::LOANS) << 0 << QStringLiteral("Doll") << false;
+    QTest::newRow("closed without a choice") << int(C::CLOSE) << 0 << QString() << false;
+    QTest::newRow("print chosen") << int(C::PRINT) << 0 << QString() << true;
 }
 
 void TestSummaryWindow::doubleClickNamesTheEntry()
@@ -241,6 +243,7 @@ void TestSummaryWindow::doubleClickNamesTheEntry()
     QFETCH(int, table);
     QFETCH(int, row);
     QFETCH(QString, name);
+    QFETCH(bool, print);
     writeFile(QStringLiteral("choose.TRV"), handFixture());
 
     whenRunning<SummaryWindow>([table, row](SummaryWindow &w) {
@@ -252,8 +255,10 @@ void TestSummaryWindow::doubleClickNamesTheEntry()
             QTest::mouseClick(button, Qt::LeftButton);
         }
     });
-    const qint64 chosen = SUMMARYWINDOW(TROVEL::file());
+    const SummaryChoice choice = SUMMARYWINDOW(TROVEL::file());
+    const qint64 chosen = choice.position;
     QVERIFY(!SummaryWindow::running());
+    QCOMPARE(choice.print, print);
     if (name.isEmpty()) {
         QCOMPARE(chosen, 0);
         return;

@@ -1,0 +1,104 @@
+// The collection summary as a report, through the real run and engine: the figures, both
+// charts, the ten most valuable and the loans of the hand-worked collection on the pages
+// in order; an empty collection still gets its page, saying so; many loans run on over
+// pages.
+#include "ReportTestSupport.h"
+#include "../summary/SummaryFixture.h"
+
+#include "reports/Reports.h"
+
+#include <QTest>
+
+using namespace ReportTest;
+using namespace SummaryFixture;
+
+namespace {
+
+// The texts of `texts` that are among `wanted`, in the order they were drawn.
+QStringList inOrder(const QStringList &texts, const QStringList &wanted)
+{
+    QStringList found;
+    for (const QString &t : texts)
+        if (wanted.contains(t))
+            found << t;
+    return found;
+}
+
+} // namespace
+
+class TestSummaryReport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { TestSupport::isolate(); }
+    void init() { TROVEL::USED = 0; }
+    void cleanup() { closeFile(); }
+
+    void handWorkedCollection();
+    void emptyCollectionSaysSo();
+    void manyLoansRunOnOverPages();
+};
+
+void TestSummaryReport::handWorkedCollection()
+{
+    writeFile(QStringLiteral("report.TRV"), handFixture());
+    PreviewAnswer preview(2);
+    QVERIFY(runReportOfMenuItem(summaryReportDefinition().control));
+    QCOMPARE(preview.calls, 1);
+    const QStringList texts = preview.allTexts();
+
+    for (const char *shown : {"Trovella - ", "Collection Summary", "Collection: report.TRV",
+                              "Entries:", "6", "Total value:", "$511.00", "$490.00",
+                              "$5.50 over 3 entries with a value and a purchase price",
+                              "1 entry with a value that is not a number: counted as without a value.",
+                              "Value by Category", "Purchases by Year", "2019", "2021",
+                              "The Ten Most Valuable", "Lent Out, Longest First"})
+        QVERIFY2(texts.contains(QString::fromUtf8(shown)), shown);
+    // The value chart's bars, largest first, each with its amount.
+    QCOMPARE(inOrder(texts, L({"(No Category)", "Figurines", "Plush"})).mid(0, 3),
+             L({"(No Category)", "Figurines", "Plush"}));
+    QVERIFY(texts.indexOf(QStringLiteral("$300.00")) < texts.indexOf(QStringLiteral("$165.50")));
+    // The ten most valuable, then the loans, longest lent first.
+    QCOMPARE(inOrder(texts, L({"Doll", "Angel", "Bear", "Fox (Forest)"})),
+             L({"Doll", "Angel", "Bear", "Fox (Forest)", "Doll", "Angel", "Fox (Forest)"}));
+    QCOMPARE(inOrder(texts, L({"Bob", "Ann", "Dan"})), L({"Bob", "Ann", "Dan"}));
+    QVERIFY(texts.contains(QStringLiteral("1/15/23")));
+    // Nothing of the header, the deleted entry or the replaced version.
+    for (const char *never : {"Header", "Ghost", "Ghost keeper", "$9,999.00", "1999"})
+        QVERIFY2(!texts.contains(QString::fromUtf8(never)), never);
+    QCOMPARE(TROVEL::USED, 0);
+}
+
+void TestSummaryReport::emptyCollectionSaysSo()
+{
+    writeFile(QStringLiteral("empty.TRV"), {header()});
+    PreviewAnswer preview(2);
+    QVERIFY(runReportOfMenuItem(summaryReportDefinition().control));
+    QCOMPARE(preview.calls, 1);
+    QCOMPARE(int(preview.pages.size()), 1);
+    const QStringList texts = preview.allTexts();
+    QVERIFY(texts.contains(QStringLiteral("$0.00")));
+    QCOMPARE(texts.count(QStringLiteral("The collection has no entries yet.")), 4);
+    QVERIFY(texts.contains(QStringLiteral("none to tell: no entry has both a value and a purchase price")));
+}
+
+void TestSummaryReport::manyLoansRunOnOverPages()
+{
+    std::vector<Entry> entries{header()};
+    for (int i = 1; i <= 60; ++i) {
+        Entry e = entry(QByteArray("Lent %1").replace("%1", QByteArray::number(100 + i)).constData(), "Things");
+        e.lentTo = QStringLiteral("Friend");
+        e.dateLent = QString::number(day(2020, 1, 1) + i);
+        entries.push_back(e);
+    }
+    writeFile(QStringLiteral("loans.TRV"), entries);
+    PreviewAnswer preview(2);
+    QVERIFY(runReportOfMenuItem(summaryReportDefinition().control));
+    QVERIFY(preview.pages.size() >= 2);
+    const QStringList texts = preview.allTexts();
+    QCOMPARE(texts.count(QStringLiteral("Friend")), 60);
+    QVERIFY(texts.indexOf(QStringLiteral("Lent 101")) < texts.indexOf(QStringLiteral("Lent 160")));
+    QCOMPARE(texts.count(QStringLiteral("Page #")), int(preview.pages.size()));
+}
+
+QTEST_MAIN(TestSummaryReport)
+#include "tst_summaryreport.moc"
