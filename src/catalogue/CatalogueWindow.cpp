@@ -283,6 +283,11 @@ void CatalogueWindow::startUp(const QString &fileToOpen)
 void CatalogueWindow::dispatch(Event event, int control)
 {
     switch (event) {
+    case Event::CloseWindow:
+        // Exit and the close box save the entry shown first; a save that fails asks.
+        if (!keepShownEntry(SaveWhen::Changed) && !exitWithoutSaving())
+            keepOpen();
+        return;
     case Event::LoseFocus:
         setTimer(0);
         return;
@@ -423,10 +428,22 @@ void CatalogueWindow::dispatch(Event event, int control)
 
 void CatalogueWindow::runReport(int control)
 {
-    if (!requireFile())
+    if (!requireFile() || !keepShownEntry(SaveWhen::Changed))
         return;
     runReportOfMenuItem(control);
     OPENTROVEL();
+}
+
+bool CatalogueWindow::exitWithoutSaving()
+{
+    MessageBox box;
+    box.title = QStringLiteral("Trovella");
+    box.text = QStringLiteral("The entry shown could not be saved.\n\nExit anyway? What was typed "
+                              "into it since it was last saved is then lost.");
+    box.icon = MessageIcon::Question;
+    box.buttons = Button::Yes | Button::No;
+    box.defaultButton = Button::No;
+    return Dialogs::service().message(box) == Button::Yes;
 }
 
 bool CatalogueWindow::requireFile()

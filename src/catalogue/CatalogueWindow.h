@@ -166,8 +166,20 @@ public:
     void ADDRECORD();
     void DELETEPENDINGADD();
     void deleteEntry();
-    void saveEntry();
+    bool saveEntry();          // false when the save failed (the entry stays as typed)
     void SAVERECORD();
+    // What leaving the shown entry does before a command takes the window elsewhere: a
+    // pending entry with a blank name is dropped, one with a name is saved, and any other
+    // entry is saved when a field it shows differs from the file's (SaveWhen::Changed) or also
+    // when it was entered (SaveWhen::Entered, as choosing another row does). False when a
+    // save failed: the entry is still shown as typed, and the command does not go on.
+    enum class SaveWhen { Changed, Entered };
+    bool keepShownEntry(SaveWhen when);
+    // The same for a tab change (the tab chosen is found again after the save, which may
+    // have added a category before it) and for the sort switch (the entry is saved in the
+    // order the list still has); on failure the tab or the check box goes back.
+    bool keepShownEntryOnTabChange();
+    bool keepShownEntryOnSortSwitch();
     void undo();
     void describe();           // Description button: the window, then SAVERECORD
     void lend();               // Librarian button: the window, then SAVERECORD
@@ -188,6 +200,7 @@ public:
     bool applyWideLayoutIfWide(int widthUnits);
     // CatalogueWindow.cpp
     void runReport(int control);
+    bool exitWithoutSaving();  // asked when the entry could not be saved on the way out
     void setUndoEnabled(bool on);
     void setSaveEnabled(bool on);
     void setAddCopyButtonsEnabled(bool on);

@@ -49,6 +49,36 @@ void showAfterRemoval(CatalogueWindow &w, int previousRow)
     w.select(C::TRVLIST);
 }
 
+// True when a field the window shows differs between the two versions of an entry.
+bool shownFieldsDiffer(const TrovelRecord &a, const TrovelRecord &b)
+{
+    static const QString TrovelRecord::*const shown[] = {
+        &TrovelRecord::NAME, &TrovelRecord::CATEGORY, &TrovelRecord::SERIES,
+        &TrovelRecord::SERIESNUM, &TrovelRecord::MANUF, &TrovelRecord::CONDITION,
+        &TrovelRecord::ARTIST, &TrovelRecord::VALUE, &TrovelRecord::YEAR,
+        &TrovelRecord::LOCATION, &TrovelRecord::PURDATE, &TrovelRecord::CUSTOM1,
+        &TrovelRecord::PURFROM, &TrovelRecord::CUSTOM2, &TrovelRecord::PURPRICE,
+        &TrovelRecord::CUSTOM3};
+    for (const QString TrovelRecord::*field : shown)
+        if (a.*field != b.*field)
+            return true;
+    return false;
+}
+
+// Shows the pending record at PENDINGADD as the last row of the active list; Add and Copy
+// wait until it is settled.
+void showPending(CatalogueWindow &w)
+{
+    w.setAddCopyButtonsEnabled(false);
+    w.setAddCopyItemsEnabled(false);
+    IndexRow row;
+    row.POINTER = w.PENDINGADD;
+    w.ACTQUEUE->append(row);
+    w.refreshList();
+    w.selectListRow(w.ACTQUEUE->count());
+    w.DISPLAYSELECTION();
+}
+
 // ADDRECORD: false when the file refused the record (nothing then changed).
 bool addPendingRecord(CatalogueWindow &w)
 {
@@ -65,15 +95,7 @@ bool addPendingRecord(CatalogueWindow &w)
         return false;
     }
     w.PENDINGADD = file.position();
-    w.setAddCopyButtonsEnabled(false);
-    w.setAddCopyItemsEnabled(false);
-
-    IndexRow row;
-    row.POINTER = w.PENDINGADD;
-    w.ACTQUEUE->append(row);
-    w.refreshList();
-    w.selectListRow(w.ACTQUEUE->count());
-    w.DISPLAYSELECTION();
+    showPending(w);
     // The Name field gets the focus and counts as entered, by the same Selected-event
     // rule as a click into it (the program moving the focus raises no event itself).
     w.select(C::TL_NAME);
@@ -169,7 +191,9 @@ bool storeEntry(CatalogueWindow &w, qint64 chosen, int chosenRow = 0)
 }
 
 // Undo of a Save: the new version is marked deleted and the old one unmarked, together.
-bool undoSave(CatalogueWindow &w, const UndoRow &u)
+// The first save of an added entry replaced its pending record: that comes back pending,
+// still marked deleted, so that the Add's own undo removes it.
+bool undoSave(CatalogueWindow &w, const UndoRow &u, bool oldWasPending)
 {
     KeyedFile &file = TROVEL::file();
     const TrovelRecord shownBuffer = TL;
@@ -200,14 +224,24 @@ bool undoSave(CatalogueWindow &w, const UndoRow &u)
         TL = shownBuffer;
         return false;
     }
-    TL.DELETED = 0;
-    file.put();
+    if (!oldWasPending) {
+        TL.DELETED = 0;
+        file.put();
+    }
     if (!failed())
         file.commit();
     if (failed()) {
         abandon(file, QStringLiteral("Can't Put Undo Save Record"));
         TL = shownBuffer;
         return false;
+    }
+
+    if (oldWasPending) {
+        removeIndexedRow(w, u.POINTER, &newVersion);
+        updateTabList(w, u.POINTER, 0);
+        w.PENDINGADD = u.OLDPOINTER;
+        showPending(w);
+        return true;
     }
 
     const int restoredRow = replaceIndexedRow(w, u.POINTER, newVersion, u.OLDPOINTER);
@@ -393,8 +427,54 @@ void CatalogueWindow::leaveEntry()
     NEWSORTKEY.clear();
 }
 
+bool CatalogueWindow::keepShownEntry(SaveWhen when)
+{
+    if (!fileIsOpen())
+        return true;
+    const bool changed = CURRENTPOINTER != 0
+        && (shownFieldsDiffer(TL, CURRENTRECORD) || (when == SaveWhen::Entered && RECORDCHANGED == 1));
+    if (PENDINGADD == 0 && !changed)
+        return true;
+    return saveEntry();
+}
+
+bool CatalogueWindow::keepShownEntryOnTabChange()
+{
+    if (PENDINGADD == 0 && !shownFieldsDiffer(TL, CURRENTRECORD))
+        return true;
+    const int chosen = sheetValue(Ctl::SHEET) + 31;
+    const QString chosenText = tabText(chosen);
+    const bool chosenFind = PENDINGFIND != 0 && chosen == PENDINGFIND;
+    // The entry is saved on the tab it was shown on, whose list keeps step with the save.
+    selectTabNumber(CURRENTTAB);
+    if (!keepShownEntry(SaveWhen::Changed))
+        return false;
+    int target = chosenFind ? PENDINGFIND : int(Ctl::ALL);
+    for (int k = 1; !chosenFind && k <= categoryCount(); ++k)
+        if (IndexUpkeep::compareKeyText(CATEGORYQUEUE.at(k).CATEGORY, chosenText) == 0)
+            target = Ctl::ALL + k;
+    selectTabNumber(target);
+    return true;
+}
+
+bool CatalogueWindow::keepShownEntryOnSortSwitch()
+{
+    if (PENDINGADD == 0 && !shownFieldsDiffer(TL, CURRENTRECORD))
+        return true;
+    const quint8 chosen = LISTBYSERIES;
+    LISTBYSERIES = chosen ? 0 : 1;
+    const bool kept = keepShownEntry(SaveWhen::Changed);
+    if (kept)
+        LISTBYSERIES = chosen;
+    display(Ctl::LISTBYSERIES);
+    return kept;
+}
+
 void CatalogueWindow::addEntry()
 {
+    // The entry shown is left first, as choosing another row leaves it.
+    if (!keepShownEntry(SaveWhen::Entered))
+        return;
     const TrovelRecord shown = TL;
     UNDO.SORTKEY = CURRENTSORTKEY;
     UNDO.KEYTYPE = CURRENTKEYTYPE;
@@ -418,6 +498,10 @@ void CatalogueWindow::addEntry()
 
 void CatalogueWindow::copyEntry()
 {
+    // The copy starts from the entry shown as it stands, which keeps its stored values;
+    // only a pending entry, copied while it waits, is saved first.
+    if (PENDINGADD != 0 && !keepShownEntry(SaveWhen::Changed))
+        return;
     const TrovelRecord shown = TL;
     UNDO.SORTKEY = CURRENTSORTKEY;
     UNDO.KEYTYPE = CURRENTKEYTYPE;
@@ -521,24 +605,25 @@ void CatalogueWindow::deleteEntry()
     showAfterRemoval(*this, previousRow);
 }
 
-void CatalogueWindow::saveEntry()
+bool CatalogueWindow::saveEntry()
 {
     if (PENDINGADD != 0 && isBlank(TL.NAME)) {
         const int previousRow = listRow();
         DELETEPENDINGADD();
         showAfterRemoval(*this, previousRow);
-        return;
+        return true;
     }
     // A save that fails leaves the entry shown as typed, still pending if it was.
     const qint64 pending = PENDINGADD;
     PENDINGADD = 0;
     if (!storeEntry(*this, 0)) {
         PENDINGADD = pending;
-        return;
+        return false;
     }
     RECORDCHANGED = 0;
     DISPLAYSELECTION();
     select(Ctl::TRVLIST);
+    return true;
 }
 
 void CatalogueWindow::SAVERECORD()
@@ -558,9 +643,13 @@ void CatalogueWindow::undo()
     case 1:
         done = undoAdd(*this, u);
         break;
-    case 3:
-        done = undoSave(*this, u);
+    case 3: {
+        const int below = UNDOQUEUE.count() - 1;
+        const bool oldWasPending = below >= 1 && UNDOQUEUE.at(below).ACTION == 1
+            && UNDOQUEUE.at(below).POINTER == u.OLDPOINTER;
+        done = undoSave(*this, u, oldWasPending);
         break;
+    }
     case 4:
         done = undoDelete(*this, u);
         break;

@@ -762,6 +762,8 @@ void CatalogueWindow::makeActive(Queue<IndexRow> &list, ShownKey shows)
 
 void CatalogueWindow::tabChange()
 {
+    if (!keepShownEntryOnTabChange())
+        return;
     // Leaving the find tab ends it.
     dropFindTab(*this);
 
@@ -814,6 +816,8 @@ void CatalogueWindow::letterJump()
 
 void CatalogueWindow::switchSortOrder()
 {
+    if (!keepShownEntryOnSortSwitch())
+        return;
     DELETEPENDINGADD();
 
     // Rebuilt in the new order, purging as an open does.

@@ -337,7 +337,7 @@ void CatalogueWindow::createNewFile()
     if (chosen.isEmpty())
         return;
     chosen = withCollectionExtension(chosen, title);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || !keepShownEntry(SaveWhen::Changed))
         return;
 
     // 2. The new file is made beside the collection shown, which stays open and shown
@@ -383,6 +383,8 @@ void CatalogueWindow::openDifferentFile()
 
 void CatalogueWindow::openFile(const QString &chosen)
 {
+    if (!keepShownEntry(SaveWhen::Changed))
+        return;
     // A file that cannot be opened leaves the collection shown open and as it was.
     if (fileIsOpen() && !sameFile(clipped(TROVELFILE), chosen) && !opensAsCollection(chosen)) {
         tellWhyNotOpened(chosen, QStringLiteral("opened"), clipped(TROVELFILE));
@@ -405,7 +407,7 @@ void CatalogueWindow::saveFileAs()
     if (chosen.isEmpty())
         return;
     chosen = withCollectionExtension(chosen, title);
-    if (chosen.isEmpty())
+    if (chosen.isEmpty() || !keepShownEntry(SaveWhen::Changed))
         return;
     CHANGEFILE = chosen;
 

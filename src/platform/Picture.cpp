@@ -183,6 +183,12 @@ QString canonicalText(qint64 scaled, int decimals)
     return text;
 }
 
+// The first year of the window two-digit years are read in: from 80 years before to 19
+// years after the current year.
+int firstYearOfWindow();
+
+// A date as month/day/year. The year has two digits where they read back as the same year,
+// four where two would be read as another one (1850, or 2150, for a year 2026).
 QString formatDay(qint64 day)
 {
     if (day < 0 || day > maxWhole)
@@ -190,20 +196,31 @@ QString formatDay(qint64 day)
     const QDate date = Clock::dateOfDay(static_cast<qint32>(day));
     if (!date.isValid())
         return noDateShown();
+    const int first = firstYearOfWindow();
+    const bool twoDigits = date.year() >= first && date.year() < first + 100;
     return QStringLiteral("%1/%2/%3")
         .arg(date.month(), 2, 10, QLatin1Char(' '))
         .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(date.year() % 100, 2, 10, QLatin1Char('0'));
+        .arg(twoDigits ? date.year() % 100 : date.year(), twoDigits ? 2 : 4, 10, QLatin1Char('0'));
 }
 
+// A clock value as hours:minutes, with the seconds and hundredths where it has them, so
+// that what is shown reads back as the same value.
 QString formatClock(qint64 value)
 {
     if (value <= 0 || value > 8640000)
         return QString(5, QLatin1Char(' '));
-    const QTime time = Clock::timeOfClock(static_cast<qint32>(value));
-    return QStringLiteral("%1:%2")
-        .arg(time.hour(), 2, 10, QLatin1Char(' '))
-        .arg(time.minute(), 2, 10, QLatin1Char('0'));
+    const qint64 hundredths = value - 1; // a clock value counts from 1
+    const qint64 seconds = hundredths / 100 % 60;
+    const qint64 rest = hundredths % 100;
+    QString shown = QStringLiteral("%1:%2")
+                        .arg(hundredths / 360000, 2, 10, QLatin1Char(' '))
+                        .arg(hundredths / 6000 % 60, 2, 10, QLatin1Char('0'));
+    if (seconds != 0 || rest != 0)
+        shown += QStringLiteral(":%1").arg(seconds, 2, 10, QLatin1Char('0'));
+    if (rest != 0)
+        shown += QStringLiteral(".%1").arg(rest, 2, 10, QLatin1Char('0'));
+    return shown;
 }
 
 bool reject(QString *reason, const QString &why)
@@ -220,11 +237,10 @@ bool accept(QString *stored, const QString &value)
     return true;
 }
 
-// The year of today, for the window of two-digit years.
-int currentYear()
+int firstYearOfWindow()
 {
     const QDate today = Clock::dateOfDay(Clock::today());
-    return today.isValid() ? today.year() : Clock::current().date().year();
+    return (today.isValid() ? today.year() : Clock::current().date().year()) - 80;
 }
 
 } // namespace
@@ -262,6 +278,26 @@ Picture::Picture(const QString &spec) : spec_(spec)
         else
             kind_ = (currency_ || decimals_ > 0) ? Kind::Amount : Kind::Whole;
     }
+}
+
+int Picture::inputWidth() const
+{
+    switch (kind_) {
+    case Kind::Invalid:
+        return 0;
+    case Kind::Text:
+        return width_;
+    case Kind::Date:
+        return 10; // mm/dd/yyyy
+    case Kind::Time:
+        return 11; // hh:mm:ss.cc
+    case Kind::Amount:
+    case Kind::Whole:
+        break;
+    }
+    // The largest value the picture reads, shown with its "$" and commas, and a sign.
+    const qint64 largest = kind_ == Kind::Amount ? maxAmount : maxWhole;
+    return qMax(width_, format(canonicalText(largest, decimals_)).trimmed().size() + 1);
 }
 
 QString Picture::format(const QString &stored) const
@@ -378,8 +414,7 @@ bool Picture::parse(const QString &typed, QString *stored, QString *reason) cons
         if (month < 1 || month > 12)
             return reject(reason, QStringLiteral("Not a valid date: month must be 1 to 12"));
         if (parts.at(2).size() <= 2) {
-            // From 80 years before to 19 years after the current year.
-            const int first = currentYear() - 80;
+            const int first = firstYearOfWindow();
             year = first + ((year - first % 100) % 100 + 100) % 100;
         }
         if (year < 1801 || year > 9999)
@@ -401,7 +436,7 @@ bool Picture::parse(const QString &typed, QString *stored, QString *reason) cons
             parts = QStringList{digits.left(digits.size() - 2), digits.right(2)};
         }
         const QString form = QStringLiteral("Not a valid time: use hours:minutes");
-        if (parts.isEmpty() || parts.size() > 3)
+        if (parts.isEmpty() || parts.size() > 4)
             return reject(reason, form);
         for (const QString &p : parts)
             if (!allDigits(p) || p.size() > 2)
@@ -409,6 +444,9 @@ bool Picture::parse(const QString &typed, QString *stored, QString *reason) cons
         const int hour = parts.at(0).toInt();
         const int minute = parts.size() > 1 ? parts.at(1).toInt() : 0;
         const int second = parts.size() > 2 ? parts.at(2).toInt() : 0;
+        // Hundredths after the seconds, as a fraction: ".5" is 50.
+        const int hundredths = parts.size() > 3
+            ? parts.at(3).toInt() * (parts.at(3).size() == 1 ? 10 : 1) : 0;
         if (hour > 23)
             return reject(reason, QStringLiteral("Not a valid time: hour must be 0 to 23"));
         if (minute > 59)
@@ -416,7 +454,8 @@ bool Picture::parse(const QString &typed, QString *stored, QString *reason) cons
         if (second > 59)
             return reject(reason, QStringLiteral("Not a valid time: seconds must be 0 to 59"));
         // A typed time counts from 1, so that 0:00 stays a time and not "no time".
-        return accept(stored, QString::number(hour * 360000 + minute * 6000 + second * 100 + 1));
+        return accept(stored, QString::number(hour * 360000 + minute * 6000 + second * 100
+                                              + hundredths + 1));
     }
 
     case Kind::Amount:

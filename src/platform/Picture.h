@@ -1,7 +1,10 @@
 #pragma once
 // Display pictures: how entry fields, windows and reports show and accept values.
-//   sN       text, first N characters            d1  mm/dd/yy from a day number
-//   t1       hh:mm from a clock value            N$9.2B  an amount, "$1,234.56"
+//   sN       text, first N characters            d1  mm/dd/yy from a day number, the
+//                                                    year in four digits where two would
+//                                                    be read as another year
+//   t1       hh:mm from a clock value, with :ss   N$9.2B  an amount, "$1,234.56"
+//            and .cc where it has them
 //   n2 N3 n4 whole numbers, leading zeros blank  n5  whole number with thousands ","
 // A stored value is the text kept in the record: a day number, clock value or amount as
 // plain decimal text, other text as typed. Amounts are stored with their decimals
@@ -18,6 +21,10 @@ public:
     QString spec() const { return spec_; }
     bool isText() const { return kind_ == Kind::Text; }
     int width() const { return width_; } // characters of the shown form (N for sN)
+    // The most characters a field of this picture takes: as many as parse() can read
+    // (a four-digit year, a time with seconds, the largest amount with its commas); 0 for
+    // no limit.
+    int inputWidth() const;
 
     // What the picture shows for a stored value.
     QString format(const QString &stored) const;

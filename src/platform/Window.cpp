@@ -236,6 +236,10 @@ struct Window::Impl : public QObject {
     void fieldFocusIn(int id, Qt::FocusReason reason);
     void fieldFocusOut(int id, Qt::FocusReason reason);
     void limitText(int id, int position, int added);
+    // An entry or combo takes as many characters as its picture reads; typing or pasting
+    // past that is told with the sound and tip of a text box at its limit.
+    void limitInput(int id, QLineEdit *edit, const Picture &pic);
+    void tellLimit(QWidget *field, int limit);
 
     // queue and loop
     bool canDeliver() const;
@@ -675,10 +679,10 @@ Control *Window::Impl::build(const ControlDecl &decl, bool runtime)
     case ControlKind::Entry: {
         auto *entry = new EntryEdit(box);
         const Picture pic(decl.pictureSpec);
-        if (pic.isValid() && pic.isText() && pic.width() > 0)
-            entry->setMaxLength(pic.width()); // sN takes at most N characters
-        else if (pic.isValid() && pic.width() > 0)
-            entry->setMaxLength(qMax(pic.width() + 4, 16));
+        limitInput(id, entry, pic);
+        // A date, time or number is typed whole: entering the field selects its text, so
+        // that what is typed replaces it instead of joining the blanks of "  /  /  ".
+        entry->selectsAllOnEntry = pic.isValid() && !pic.isText();
         entry->setReadOnly(decl.readOnly);
         entry->setAlignment(decl.align);
         entry->setText(decl.textValue);
@@ -702,8 +706,7 @@ Control *Window::Impl::build(const ControlDecl &decl, bool runtime)
         combo->setCurrentIndex(-1);
         const Picture pic(decl.pictureSpec);
         if (combo->lineEdit()) {
-            if (pic.isValid() && pic.isText() && pic.width() > 0)
-                combo->lineEdit()->setMaxLength(pic.width());
+            limitInput(id, combo->lineEdit(), pic);
             combo->lineEdit()->setText(decl.textValue);
             connect(combo->lineEdit(), &QLineEdit::returnPressed, this, [this, id] {
                 if (Control *ctl = byIdent(id))
@@ -1246,8 +1249,13 @@ bool Window::Impl::commitEntry(Control &c, bool enter)
     // flag: there the text itself tells whether the user changed the value.
     const bool changed = edit->isModified() ||
                          (c.decl.kind == ControlKind::Combo && typed != shownText(c));
-    if (!enter && !changed)
+    if (!changed) {
+        // Nothing was typed: the stored value stays exactly as it is, even where the field
+        // shows it shorter than it is held.
+        if (enter)
+            fire(Event::Accepted, c.decl.number);
         return true;
+    }
     if (!enter && c.rejected && typed == c.rejectedText) {
         keepFocus(c.id); // still the refused text: no second report of it
         return false;
@@ -1396,6 +1404,33 @@ void Window::Impl::fieldFocusOut(int id, Qt::FocusReason reason)
     commitField(*c, false);
 }
 
+void Window::Impl::tellLimit(QWidget *field, int limit)
+{
+    Dialogs::service().sound(Sound::Default);
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())),
+                       QStringLiteral("At most %1 characters").arg(limit), field);
+}
+
+void Window::Impl::limitInput(int id, QLineEdit *edit, const Picture &pic)
+{
+    const int limit = pic.isValid() ? pic.inputWidth() : 0;
+    if (limit <= 0)
+        return;
+    if (pic.isText()) {
+        // Text keeps what fits of what is typed or pasted, as the description does.
+        edit->setMaxLength(limit);
+    } else {
+        // A date, time or number cut short could read as another value: text that does
+        // not fit is refused whole.
+        edit->setValidator(new WindowWidgets::LengthValidator(limit, edit));
+    }
+    connect(edit, &QLineEdit::inputRejected, this, [this, id, limit] {
+        Control *ctl = byIdent(id);
+        if (ctl && ctl->widget && suppress == 0)
+            tellLimit(ctl->widget, limit);
+    });
+}
+
 void Window::Impl::limitText(int id, int position, int added)
 {
     Control *c = byIdent(id);
@@ -1419,9 +1454,7 @@ void Window::Impl::limitText(int id, int position, int added)
                 at.setPosition(
                     qMin(position + added - excess, t->document()->characterCount() - 1));
                 t->setTextCursor(at);
-                Dialogs::service().sound(Sound::Default);
-                QToolTip::showText(t->mapToGlobal(QPoint(0, t->height())),
-                                   QStringLiteral("At most %1 characters").arg(limit), t);
+                tellLimit(t, limit);
             }
         }
     }
@@ -1894,11 +1927,15 @@ void Window::setText(int number, const QString &text)
         static_cast<QLabel *>(c->widget.data())->setText(text);
         break;
     case ControlKind::Entry:
+        ++d->suppress;
         static_cast<QLineEdit *>(c->widget.data())->setText(text);
+        --d->suppress;
         break;
     case ControlKind::Combo:
+        ++d->suppress;
         if (auto *e = static_cast<QComboBox *>(c->widget.data())->lineEdit())
             e->setText(text);
+        --d->suppress;
         break;
     case ControlKind::TextBox:
         static_cast<QPlainTextEdit *>(c->widget.data())->setPlainText(text);

@@ -70,8 +70,39 @@ void ListView::mouseDoubleClickEvent(QMouseEvent *event)
 void EntryEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (selectsAllOnEntry && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        selectAll();
+        // The click that brought the focus arrives next and would place the cursor.
+        selectOnPress_ = reason == Qt::MouseFocusReason;
+    }
     if (onFocusIn)
-        onFocusIn(event->reason());
+        onFocusIn(reason);
+}
+
+void EntryEdit::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    if (selectOnPress_ && event->button() == Qt::LeftButton) {
+        selectAll();
+        holdSelection_ = true;
+    }
+    selectOnPress_ = false;
+}
+
+void EntryEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    if (holdSelection_) {
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseMoveEvent(event);
+}
+
+void EntryEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    holdSelection_ = false;
+    QLineEdit::mouseReleaseEvent(event);
 }
 
 void EntryEdit::focusOutEvent(QFocusEvent *event)

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSvgRenderer>
+#include <QValidator>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +51,7 @@ protected:
 
 // Entry field: tells the window when it gains or loses the focus and when Enter is
 // pressed. onEnter returns false when the text was refused; Enter then goes no further.
+// With selectsAllOnEntry, entering the field by any means (a click too) selects its text.
 class EntryEdit : public QLineEdit
 {
 public:
@@ -57,11 +59,34 @@ public:
     std::function<void(Qt::FocusReason)> onFocusIn;
     std::function<void(Qt::FocusReason)> onFocusOut;
     std::function<bool()> onEnter;
+    bool selectsAllOnEntry = false;
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool selectOnPress_ = false;   // the focus came with a click still to arrive
+    bool holdSelection_ = false;   // that click's drag does not undo the selection
+};
+
+// Refuses any edit that would make a line longer than `limit` characters; the line edit
+// then keeps its text and reports inputRejected.
+class LengthValidator : public QValidator
+{
+public:
+    LengthValidator(int limit, QObject *parent) : QValidator(parent), limit_(limit) {}
+    State validate(QString &input, int &) const override
+    {
+        return input.size() > limit_ ? Invalid : Acceptable;
+    }
+
+private:
+    int limit_;
 };
 
 // Spin box whose arrows stay inside the declared range while typing may go outside it,

@@ -11,6 +11,7 @@
 #include "storage/Trovel.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QCoreApplication>
@@ -297,6 +298,19 @@ inline void press(CatalogueWindow &w, int button)
 {
     QTest::mouseClick(w.widget(button), Qt::LeftButton);
     settle();
+}
+
+// Chooses the menu item whose text is `text` (as declared, "&Add\tCtrl A"), as the user does.
+inline void chooseItem(CatalogueWindow &w, const QString &text)
+{
+    for (QAction *a : w.frame()->findChildren<QAction *>()) {
+        if (a->text() == text) {
+            a->trigger();
+            settle();
+            return;
+        }
+    }
+    QTest::qFail(qPrintable(QStringLiteral("no menu item ") + text), __FILE__, __LINE__);
 }
 
 // The captions of the message boxes shown, in order.

@@ -500,7 +500,9 @@ private slots:
         else
             QVERIFY(window->saw(Event::Accepted, C::FILEEXIT));
         Fixture::finish(window);
-        QCOMPARE(Fixture::namesOf(Fixture::readAll(file)), (QStringList{QString(), QStringLiteral("Angel")}));
+        // The edits of the entry shown are saved on the way out.
+        QCOMPARE(Fixture::namesOf(Fixture::readAll(file)),
+                 (QStringList{QString(), QStringLiteral("Angel [deleted]"), QStringLiteral("Edited but not saved")}));
     }
 
     // The timer runs only while the window has the focus.

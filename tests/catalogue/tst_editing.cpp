@@ -5,6 +5,7 @@
 
 #include "catalogue/FindWindow.h"
 #include "platform/Clock.h"
+#include "reports/ReportRun.h"
 #include "windows/DetailWindows.h"
 
 #include <QDir>
@@ -465,40 +466,158 @@ private slots:
         QCOMPARE(window->UNDOQUEUE.count(), 2);
         QCOMPARE(EntryFixture::recordAt(path(), pending).record.DELETED, quint8(1));
 
-        // The first Undo: the saved version goes, the pending record comes back live.
+        // The first Undo: the saved version goes, the entry is pending again as it was
+        // before its Save, never a live entry of its own.
         EntryFixture::press(*window, C::UNDO);
         QCOMPARE(EntryFixture::recordAt(path(), saved).record.DELETED, quint8(1));
         const Stored back = EntryFixture::recordAt(path(), pending);
-        QCOMPARE(back.record.DELETED, quint8(0));
+        QCOMPARE(back.record.DELETED, quint8(1));
         QCOMPARE(back.record.NAME, restoredName);
-        QVERIFY(!EntryFixture::shownRows(*window).contains(QStringLiteral("Dove")));
+        QCOMPARE(liveNames(path()), L({"Angel", "Bear", "Cat"}));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat", ""}));
+        QCOMPARE(window->PENDINGADD, pending);
         QCOMPARE(window->CURRENTPOINTER, pending);
-        QCOMPARE(EntryFixture::selectedText(*window), restoredRow);
         QCOMPARE(TL.NAME, restoredName);
+        QVERIFY(!window->isEnabled(C::NEW) && !window->isEnabled(C::DUPLICATE));
         QCOMPARE(window->UNDOQUEUE.count(), 1);
         QVERIFY(undoEnabled());
 
-        // The second: the entry shown before the Add, which stays in place.
+        // The second removes the record the Add or Copy created and shows the entry shown
+        // before it, which stays in place.
         EntryFixture::press(*window, C::UNDO);
+        QCOMPARE(window->PENDINGADD, qint64(0));
         QCOMPARE(window->CURRENTPOINTER, bear);
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
         QCOMPARE(window->ALLQUEUE.at(window->listRow()).POINTER, bear);
-        QCOMPARE(EntryFixture::recordAt(path(), pending).record.DELETED, quint8(0));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
+        QCOMPARE(EntryFixture::recordAt(path(), pending).position, qint64(0));
         QVERIFY(window->UNDOQUEUE.isEmpty());
         QVERIFY(undoDisabled());
         QVERIFY(dialogs->messages.empty());
+        QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
 
         // Undo with nothing left to undo does nothing.
         window->undo();
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
 
-        // The next open purges what has no name.
+        // Undoing every action gave the collection back as it was.
         reopen();
-        QStringList expected = L({"Angel", "Bear", "Cat"});
-        if (!restoredName.isEmpty())
-            expected << restoredName;
-        QCOMPARE(liveNames(path()), expected);
+        QCOMPARE(liveNames(path()), L({"Angel", "Bear", "Cat"}));
         QVERIFY(deletedNames(path()).isEmpty());
+        Q_UNUSED(restoredRow);
+    }
+
+    // Saved again, even twice, and deleted: undoing all of it removes the copy.
+    void undoingEveryActionOfACopyRemovesIt()
+    {
+        openOn(L({"Angel", "Bear"}));
+        choose(QStringLiteral("Bear"));
+        EntryFixture::press(*window, C::DUPLICATE);
+        EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Bear II"));
+        EntryFixture::press(*window, C::SAVE);
+        EntryFixture::typeInto(*window, C::TL_CONDITION, QStringLiteral("Mint"));
+        EntryFixture::press(*window, C::SAVE);
+        EntryFixture::press(*window, C::DELETE);
+        QCOMPARE(window->UNDOQUEUE.count(), 4);
+        for (int k = 0; k < 4; ++k)
+            EntryFixture::press(*window, C::UNDO);
+        QVERIFY(window->UNDOQUEUE.isEmpty());
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
+        QCOMPARE(liveNames(path()), L({"Angel", "Bear"}));
+        QCOMPARE(TL.NAME, QStringLiteral("Bear"));
+        QVERIFY(dialogs->messages.empty());
+    }
+
+    // Add, by button, menu item or key (also from inside a field), first saves what was
+    // typed into the entry shown, as choosing another row does.
+    void addSavesTheEntryShownFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("button") << QStringLiteral("button");
+        QTest::newRow("menu item") << QStringLiteral("menu");
+        QTest::newRow("Ctrl+A in the field") << QStringLiteral("key");
+    }
+
+    void addSavesTheEntryShownFirst()
+    {
+        QFETCH(QString, how);
+        openOn(L({"Angel", "Bear"}));
+        choose(QStringLiteral("Bear"));
+        EntryFixture::typeInto(*window, C::TL_CONDITION, QStringLiteral("Chipped"));
+        if (how == QLatin1String("button"))
+            EntryFixture::press(*window, C::NEW);
+        else if (how == QLatin1String("menu"))
+            EntryFixture::chooseItem(*window, QStringLiteral("&Add\tCtrl A"));
+        else
+            QTest::keyClick(window->widget(C::TL_CONDITION), Qt::Key_A, Qt::ControlModifier);
+        EntryFixture::settle();
+        QVERIFY(window->PENDINGADD != 0);
+        QCOMPARE(EntryFixture::recordAt(path(), positionOf(QStringLiteral("Bear"))).record.CONDITION,
+                 QStringLiteral("Chipped"));
+        // Undo of the Add goes back to the saved entry, the next Undo to the one before.
+        EntryFixture::press(*window, C::UNDO);
+        QCOMPARE(TL.NAME, QStringLiteral("Bear"));
+        QCOMPARE(TL.CONDITION, QStringLiteral("Chipped"));
+        EntryFixture::press(*window, C::UNDO);
+        QCOMPARE(EntryFixture::recordAt(path(), positionOf(QStringLiteral("Bear"))).record.CONDITION,
+                 QString());
+        QVERIFY(dialogs->messages.empty());
+    }
+
+    // Whatever takes the window away from the entry shown saves it first when its fields
+    // differ from the file's; an entry only looked at is not written again.
+    void leavingTheEntrySavesItsEdits_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("edited");
+        const char *ways[] = {"exit", "close box", "open", "report", "tab", "sort"};
+        for (const char *way : ways) {
+            QTest::newRow(qPrintable(QLatin1String(way) + QStringLiteral(", edited"))) << QString::fromLatin1(way) << true;
+            QTest::newRow(qPrintable(QLatin1String(way) + QStringLiteral(", looked at"))) << QString::fromLatin1(way) << false;
+        }
+    }
+
+    void leavingTheEntrySavesItsEdits()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, edited);
+        openOn(L({"Angel||Xmas", "Bear"}));
+        const QString other = dir + QStringLiteral("/other.TRV");
+        QVERIFY(EntryFixture::makeCollection(other, entriesOf(L({"Zebra"}))));
+        choose(QStringLiteral("Bear"));
+        const qint64 bear = positionOf(QStringLiteral("Bear"));
+        if (edited)
+            EntryFixture::typeInto(*window, C::TL_CONDITION, QStringLiteral("Chipped"));
+        else
+            QTest::mouseClick(window->widget(C::TL_CONDITION), Qt::LeftButton);
+
+        if (how == QLatin1String("exit")) {
+            EntryFixture::chooseItem(*window, QStringLiteral("E&xit"));
+        } else if (how == QLatin1String("close box")) {
+            window->frame()->close();
+            EntryFixture::settle();
+        } else if (how == QLatin1String("open")) {
+            dialogs->fileAnswers = {other};
+            EntryFixture::chooseItem(*window, QStringLiteral("&Open Existing File ..."));
+        } else if (how == QLatin1String("report")) {
+            // The preview is answered without being shown; the window then reopens the file.
+            ReportRun::hooks().preview = [](PreviewQueue &) { GLOBALRESPONSE = 2; };
+            EntryFixture::chooseItem(*window, QStringLiteral("Print Sorted by Name"));
+            ReportRun::hooks().preview = nullptr;
+        } else if (how == QLatin1String("tab")) {
+            EntryFixture::clickTab(*window, QStringLiteral("Xmas"));
+            QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("Xmas"));
+        } else {
+            QTest::mouseClick(window->widget(C::LISTBYSERIES), Qt::LeftButton);
+            EntryFixture::settle();
+            QCOMPARE(window->LISTBYSERIES, quint8(1));
+        }
+        EntryFixture::finish(window);
+
+        const qint64 now = positionOf(QStringLiteral("Bear"));
+        QCOMPARE(EntryFixture::recordAt(path(), now).record.CONDITION,
+                 edited ? QStringLiteral("Chipped") : QString());
+        QCOMPARE(now == bear, !edited); // nothing written for an entry only looked at
     }
 
     // Every way a pending entry can end, and what it leaves in the file.
@@ -526,10 +645,16 @@ private slots:
                                                  << QStringList() << base << 1;
         QTest::newRow("Delete") << QStringLiteral("Dove") << QStringLiteral("delete") << base << QStringList()
                                 << base << 1;
-        QTest::newRow("tab change") << QStringLiteral("Dove") << QStringLiteral("tab") << base << QStringList()
-                                    << L({"Angel"}) << 1;
-        QTest::newRow("sort switch") << QStringLiteral("Dove") << QStringLiteral("sort") << base << QStringList()
-                                     << L({" (Angel)", " (Bear)"}) << 0;
+        QTest::newRow("tab change, named") << QStringLiteral("Dove") << QStringLiteral("tab")
+                                           << L({"Angel", "Bear", "Dove"}) << QStringList{QString()}
+                                           << L({"Angel"}) << 2;
+        QTest::newRow("tab change, blank name") << QString() << QStringLiteral("tab") << base
+                                                << QStringList() << L({"Angel"}) << 1;
+        QTest::newRow("sort switch, named") << QStringLiteral("Dove") << QStringLiteral("sort")
+                                            << L({"Angel", "Bear", "Dove"}) << QStringList()
+                                            << L({" (Angel)", " (Bear)", " (Dove)"}) << 0;
+        QTest::newRow("sort switch, blank name") << QString() << QStringLiteral("sort") << base
+                                                 << QStringList() << L({" (Angel)", " (Bear)"}) << 0;
         QTest::newRow("Undo of its Add") << QStringLiteral("Dove") << QStringLiteral("undo") << base
                                          << QStringList() << base << 0;
         QTest::newRow("exit: left marked, purged next open")
@@ -587,24 +712,24 @@ private slots:
         QVERIFY(dialogs->messages.empty());
     }
 
-    // A row saved while an abandoned new entry's blank row stands at the end of the list
-    // still goes to its sorted place.
-    void savedRowGoesBeforeAppendedRows()
+    // Add while a copy is pending (the menu's Add is there meanwhile) saves the copy first,
+    // so no pending row is left behind; rows saved afterwards go to their sorted places.
+    void addWhileACopyIsPendingSavesTheCopy()
     {
         openOn(L({"Angel", "Bear", "Cat"}));
         EntryFixture::press(*window, C::DUPLICATE);
-        // The menu's Add is there while the copy is pending; the copy is left behind.
         window->dispatch(Event::Accepted, C::TRVNEW);
-        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat", "", ""}));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Angel", "Bear", "Cat", ""}));
+        QCOMPARE(liveNames(path()), L({"Angel", "Bear", "Cat", "Angel"}));
         QTest::keyClicks(window->widget(C::TL_NAME), QStringLiteral("Zed"));
         EntryFixture::press(*window, C::SAVE);
-        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat", "Zed", ""}));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Angel", "Bear", "Cat", "Zed"}));
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Zed"));
 
         EntryFixture::clickRow(*window, 1);
         EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Zoe"));
         EntryFixture::press(*window, C::SAVE);
-        QCOMPARE(EntryFixture::shownRows(*window), L({"Bear", "Cat", "Zed", "Zoe", ""}));
+        QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat", "Zed", "Zoe"}));
     }
 
     // A letter jump chooses another row, so the entry left is saved as a click would.
@@ -935,20 +1060,23 @@ private slots:
     void failedAddChangesNothing_data()
     {
         QTest::addColumn<int>("command");
-        QTest::newRow("Add") << int(C::NEW);
-        QTest::newRow("Copy") << int(C::DUPLICATE);
+        QTest::addColumn<QString>("caption");
+        // Add saves the edited entry first, and that is what the file refuses.
+        QTest::newRow("Add") << int(C::NEW) << QStringLiteral("Can't Add Saved Record");
+        QTest::newRow("Copy") << int(C::DUPLICATE) << QStringLiteral("Can't Add Record");
     }
 
     void failedAddChangesNothing()
     {
         QFETCH(int, command);
+        QFETCH(QString, caption);
         openOn(L({"Angel", "Bear"}));
         EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Archangel"));
         QVERIFY(EntryFixture::refuseAdds(path()));
         EntryFixture::press(*window, command);
         QVERIFY(EntryFixture::allowWrites(path()));
 
-        QCOMPARE(EntryFixture::captions(*dialogs), L({"Can't Add Record"}));
+        QCOMPARE(EntryFixture::captions(*dialogs), QStringList{caption});
         QCOMPARE(window->PENDINGADD, qint64(0));
         QCOMPARE(EntryFixture::namesIn(path()), QStringList({QString(), QStringLiteral("Angel"), QStringLiteral("Bear")}));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));

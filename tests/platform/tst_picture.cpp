@@ -29,6 +29,9 @@ private slots:
     void roundTrips_data();
     void roundTrips();
 
+    void inputWidths_data();
+    void inputWidths();
+
     void twoDigitYearWindow_data();
     void twoDigitYearWindow();
 
@@ -89,7 +92,10 @@ void tst_Picture::format_data()
     row("month blank-led", "d1", "73787", " 1/05/03");
     row("2000-01-01", "d1", "72687", " 1/01/00");
     row("leap day", "d1", "72746", " 2/29/00");
-    row("first day", "d1", "4", " 1/01/01");
+    row("first day in four digits", "d1", "4", " 1/01/1801");
+    row("window's first year", "d1", "52233", " 1/01/44");
+    row("before the window", "d1", "52232", "12/31/1943");
+    row("after the window", "d1", "88758", " 1/01/2044");
     row("stored with blanks", "d1", "74141     ", "12/25/03");
     row("no date", "d1", "", "  /  /  ");
     row("zero", "d1", "0", "  /  /  ");
@@ -100,7 +106,9 @@ void tst_Picture::format_data()
 
     row("time", "t1", "3270001", " 9:05");
     row("afternoon", "t1", "4950001", "13:45");
-    row("last minute", "t1", "8640000", "23:59");
+    row("last moment", "t1", "8640000", "23:59:59.99");
+    row("with seconds", "t1", "4951501", "13:45:15");
+    row("with hundredths", "t1", "4950051", "13:45:00.50");
     row("just after midnight", "t1", "1", " 0:00");
     row("no time", "t1", "0", "     ");
     row("time out of range", "t1", "8640001", "     ");
@@ -287,7 +295,17 @@ void tst_Picture::roundTrips_data()
         QTest::newRow(qPrintable(QStringLiteral("N3 ") + QLatin1String(w)))
             << QStringLiteral("N3") << QString::fromLatin1(w);
     QTest::newRow("n5 thousands") << QStringLiteral("n5") << QStringLiteral("12345");
-    QTest::newRow("time") << QStringLiteral("t1") << QStringLiteral("4950001");
+    QTest::newRow("largest whole") << QStringLiteral("n5") << QStringLiteral("-2147483647");
+    // Dates outside the window of two-digit years and times with seconds or hundredths.
+    const QDate dates[] = {QDate(1801, 1, 1), QDate(1850, 1, 1), QDate(1943, 12, 31),
+                           QDate(2044, 1, 1), QDate(2150, 7, 4), QDate(9999, 12, 31)};
+    for (const QDate &d : dates)
+        QTest::newRow(qPrintable(QStringLiteral("day ") + d.toString(Qt::ISODate)))
+            << QStringLiteral("d1") << QString::number(Clock::dayNumber(d));
+    const char *times[] = {"1", "4950001", "4951501", "4950051", "4950002", "8640000"};
+    for (const char *t : times)
+        QTest::newRow(qPrintable(QStringLiteral("time ") + QLatin1String(t)))
+            << QStringLiteral("t1") << QString::fromLatin1(t);
 }
 
 void tst_Picture::roundTrips()
@@ -299,6 +317,34 @@ void tst_Picture::roundTrips()
     QString reason;
     QVERIFY2(p.parse(p.format(stored), &back, &reason), qPrintable(reason));
     QCOMPARE(back, stored);
+    // A field of the picture takes the shown form whole.
+    QVERIFY2(p.format(stored).size() <= p.inputWidth(), qPrintable(p.format(stored)));
+}
+
+void tst_Picture::inputWidths_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("widest");
+    QTest::newRow("text") << QStringLiteral("s18") << 18 << QStringLiteral("Living room cabine");
+    QTest::newRow("date with four-digit year") << QStringLiteral("d1") << 10 << QStringLiteral("03/15/2019");
+    QTest::newRow("time with hundredths") << QStringLiteral("t1") << 11 << QStringLiteral("13:45:15.50");
+    QTest::newRow("largest amount") << QStringLiteral("N$9.2B") << 24
+                                    << QStringLiteral("-$999,999,999,999,999.99");
+    QTest::newRow("largest whole") << QStringLiteral("n5") << 14 << QStringLiteral("-2,147,483,647");
+}
+
+void tst_Picture::inputWidths()
+{
+    QFETCH(QString, spec);
+    QFETCH(int, width);
+    QFETCH(QString, widest);
+    const Picture p(spec);
+    QCOMPARE(p.inputWidth(), width);
+    QCOMPARE(widest.size(), width);
+    QString stored;
+    QString reason;
+    QVERIFY2(p.parse(widest, &stored, &reason), qPrintable(reason));
 }
 
 void tst_Picture::twoDigitYearWindow_data()

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <functional>
@@ -242,6 +243,10 @@ private slots:
     void rejectedEntryKeepsFocusWhenLeft();
     void commandWaitsForRefusedField();
     void textEntryLimitsTyping();
+    void dateEntryTakesWhatIsTypedWhole_data();
+    void dateEntryTakesWhatIsTypedWhole();
+    void untouchedEntryKeepsStoredValue_data();
+    void untouchedEntryKeepsStoredValue();
     void spinRejectsOutsideRange_data();
     void spinRejectsOutsideRange();
     void spinArrowsStayInRange();
@@ -515,15 +520,102 @@ void TestWindow::commandWaitsForRefusedField()
 void TestWindow::textEntryLimitsTyping()
 {
     Fixture f; // NAME is s10
+    ScriptedDialogs &dialogs = TestSupport::scriptDialogs();
     auto *entry = f.get<QLineEdit>(NAME);
     clickCenter(entry);
     entry->selectAll();
-    QTest::keyClicks(entry, QStringLiteral("abcdefghijklmnop"));
+    QTest::keyClicks(entry, QStringLiteral("abcdefghij"));
+    QVERIFY(dialogs.sounds.empty()); // exactly the limit
+    QTest::keyClicks(entry, QStringLiteral("klmnop"));
     QCOMPARE(entry->text(), QStringLiteral("abcdefghij"));
+    // Each key past the limit is told as a text box tells it: its sound and tip.
+    QCOMPARE(dialogs.sounds, std::vector<Sound>(6, Sound::Default));
+    QCOMPARE(QToolTip::text(), QStringLiteral("At most 10 characters"));
     QCOMPARE(f.v.name, QStringLiteral("Old name")); // not taken before the field is left
     QTest::keyClick(entry, Qt::Key_Tab);
     QCOMPARE(f.v.name, QStringLiteral("abcdefghij"));
     QVERIFY(f.w.saw(Event::Accepted, NAME));
+
+    // A paste keeps what fits, with the same sound.
+    dialogs.sounds.clear();
+    clickCenter(entry);
+    entry->selectAll();
+    entry->insert(QStringLiteral("Living room cabinet"));
+    QCOMPARE(entry->text(), QStringLiteral("Living roo"));
+    QCOMPARE(dialogs.sounds, std::vector<Sound>{Sound::Default});
+}
+
+void TestWindow::dateEntryTakesWhatIsTypedWhole_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("four-digit year") << QStringLiteral("03/15/2019") << QDate(2019, 3, 15)
+                                     << QStringLiteral(" 3/15/19");
+    QTest::newRow("short day, four-digit year") << QStringLiteral("12/1/2016") << QDate(2016, 12, 1)
+                                                << QStringLiteral("12/01/16");
+    QTest::newRow("short month and day") << QStringLiteral("4/2/2019") << QDate(2019, 4, 2)
+                                         << QStringLiteral(" 4/02/19");
+    QTest::newRow("year outside the window") << QStringLiteral("1/1/1850") << QDate(1850, 1, 1)
+                                             << QStringLiteral(" 1/01/1850");
+    // The key past what the field takes is refused; what fits is the date typed so far.
+    QTest::newRow("past the limit") << QStringLiteral("12/25/20031") << QDate(2003, 12, 25)
+                                    << QStringLiteral("12/25/03");
+}
+
+// Clicking into a date field that shows "  /  /  " and typing replaces its text, so that a
+// four-digit year is neither cut nor read as another year.
+void TestWindow::dateEntryTakesWhatIsTypedWhole()
+{
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    QFETCH(QString, shown);
+    Fixture f;
+    ScriptedDialogs &dialogs = TestSupport::scriptDialogs();
+    auto *entry = f.get<QLineEdit>(DATE);
+    QCOMPARE(entry->text(), QStringLiteral("  /  /  "));
+    clickCenter(entry);
+    QCOMPARE(entry->selectedText(), QStringLiteral("  /  /  "));
+    QTest::keyClicks(entry, typed);
+    QCOMPARE(entry->text(), typed.left(10));
+    QCOMPARE(dialogs.sounds.size(), size_t(typed.size() > 10 ? 1 : 0));
+    QTest::keyClick(entry, Qt::Key_Tab);
+    QCOMPARE(f.v.date, QString::number(Clock::dayNumber(date)));
+    QCOMPARE(entry->text(), shown);
+    QVERIFY(!f.w.saw(Event::Rejected, DATE));
+
+    // A paste that does not fit is refused whole: the field keeps its text.
+    dialogs.sounds.clear();
+    clickCenter(entry);
+    entry->insert(QStringLiteral("03/15/2019 "));
+    QCOMPARE(entry->text(), shown);
+    QCOMPARE(dialogs.sounds, std::vector<Sound>{Sound::Default});
+    QCOMPARE(QToolTip::text(), QStringLiteral("At most 10 characters"));
+}
+
+void TestWindow::untouchedEntryKeepsStoredValue_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("a year two digits would misread")
+        << QString::number(Clock::dayNumber(QDate(1850, 1, 1)));
+    QTest::newRow("stored with blanks") << QStringLiteral("74141   ");
+    QTest::newRow("not a date") << QStringLiteral("soon");
+}
+
+// Enter in a field whose text nobody changed takes nothing: the stored value stays exactly.
+void TestWindow::untouchedEntryKeepsStoredValue()
+{
+    QFETCH(QString, stored);
+    Fixture f;
+    f.v.date = stored;
+    f.w.display(DATE);
+    auto *entry = f.get<QLineEdit>(DATE);
+    clickCenter(entry);
+    QTest::keyClick(entry, Qt::Key_Return);
+    QTest::keyClick(entry, Qt::Key_Tab);
+    QCOMPARE(f.v.date, stored);
+    QVERIFY(f.w.saw(Event::Accepted, DATE)); // Enter is still reported
+    QVERIFY(!f.w.saw(Event::Rejected, DATE));
 }
 
 void TestWindow::spinRejectsOutsideRange_data()
