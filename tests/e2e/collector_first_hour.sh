@@ -11,6 +11,8 @@
 #                by moving to another row; one added on a category tab
 #   browsing     category tabs, letter buttons, Sort by Series
 #   commands     Copy, Delete and Undo of each; description and loan windows
+#   typing kept  a four-digit year typed into a date field, Add from inside an edited
+#                field, Copy-rename-Save undone step by step
 #   find         with and without Ignore Upper/Lower Case, then back to ALL
 #   report       "Print Sorted by Value - Totals": progress window, preview, thumbnails,
 #                zoom, Print to the default printer, the PDF's page count
@@ -440,6 +442,54 @@ expect_sql "SELECT count(*) FROM TROVEL NOT INDEXED WHERE DELETED = 0 AND NAME =
 expect_shown "Zinnia Garden" "Undo of a Delete selects the entry again"
 [ "$(stored_entry "Zinnia Garden")" = "$(stored "${ENTRIES[10]}")" ] ||
     e2e_fail "Zinnia Garden came back as '$(stored_entry "Zinnia Garden")'"
+
+# ---- what is typed is kept ------------------------------------------------------------
+click_purchase_date() { click_main 381 254 108 18; }
+click_condition() { click_main 559 175 77 18; }
+harvest="SELECT CONDITION || '|' || PURDATE FROM TROVEL NOT INDEXED WHERE DELETED = 0 AND NAME = 'Harvest Moon'"
+click_letter H
+expect_shown "Harvest Moon" "letter H"
+# A click into the date field that shows "  /  /  " selects it: a four-digit year is
+# typed whole, neither cut nor read as another year.
+for typed in 03/15/2019:2019-03-15 12/1/2016:2016-12-01; do
+    click_purchase_date
+    typeit "${typed%%:*}"
+    key Tab
+    menu k s
+    expect_sql "$harvest" "Mint|$(day_number "${typed#*:}")" "the purchase date typed as ${typed%%:*}"
+done
+menu k u
+menu k u
+expect_sql "$harvest" "Mint|" "two Undos take both dates back"
+
+# Add from inside a field saves the edited entry first; undoing both gives it back.
+click_condition
+key End shift+Home
+typeit "Chipped"
+key ctrl+a
+expect_sql "$harvest" "Chipped|" "Add saves the condition typed into the entry shown"
+menu k u
+menu k u
+expect_sql "$harvest" "Mint|" "Undo of the Add, then of the save"
+expect_shown "Harvest Moon" "after undoing the Add and the save"
+
+# Copy, rename, Save, then Undo twice: the copy is gone, the original stands alone.
+shepherds="SELECT count(*) FROM TROVEL NOT INDEXED WHERE DELETED = 0 AND NAME LIKE 'Shepherd Boy%'"
+click_letter S
+expect_shown "Shepherd Boy" "letter S"
+menu k c
+click_name_field
+key End shift+Home
+typeit "Shepherd Boy III"
+menu k s
+expect_sql "$shepherds" 3 "the renamed copy is saved"
+menu k u
+expect_sql "$shepherds" 2 "Undo of the save leaves no second Shepherd Boy"
+menu k u
+expect_sql "$shepherds" 2 "Undo of the Copy removes it"
+expect_sql "SELECT count(*) FROM TROVEL NOT INDEXED WHERE DELETED = 0 AND NAME = 'Shepherd Boy'" 1 \
+    "one Shepherd Boy after undoing the Copy"
+expect_shown "Shepherd Boy" "Undo of the Copy shows the entry copied"
 
 click_letter D
 expect_shown "Drummer" "letter D"
