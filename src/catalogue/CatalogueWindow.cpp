@@ -23,7 +23,7 @@ WindowSpec catalogueSpec()
     spec.font = FontSpec{QStringLiteral("MS Sans Serif"), 8, false, false, QColor()};
     spec.iconName = QStringLiteral("trovella.ico");
     spec.maximized = true;
-    spec.resizable = false;
+    spec.resizable = true;
     spec.systemMenu = true;
     spec.mainWindow = true;
     return spec;
@@ -247,6 +247,8 @@ CatalogueWindow::CatalogueWindow()
 
     declare(c);
 
+    rememberDeclaredPlaces();
+
     // The list reports these keys to the program instead of handling them itself.
     setAlertKey(Ctl::TRVLIST, Qt::Key_Insert);
     setAlertKey(Ctl::TRVLIST, Qt::Key_Delete);
@@ -262,9 +264,9 @@ void CatalogueWindow::startUp(const QString &fileToOpen)
     // 3. The logo image becomes the window's icon; the frame keeps its icon otherwise.
     setWindowIcon(QStringLiteral("logo.bmp"));
 
-    // 4. Wide windows get the enlarged layout, judged on the maximized width.
+    // 4. The layout for the window's size, once it is maximized; it follows every resize.
     awaitMaximizedWidth(frame());
-    applyWideLayoutIfWide(widthUnits());
+    layOut();
 
     // 5, 6.
     setUndoEnabled(false);
@@ -293,6 +295,10 @@ void CatalogueWindow::dispatch(Event event, int control)
         return;
     case Event::GainFocus:
         setTimer(20);
+        return;
+    case Event::OpenWindow:
+    case Event::Resized:
+        layOut();
         return;
     default:
         break;

@@ -2,7 +2,7 @@
 // The catalogue window: the program's main window and the routines that work on its
 // state. The class is one window; its routines live in one file per concern:
 //   CatalogueWindow.cpp  declaration of the window, start-up, event loop, enabled states
-//   Resolution.cpp       the enlarged layout for wide windows
+//   Layout.cpp           the layout at any size of the window
 //   FileCommands.cpp     OPENTROVEL, Create / Open / Save File As, the settings file
 //   EntryIndex.cpp       display keys, ALLQUEUE/TABQUEUE/CATEGORYQUEUE, tabs, letters, sort
 //   Editing.cpp          showing an entry, Add, Copy, Delete, Save, Undo
@@ -12,7 +12,11 @@
 #include "platform/Window.h"
 #include "storage/Trovel.h"
 
+#include <QRect>
+#include <QSize>
 #include <QString>
+
+#include <map>
 
 // A row of ALLQUEUE or TABQUEUE (one shape serves both lists).
 struct IndexRow {
@@ -193,11 +197,10 @@ public:
     // is left first, saved when it was edited); on the ALL tab when the tab shown lacks it.
     // False when no list holds it.
     bool showEntryAt(qint64 position);
-    // Resolution.cpp
-    void RESOLUTION();
-    // The start-up width test: above 429 dialog units the layout is enlarged once and the
-    // exclamation sound plays. Returns whether it was.
-    bool applyWideLayoutIfWide(int widthUnits);
+    // Layout.cpp
+    static QSize smallestSize();   // dialog units of the client area: the declared layout
+    void rememberDeclaredPlaces(); // after the declaration; sets the minimum size
+    void layOut();                 // places the controls for the window's present size
     // CatalogueWindow.cpp
     void runReport(int control);
     bool exitWithoutSaving();  // asked when the entry could not be saved on the way out
@@ -224,6 +227,8 @@ private:
         const Queue<CategoryRow> &queue;
     };
     CategoryRows categoryRows_{CATEGORYQUEUE};
+    std::map<int, QRect> declaredPlaces_;   // Layout.cpp: dialog units, -1 a natural size
+    QSize laidOutFor_{-1, -1};              // the room beyond the smallest size laid out for
     bool fileOpen_ = false;
 };
 

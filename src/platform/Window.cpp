@@ -1704,6 +1704,8 @@ void Window::open()
     if (d->dialogFrame) {
         if (!d->spec.resizable && !d->spec.maximized)
             d->dialogLayout->setSizeConstraint(QLayout::SetFixedSize);
+        else if (d->client->declaredSize.isValid())
+            d->client->setMinimumSize(d->client->declaredSize); // larger, never smaller
         f->adjustSize();
     } else {
         f->resize(f->sizeHint());
@@ -2346,6 +2348,11 @@ void Window::setMinimumWidth(int units)
     d->client->setMinimumWidth(units > 0 ? d->pxX(units) : 0);
 }
 
+void Window::setMinimumHeight(int units)
+{
+    d->client->setMinimumHeight(units > 0 ? d->pxY(units) : 0);
+}
+
 int Window::popupMenu(const QString &text)
 {
     QMenu menu(d->frame);
@@ -2501,6 +2508,13 @@ int Window::widthUnits() const
 int Window::heightUnits() const
 {
     return d->unitsY(d->client->height());
+}
+
+QSize Window::grownBy() const
+{
+    if (d->spec.at.width() <= 0 || d->spec.at.height() <= 0)
+        return QSize(0, 0);
+    return QSize(qMax(0, widthUnits() - d->spec.at.width()), qMax(0, heightUnits() - d->spec.at.height()));
 }
 
 QPoint Window::toPixels(int x, int y) const

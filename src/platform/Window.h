@@ -228,6 +228,9 @@ public:
     // Window size in dialog units of the window's font.
     int widthUnits() const;
     int heightUnits() const;
+    // How much larger than its declared size a resizable window has been made, in dialog
+    // units (never negative): what its growing controls add to their declared sizes.
+    QSize grownBy() const;
     QPoint toPixels(int x, int y) const;
     QSize toPixels(QSize units) const;
 
@@ -264,6 +267,7 @@ public:
     void setBackgroundImage(const QString &resourceName);
     void setWindowIcon(const QString &iconName); // keeps the old icon when there is none
     void setMinimumWidth(int units);
+    void setMinimumHeight(int units);   // of the client area
 
     // A pop-up menu at the mouse from "item|-|+checked|-unchecked|~disabled": a lone "-"
     // is a separator, a leading "-" or "+" an unchecked or checked item, "~" a disabled

@@ -41,9 +41,9 @@ AboutWindow::AboutWindow() : Window(aboutSpec())
         ControlDecl(C::STRING13, QStringLiteral("?STRING13"), ControlKind::Text, {14, 47, -1, -1})
             .text(Identity::maker()).font(bold),
         ControlDecl(0, QString(), ControlKind::Panel, {5, 71, 209, 75}),
-        ControlDecl(0, QString(), ControlKind::Image, {17, 75, -1, -1})
+        ControlDecl(C::LOGO, QString(), ControlKind::Image, {17, 75, -1, -1})
             .icon(QStringLiteral("projectlogo.bmp")),
-        ControlDecl(0, QString(), ControlKind::Text, {97, 83, -1, -1})
+        ControlDecl(C::LOGOTEXT, QString(), ControlKind::Text, {97, 83, -1, -1})
             .text(Identity::maker()).font(bold),
         ControlDecl(0, QString(), ControlKind::Text, {17, 115, -1, -1})
             .text(Identity::licenceLine()),
@@ -52,6 +52,12 @@ AboutWindow::AboutWindow() : Window(aboutSpec())
         ControlDecl(C::OK, QStringLiteral("?OK"), ControlKind::Button, {140, 43, -1, -1})
             .text(QStringLiteral("OK")),
     });
+    // The logo is drawn at its natural size, which the font's dialog units do not follow:
+    // the text beside it moves right when the logo would reach it.
+    const QRect logo = position(C::LOGO);
+    const int clear = logo.x() + logo.width() + 4;
+    if (clear > position(C::LOGOTEXT).x())
+        setPosition(C::LOGOTEXT, clear, -1);
     setBackgroundImage(logoImageName());
     runningAbout = this;
 }

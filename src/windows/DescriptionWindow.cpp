@@ -13,6 +13,7 @@ WindowSpec descriptionSpec()
     spec.title = QStringLiteral("Trovella Review Page");
     spec.at = QRect(-1, -1, 230, 147);
     spec.systemMenu = true;
+    spec.resizable = true; // the text box grows with the window
     return spec;
 }
 } // namespace
@@ -29,7 +30,7 @@ DescriptionWindow::DescriptionWindow(const QString &displayKey)
     declare({
         ControlDecl(C::ACT_SORTKEY, QStringLiteral("?ACT:SORTKEY"), ControlKind::Text, {10, 5, -1, -1})
             .picture(QStringLiteral("s80")).font(boldNavy).bind(displayKey_),
-        ControlDecl(0, QString(), ControlKind::Panel, {5, 20, 220, 105}),
+        ControlDecl(C::PANEL, QString(), ControlKind::Panel, {5, 20, 220, 105}),
         ControlDecl(C::TL_DESCRIPTION, QStringLiteral("?TL:DESCRIPTION"), ControlKind::TextBox,
                     {10, 25, 210, 95})
             .font(bold).limit(DESCRIPTIONLENGTH).bind(TL.DESCRIPTION), // more is refused as typed
@@ -51,8 +52,14 @@ DescriptionWindow *DescriptionWindow::running() { return runningDescription; }
 
 void DescriptionWindow::dispatch(Event event, int control)
 {
-    if (event == Event::Accepted && control == Ctl::OK)
+    if (event == Event::Accepted && control == Ctl::OK) {
         postClose();
+    } else if (event == Event::Resized) {
+        const QSize grown = grownBy();
+        setPosition(Ctl::PANEL, 5, 20, 220 + grown.width(), 105 + grown.height());
+        setPosition(Ctl::TL_DESCRIPTION, 10, 25, 210 + grown.width(), 95 + grown.height());
+        setPosition(Ctl::OK, 100 + grown.width() / 2, 129 + grown.height());
+    }
 }
 
 void DESCRIPTIONWINDOW(const QString &displayKey)

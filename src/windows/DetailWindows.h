@@ -35,7 +35,7 @@ class DescriptionWindow : public Window {
     Q_OBJECT
 public:
     struct Ctl {
-        enum : int { ACT_SORTKEY = 1, TL_DESCRIPTION = 2, OK = 3 };
+        enum : int { ACT_SORTKEY = 1, TL_DESCRIPTION = 2, OK = 3, PANEL = 4 };
     };
     static constexpr int DESCRIPTIONLENGTH = 3000; // characters TL:DESCRIPTION holds
 
@@ -57,7 +57,7 @@ public:
         enum : int {
             ACT_SORTKEY = 1, LENTTOPROMPT = 2, TL_LENTTO = 3, DATELENTPROMPT = 4,
             TL_DATELENT = 5, GIVENTOPROMPT = 6, TL_GIVENTO = 7, DATEGIVENPROMPT = 8,
-            TL_DATEGIVEN = 9, OK = 10,
+            TL_DATEGIVEN = 9, OK = 10, PANEL = 11, PRESENT = 12,
         };
     };
 
@@ -98,7 +98,7 @@ class AboutWindow : public Window {
     Q_OBJECT
 public:
     struct Ctl {
-        enum : int { STRING12 = 1, STRING14 = 2, STRING13 = 3, OK = 4 };
+        enum : int { STRING12 = 1, STRING14 = 2, STRING13 = 3, OK = 4, LOGO = 5, LOGOTEXT = 6 };
     };
 
     AboutWindow();

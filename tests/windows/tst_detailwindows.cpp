@@ -253,6 +253,61 @@ private slots:
         QCOMPARE(TL.DATEGIVEN.trimmed(), QString::number(Clock::dayNumber(QDate(2003, 12, 26))));
     }
 
+    // The description and librarian windows can be made larger: the text box and the name
+    // fields grow with them, OK stays at the bottom; they go no smaller than declared.
+    void detailWindowsGrow_data()
+    {
+        QTest::addColumn<bool>("description");
+        QTest::newRow("description") << true;
+        QTest::newRow("librarian") << false;
+    }
+
+    void detailWindowsGrow()
+    {
+        QFETCH(bool, description);
+        QSize before, after, smallest, declared;
+        int okBottomGap = -1;
+        const auto act = [&](Window &w, int grower, int ok) {
+            QWidget *frame = w.frame();
+            declared = frame->size();
+            before = w.widget(grower)->size();
+            frame->resize(declared + QSize(300, 200));
+            QTRY_VERIFY(w.widget(grower)->width() > before.width());
+            after = w.widget(grower)->size();
+            okBottomGap = frame->height() - w.widget(ok)->geometry().bottom();
+            frame->resize(50, 50);
+            QTest::qWait(50);
+            smallest = frame->size();
+            QTest::mouseClick(w.widget(ok), Qt::LeftButton);
+        };
+        if (description) {
+            whenRunning<DescriptionWindow>([&](DescriptionWindow &w) {
+                act(w, DescriptionWindow::Ctl::TL_DESCRIPTION, DescriptionWindow::Ctl::OK);
+            });
+            HangGuard<DescriptionWindow> guard;
+            DESCRIPTIONWINDOW(QStringLiteral("Angel"));
+            QVERIFY(after.height() >= before.height() + 150);
+        } else {
+            whenRunning<LibrarianWindow>([&](LibrarianWindow &w) {
+                act(w, LibrarianWindow::Ctl::TL_LENTTO, LibrarianWindow::Ctl::OK);
+            });
+            HangGuard<LibrarianWindow> guard;
+            LIBRARIANWINDOW(QStringLiteral("Angel"));
+            QCOMPARE(after.height(), before.height());
+        }
+        QVERIFY2(after.width() >= before.width() + 250, qPrintable(QString::number(after.width())));
+        QVERIFY2(okBottomGap > 0 && okBottomGap < 60, qPrintable(QString::number(okBottomGap)));
+        QVERIFY(smallest.width() >= declared.width() && smallest.height() >= declared.height());
+    }
+
+    // The about window's logo keeps clear of the text beside it.
+    void aboutLogoKeepsClearOfItsText()
+    {
+        AboutWindow w;
+        QVERIFY(!w.widget(AboutWindow::Ctl::LOGO)->geometry().intersects(
+            w.widget(AboutWindow::Ctl::LOGOTEXT)->geometry()));
+    }
+
     // ---- splash ----
 
     void splashClosesOnAClick_data()

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Takes the screenshots in docs/: the catalogue window maximized on screens of 1280x1024,
+# 1920x1080 and 2560x1440 and on 1920x1080 with QT_SCALE_FACTOR=2, and the window
+# un-maximized at its smallest size. Each runs the built program on a sample collection
+# under its own X server (Xvfb) with a window manager (openbox).
+#   scripts/screenshots.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+program=$build/trovella
+sample=$build/tests/e2e/sample_collection
+for tool in xvfb-run xdotool openbox import; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+done
+[ -x "$program" ] && [ -x "$sample" ] || { echo "build first: scripts/build.sh" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/trovella-shots.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+"$sample" "$work/Collection.TRV"
+
+# One screenshot: its name, the screen size, the scale factor, and "restored" for the
+# window un-maximized and made as small as it goes.
+shoot() { # name WxH scale [restored]
+    local name=$1 size=$2 scale=$3 restored=${4:-}
+    local config="$work/config-$name"
+    mkdir -p "$config"
+    printf '[CurrentFile]\nTrovelFile=%s\n' "$work/Collection.TRV" >"$config/Trovel.INI"
+    xvfb-run -a -s "-screen 0 ${size}x24" bash -c '
+        set -u
+        openbox --sm-disable >/dev/null 2>&1 &
+        sleep 1
+        XDG_CONFIG_HOME="$1" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$2" "$3" >/dev/null 2>&1 &
+        program=$!
+        for _ in $(seq 1 100); do
+            main=$(xdotool search --onlyvisible --name "^.Trovella. " 2>/dev/null | head -n 1)
+            [ -n "$main" ] && break
+            sleep 0.1
+        done
+        [ -n "$main" ] || { echo "no catalogue window" >&2; kill $program; exit 1; }
+        sleep 1.5
+        xdotool key space   # a key closes the splash
+        sleep 1
+        if [ -n "$5" ]; then
+            # A double click on the title bar un-maximizes; the window then goes no
+            # smaller than its minimum.
+            xdotool mousemove $(( $(xdotool getdisplaygeometry | cut -d" " -f1) / 2 )) 8 click --repeat 2 --delay 80 1
+            sleep 1
+            xdotool windowsize "$main" 200 150
+            sleep 1
+        fi
+        xdotool mousemove 0 0
+        import -window root "$4"
+        kill $program
+    ' shoot "$config" "$scale" "$program" "docs/catalogue-$name.png" "$restored"
+    echo "docs/catalogue-$name.png"
+}
+
+shoot 1280x1024 1280x1024 1
+shoot 1920x1080 1920x1080 1
+shoot 2560x1440 2560x1440 1
+shoot 1920x1080-scale2 1920x1080 2
+shoot smallest 1280x1024 1 restored
