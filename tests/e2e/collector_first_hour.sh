@@ -124,31 +124,48 @@ measure() { # tab texts...: base units, client offset, list rows, tab centres
     [ -n "$BX" ] && [ -n "$ROW_H" ] || e2e_fail "the measuring helper printed no sizes"
 }
 
+# Where the catalogue window's layout puts its controls at the size the window has on the
+# screen, in dialog units: "place NAME x y w h" lines.
+measure_places() {
+    local size
+    size=$(xwininfo -id "$MAIN" 2>/dev/null | sed -n 's/^ *-geometry *\([0-9]*x[0-9]*\).*/\1/p')
+    [ -n "$size" ] || e2e_fail "the catalogue window has no size"
+    "$probe" places "${size%x*}" "${size#*x}" 2>/dev/null >"$E2E_WORK/places.txt" ||
+        e2e_fail "the measuring helper could not lay out the window"
+    e2e_log "catalogue window $size: list at $(grep '^place TRVLIST ' "$E2E_WORK/places.txt" | cut -d' ' -f3-)"
+}
+
+place() { # name -> "x y w h"
+    local p
+    p=$(grep "^place $1 " "$E2E_WORK/places.txt" | cut -d' ' -f3-)
+    [ -n "$p" ] || e2e_fail "no place measured for $1"
+    echo "$p"
+}
+
 click_tab() { # ordinal, after measure with the sheet's tab texts
-    local cx cy
+    local cx cy sx sy
     read -r _ _ cx cy < <(grep "^tab $1 " "$E2E_WORK/layout.txt")
     [ -n "$cx" ] || e2e_fail "no tab $1 measured"
-    # The sheet stands at (4, 4) in the enlarged layout.
-    click_at $((MAIN_X + CLIENT_X + $(ux 4) + cx)) $((MAIN_Y + CLIENT_Y + $(uy 4) + cy))
+    read -r sx sy _ < <(place SHEET)
+    click_at $((MAIN_X + CLIENT_X + $(ux "$sx") + cx)) $((MAIN_Y + CLIENT_Y + $(uy "$sy") + cy))
 }
 
 click_row() { # row number of the list (from 1)
-    local y=$((MAIN_Y + CLIENT_Y + $(uy 32) + ROW_TOP + ($1 - 1) * ROW_H + ROW_H / 2))
-    click_at $((MAIN_X + CLIENT_X + $(ux 13) + 60)) "$y"
+    local lx ly
+    read -r lx ly _ < <(place TRVLIST)
+    local y=$((MAIN_Y + CLIENT_Y + $(uy "$ly") + ROW_TOP + ($1 - 1) * ROW_H + ROW_H / 2))
+    click_at $((MAIN_X + CLIENT_X + $(ux "$lx") + 60)) "$y"
 }
 
-# The letter buttons of the enlarged layout: x = trunc((19 + 13 k) * 1.55), y 364, 13 x 13.
-click_letter() { # A..Z
-    local k=$(($(printf '%d' "'$1") - 65))
-    click_main "$(awk -v k="$k" 'BEGIN { printf "%d", int((19 + 13 * k) * 1.55) }')" 364 13 13
-}
+click_letter() { click_main $(place "$1"); } # A..Z
 
-# Controls of the catalogue window in the enlarged layout.
-click_name_field() { click_main 381 96 232 18; }
-click_description() { click_main 549 34 25 25; }
-click_librarian() { click_main 588 34 25 25; }
-click_sort_by_series() { # a check box of natural size at (93, 336): on its label
-    click_at $((MAIN_X + CLIENT_X + $(ux 93) + 40)) $((MAIN_Y + CLIENT_Y + $(uy 336) + 9))
+click_name_field() { click_main $(place TL_NAME); }
+click_description() { click_main $(place DESCRIPTION); }
+click_librarian() { click_main $(place LIBRARIAN); }
+click_sort_by_series() { # a check box of natural size: on its label
+    local x y
+    read -r x y _ < <(place LISTBYSERIES)
+    click_at $((MAIN_X + CLIENT_X + $(ux "$x") + 40)) $((MAIN_Y + CLIENT_Y + $(uy "$y") + 9))
 }
 
 clipboard() { "$probe" clipboard 2>/dev/null; }
@@ -313,6 +330,7 @@ expect_sql "SELECT count(*) FROM TROVEL NOT INDEXED" 1 "a new file holds only it
 grep -q "TrovelFile=$file" "$config/Trovel.INI" 2>/dev/null || e2e_fail "Trovel.INI does not name $file"
 focus_main
 e2e_log "main window $MAIN at $MAIN_X,$MAIN_Y"
+measure_places
 
 # ---- a dozen entries -------------------------------------------------------------------
 n=0

@@ -6,7 +6,12 @@
 //
 //   collector_probe layout [tab text ...]   prints "base bx by", "client ox oy",
 //                                           "row top height", "tab i cx cy" (pixels)
+//   collector_probe places WIDTH HEIGHT     prints "place NAME x y w h" (dialog units) for
+//                                           the controls the test clicks, as the catalogue
+//                                           window lays them out at that size (pixels)
 //   collector_probe clipboard               prints the clipboard's text
+#include "catalogue/CatalogueWindow.h"
+#include "platform/Dialogs.h"
 #include "platform/Window.h"
 
 #include <QAbstractItemView>
@@ -32,7 +37,7 @@ public:
 };
 
 // A main window shaped as the catalogue window: the same font, a menu bar, a bold list and
-// a sheet in the places the enlarged layout gives them.
+// a sheet in their declared places.
 class Measured : public Window {
 public:
     Measured() : Window(spec()) {}
@@ -57,11 +62,11 @@ int layout(const QStringList &tabs)
     decls.push_back(ControlDecl(ITEM, QStringLiteral("?FILEEXIT"), ControlKind::Item)
                         .in(MENU)
                         .text(QStringLiteral("E&xit")));
-    decls.push_back(ControlDecl(SHEET, QStringLiteral("?SHEET"), ControlKind::Sheet, {4, 4, 647, 385}));
+    decls.push_back(ControlDecl(SHEET, QStringLiteral("?SHEET"), ControlKind::Sheet, {3, 3, 418, 249}));
     for (int i = 0; i < tabs.size(); ++i)
         decls.push_back(ControlDecl(FIRSTTAB + i, QString(), ControlKind::Tab).in(SHEET).text(tabs.at(i)));
     decls.push_back(ControlDecl(ORIGIN, QStringLiteral("?ORIGIN"), ControlKind::Panel, {0, 0, 10, 10}));
-    decls.push_back(ControlDecl(LIST, QStringLiteral("?TRVLIST"), ControlKind::List, {13, 32, 271, 299})
+    decls.push_back(ControlDecl(LIST, QStringLiteral("?TRVLIST"), ControlKind::List, {9, 21, 175, 193})
                         .font(FontSpec{QStringLiteral("MS Sans Serif"), 8, true, false, QColor()})
                         .from(rows));
     w.declare(decls);
@@ -95,6 +100,39 @@ int layout(const QStringList &tabs)
     return 0;
 }
 
+// The catalogue window itself, unmapped, at the size of the one on the screen: where its
+// layout puts the controls the test clicks.
+int places(int width, int height)
+{
+    Dialogs::install(std::make_unique<ScriptedDialogs>());
+    CatalogueWindow w;
+    QWidget *frame = w.frame();
+    frame->setAttribute(Qt::WA_DontShowOnScreen);
+    w.open();
+    frame->showNormal();
+    frame->resize(width, height);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    w.layOut();
+    using C = CatalogueWindow::Ctl;
+    const std::pair<const char *, int> named[] = {
+        {"SHEET", C::SHEET}, {"TRVLIST", C::TRVLIST}, {"TL_NAME", C::TL_NAME},
+        {"DESCRIPTION", C::DESCRIPTION}, {"LIBRARIAN", C::LIBRARIAN},
+        {"LISTBYSERIES", C::LISTBYSERIES},
+    };
+    QTextStream out(stdout);
+    const auto print = [&](const QString &name, int number) {
+        const QRect r = w.position(number);
+        out << "place " << name << ' ' << r.x() << ' ' << r.y() << ' ' << r.width() << ' ' << r.height() << '\n';
+    };
+    for (const auto &n : named)
+        print(QString::fromLatin1(n.first), n.second);
+    for (int k = 0; k < 26; ++k)
+        print(QString(QLatin1Char(char('A' + k))), C::A + k);
+    out.flush();
+    return 0;
+}
+
 int clipboard()
 {
     // The clipboard's owner answers through the event loop; give it a moment.
@@ -116,8 +154,10 @@ int main(int argc, char *argv[])
     const QStringList args = QApplication::arguments().mid(1);
     if (args.value(0) == QLatin1String("layout"))
         return layout(args.mid(1));
+    if (args.value(0) == QLatin1String("places") && args.size() == 3)
+        return places(args.at(1).toInt(), args.at(2).toInt());
     if (args.value(0) == QLatin1String("clipboard"))
         return clipboard();
-    std::fprintf(stderr, "usage: collector_probe layout [tab text ...] | clipboard\n");
+    std::fprintf(stderr, "usage: collector_probe layout [tab text ...] | places W H | clipboard\n");
     return 2;
 }
