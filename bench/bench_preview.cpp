@@ -3,9 +3,10 @@
 // the time until every thumbnail of that redisplay shows its page, and the same redisplay
 // when its pages were drawn before (coming back from a zoomed page, and paging back).
 //
-// The pages are written as the report engine writes them: letter paper in thousandths of
-// an inch, a heading, 56 detail lines of five fields, rules and a page footer, about 300
+// The pages are page files as the report engine writes them: letter paper in thousandths
+// of an inch, a heading, 56 detail lines of five fields, rules and a page footer, about 300
 // text elements a page.
+#include "platform/ReportPage.h"
 #include "reports/Preview.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ constexpr int Pages = 2000;
 constexpr int Grid = 10;
 constexpr int Block = Grid * Grid;
 
-QByteArray reportPage(int page)
+ReportPage reportPage(int page)
 {
     static const char *const names[] = {"Blue Willow Teapot with Lid", "Carousel Horse, Jumper",
                                         "Santa in Sleigh", "Victorian House No. 4",
@@ -34,37 +35,54 @@ QByteArray reportPage(int page)
     static const char *const series[] = {"Heritage Village", "Holiday Classics", "Seaside",
                                          "Winter Collection", "Garden Party"};
     static const char *const places[] = {"Shelf 4", "Cabinet B", "Attic box 12", "Display case"};
-    QByteArray s;
-    s.reserve(40000);
-    s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8.5in\" height=\"11in\" "
-         "viewBox=\"0 0 8500 11000\">\n<rect x=\"0\" y=\"0\" width=\"8500\" height=\"11000\" "
-         "fill=\"#ffffff\"/>\n";
-    s += "<text x=\"500\" y=\"650\" font-family=\"Liberation Sans\" font-size=\"200\" "
-         "font-weight=\"bold\">Collection by Name</text>\n";
+    ReportPage s;
+    s.size = QSize(8500, 11000);
+    const int title = s.fontIndex(PageFont{QStringLiteral("Liberation Sans"), 14.4, true});
+    const int head = s.fontIndex(PageFont{QStringLiteral("Liberation Sans"), 9, true});
+    const int body = s.fontIndex(PageFont{QStringLiteral("Liberation Sans"), 9});
+    const int small = s.fontIndex(PageFont{QStringLiteral("Liberation Sans"), 7.2});
+    const auto text = [&s](int font, qreal x, qreal y, const QString &t, bool right = false) {
+        PageItem it;
+        it.kind = PageItem::Text;
+        it.font = font;
+        it.x = x;
+        it.y = y;
+        it.w = t.size() * 60.0;
+        it.anchorEnd = right;
+        it.text = t;
+        s.items.push_back(it);
+    };
+    const auto line = [&s](qreal y) {
+        PageItem it;
+        it.kind = PageItem::Line;
+        it.x = 500;
+        it.y = y;
+        it.w = 7500;
+        it.stroke = Qt::black;
+        it.lineWidth = 10;
+        s.items.push_back(it);
+    };
+    text(title, 500, 650, QStringLiteral("Collection by Name"));
     const char *heads[] = {"Name", "Series", "Number", "Value", "Location"};
     const int xs[] = {500, 3300, 5300, 6200, 7200};
     for (int c = 0; c < 5; ++c)
-        s += "<text x=\"" + QByteArray::number(xs[c]) + "\" y=\"950\" font-family=\"Liberation Sans\" "
-             "font-size=\"125\" font-weight=\"bold\">" + heads[c] + "</text>\n";
-    s += "<line x1=\"500\" y1=\"1000\" x2=\"8000\" y2=\"1000\" stroke=\"#000000\" stroke-width=\"10\"/>\n";
+        text(head, xs[c], 950, QString::fromLatin1(heads[c]));
+    line(1000);
     for (int r = 0; r < 56; ++r) {
         const int entry = (page - 1) * 56 + r;
-        const QByteArray y = QByteArray::number(1200 + r * 160);
-        const QByteArray fields[] = {
-            QByteArray(names[entry % 6]) + ' ' + QByteArray::number(entry),
-            series[entry % 5],
-            QByteArray::number(entry % 97 + 1),
-            '$' + QByteArray::number((entry * 37) % 2000) + '.' + QByteArray::number(10 + entry % 90),
-            places[entry % 4]};
+        const qreal y = 1200 + r * 160;
+        const QString fields[] = {
+            QString::fromLatin1(names[entry % 6]) + QLatin1Char(' ') + QString::number(entry),
+            QString::fromLatin1(series[entry % 5]), QString::number(entry % 97 + 1),
+            QLatin1Char('$') + QString::number((entry * 37) % 2000) + QLatin1Char('.')
+                + QString::number(10 + entry % 90),
+            QString::fromLatin1(places[entry % 4])};
         for (int c = 0; c < 5; ++c)
-            s += "<text x=\"" + QByteArray::number(xs[c]) + "\" y=\"" + y
-                + "\" font-family=\"Liberation Sans\" font-size=\"125\">" + fields[c] + "</text>\n";
+            text(body, xs[c], y, fields[c]);
     }
-    s += "<line x1=\"500\" y1=\"10300\" x2=\"8000\" y2=\"10300\" stroke=\"#000000\" stroke-width=\"10\"/>\n";
-    s += "<text x=\"500\" y=\"10500\" font-family=\"Liberation Sans\" font-size=\"100\">Printed 12/25/03</text>\n";
-    s += "<text x=\"8000\" y=\"10500\" font-family=\"Liberation Sans\" font-size=\"100\" "
-         "text-anchor=\"end\">Page " + QByteArray::number(page) + "</text>\n</svg>\n";
+    line(10300);
+    text(small, 500, 10500, QStringLiteral("Printed 12/25/03"));
+    text(small, 8000, 10500, QStringLiteral("Page %1").arg(page), true);
     return s;
 }
 
@@ -74,10 +92,9 @@ struct Report {
     Report()
     {
         for (int page = 1; page <= Pages; ++page) {
-            const QString name = folder.filePath(QStringLiteral("page%1.svg").arg(page, 4, 10, QLatin1Char('0')));
-            QFile file(name);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(reportPage(page));
+            const QString name = folder.filePath(QStringLiteral("p%1.page").arg(page));
+            QString error;
+            writeReportPage(reportPage(page), name, error);
             queue.append(PreviewImage{name});
         }
     }

@@ -1,15 +1,17 @@
 // Reports on generated collections: the all-fields report (NAMEREPORT) run through its
-// real report run with the timer's batches dispatched back to back (no pacing), and the
-// size of its page images.
+// real report run with the timer's batches dispatched back to back (no pacing), the size
+// of its page files, and the export of a 2,500-page report to PDF.
 #include "generator.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ReportPage.h"
 #include "reports/ReportRun.h"
 #include "storage/Trovel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
@@ -85,6 +87,40 @@ void BM_DescriptionReport(benchmark::State &state)
     state.counters["KB/page max"] = double(f.largest) / 1024.0;
 }
 BENCHMARK(BM_DescriptionReport)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pages of the all-fields report of 10,000 entries, kept beyond the run, exported to
+// PDF as a report of 2,500 pages (its pages over again).
+void BM_ExportPdf2500(benchmark::State &state)
+{
+    TROVEL::file().setName(generatedCollection(10000));
+    QTemporaryDir kept;
+    QStringList pages;
+    ReportRun::hooks().preview = [&](PreviewQueue &queue) {
+        for (const PreviewImage &image : queue.rows()) {
+            const QString copy = kept.filePath(QFileInfo(image.PRINTPREVIEWIMAGE).fileName());
+            QFile::copy(image.PRINTPREVIEWIMAGE, copy);
+            pages << copy;
+        }
+        GLOBALRESPONSE = 2;
+    };
+    ReportRun run(*reportDefinition(22));
+    run.execute();
+    ReportRun::hooks().preview = nullptr;
+    QStringList report;
+    while (!pages.isEmpty() && report.size() < 2500)
+        report << pages.at(report.size() % pages.size());
+    const QString pdf = kept.filePath(QStringLiteral("report.pdf"));
+    for (auto _ : state) {
+        QString error;
+        if (!exportPdf(report, pdf, QStringLiteral("bench"), error)) {
+            state.SkipWithError(error.toLocal8Bit().constData());
+            break;
+        }
+    }
+    state.counters["pages"] = report.size();
+    state.counters["MB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ExportPdf2500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

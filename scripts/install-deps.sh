@@ -6,8 +6,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libsqlite3-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  # Chinese report text: WenQuanYi Zen Hei is TrueType, whose text a PDF reads back exactly
+  fonts-wqy-zenhei
   xvfb xauth openbox xdotool x11-apps x11-utils imagemagick sqlite3
-  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+  cups cups-client cups-bsd printer-driver-cups-pdf cups-filters poppler-utils
   desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl man-db
   dpkg-dev file fakeroot lintian inotify-tools libglib2.0-bin
 )

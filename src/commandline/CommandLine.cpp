@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueWindow.h"
 #include "platform/Dialogs.h"
+#include "platform/ReportEngine.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -52,6 +53,7 @@ int runWindow(int argc, char *argv[])
     }
 
     Dialogs::installQt();
+    removeAbandonedPageFolders(); // left by a copy of the program killed during a report
     nameHelpFile(QStringLiteral("TRV.HLP"));
     DISPLAYTROVEL(file);
     return 0;

@@ -2,23 +2,31 @@
 
 #include "Fonts.h"
 #include "Picture.h"
+#include "ReportPage.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
-#include <QSvgRenderer>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <array>
 #include <map>
 #include <optional>
+
+#include <signal.h>
+#include <unistd.h>
 
 // ---------------------------------------------------------------------------------------
 // Control builders
@@ -95,11 +103,6 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Text measured in thousandths of an inch
 
-QByteArray colorText(const QColor &c)
-{
-    return c.name(QColor::HexRgb).toLatin1();
-}
-
 // Metrics of one report font, measured on a 1000-dpi device so that every figure is in
 // thousandths of an inch. Advances are summed per character (cached), which is what
 // fitting and word-wrapping need and much faster than shaping every string.
@@ -107,11 +110,9 @@ class Measure {
 public:
     explicit Measure(const FontSpec &spec)
     {
-        QFont font(resolvedFamily(spec.family.isEmpty() ? QStringLiteral("Arial") : spec.family));
-        font.setPointSizeF(spec.points > 0 ? spec.points : 9);
-        font.setBold(spec.bold);
-        font.setItalic(spec.italic);
-        font.setKerning(false);
+        const QFont font = reportFont(
+            resolvedFamily(spec.family.isEmpty() ? QStringLiteral("Arial") : spec.family),
+            spec.points > 0 ? spec.points : 9, spec.bold, spec.italic, 1000);
         fm_.emplace(font, device());
         ascent = fm_->ascent();
         height = fm_->height();
@@ -119,15 +120,11 @@ public:
         digit = fm_->horizontalAdvance(QLatin1Char('0'));
         latin_.fill(-1);
 
-        attributes = " font-family=\"" + font.family().toUtf8().replace('"', "&quot;")
-            + "\" font-size=\"" + QByteArray::number(qRound(font.pointSizeF() * 1000.0 / 72.0))
-            + '"';
-        if (spec.bold)
-            attributes += " font-weight=\"bold\"";
-        if (spec.italic)
-            attributes += " font-style=\"italic\"";
-        if (spec.color.isValid() && spec.color != QColor(Qt::black))
-            attributes += " fill=\"" + colorText(spec.color) + '"';
+        font_.family = font.family();
+        font_.points = spec.points > 0 ? spec.points : 9;
+        font_.bold = spec.bold;
+        font_.italic = spec.italic;
+        font_.color = spec.color.isValid() ? spec.color : QColor(Qt::black);
     }
 
     qreal advance(QStringView text) const
@@ -151,7 +148,7 @@ public:
     }
 
     qreal ascent = 0, height = 0, lineSpacing = 0, digit = 0;
-    QByteArray attributes; // the SVG font attributes
+    const PageFont &pageFont() const { return font_; }
 
 private:
     static const QPaintDevice *device()
@@ -173,6 +170,7 @@ private:
     }
 
     std::optional<QFontMetricsF> fm_;
+    PageFont font_;
     mutable std::array<qreal, 0x250> latin_{};
     mutable QHash<QString, qreal> others_;
 };
@@ -279,37 +277,25 @@ QStringList wrapped(const Measure &m, const QString &value, qreal width)
     return lines;
 }
 
-// Text for an SVG text node: markup characters escaped, characters XML cannot carry
-// replaced.
-void appendEscaped(QByteArray &out, const QString &text)
+// A text as a page keeps it: characters no text can carry replaced.
+QString cleaned(const QString &text)
 {
     QString s;
-    s.reserve(text.size() + 8);
+    s.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        switch (c.unicode()) {
-        case '&': s += QLatin1String("&amp;"); break;
-        case '<': s += QLatin1String("&lt;"); break;
-        case '>': s += QLatin1String("&gt;"); break;
-        default:
-            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-                s += c;
-                s += text.at(++i);
-            } else if (c.isSurrogate() || c.unicode() == 0xfffe || c.unicode() == 0xffff) {
-                s += QChar(0xfffd);
-            } else if (c.unicode() < 0x20) {
-                s += QLatin1Char(' ');
-            } else {
-                s += c;
-            }
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            s += c;
+            s += text.at(++i);
+        } else if (c.isSurrogate() || c.unicode() == 0xfffe || c.unicode() == 0xffff) {
+            s += QChar(0xfffd);
+        } else if (c.unicode() < 0x20) {
+            s += QLatin1Char(' ');
+        } else {
+            s += c;
         }
     }
-    out += s.toUtf8();
-}
-
-QByteArray num(qreal v)
-{
-    return QByteArray::number(qRound(v));
+    return s;
 }
 
 // One thing drawn on a page, placed relative to its band's top-left corner.
@@ -326,39 +312,39 @@ struct Item {
     int lineWidth = 0;
 };
 
-void appendItem(QByteArray &svg, const Item &item, qreal dx, qreal dy)
+// Puts an item laid out in a band placed at (dx, dy) on the page, at whole thousandths.
+void appendItem(ReportPage &page, const Item &item, qreal dx, qreal dy)
 {
+    PageItem it;
+    it.x = qRound(dx + item.x);
+    it.y = qRound(dy + item.y);
     switch (item.kind) {
-    case Item::Text: {
+    case Item::Text:
         if (item.text.isEmpty())
             return;
-        svg += "<text x=\"" + num(dx + item.x) + "\" y=\"" + num(dy + item.y + item.measure->ascent)
-            + '"' + item.measure->attributes;
-        if (item.anchorEnd)
-            svg += " text-anchor=\"end\"";
-        if (item.text.startsWith(QLatin1Char(' ')) || item.text.contains(QLatin1String("  ")))
-            svg += " xml:space=\"preserve\"";
-        svg += '>';
-        appendEscaped(svg, item.text);
-        svg += "</text>\n";
-        return;
-    }
+        it.kind = PageItem::Text;
+        it.y = qRound(dy + item.y + item.measure->ascent);
+        it.text = cleaned(item.text);
+        it.w = item.measure->advance(it.text);
+        it.anchorEnd = item.anchorEnd;
+        it.font = page.fontIndex(item.measure->pageFont());
+        break;
     case Item::Rect:
-        svg += "<rect x=\"" + num(dx + item.x) + "\" y=\"" + num(dy + item.y) + "\" width=\""
-            + num(item.w) + "\" height=\"" + num(item.h) + "\" fill=\""
-            + (item.fill.isValid() ? colorText(item.fill) : QByteArray("none")) + '"';
-        if (item.stroke.isValid())
-            svg += " stroke=\"" + colorText(item.stroke) + "\" stroke-width=\""
-                + QByteArray::number(item.lineWidth) + '"';
-        svg += "/>\n";
-        return;
+        it.kind = PageItem::Rect;
+        it.w = qRound(item.w);
+        it.h = qRound(item.h);
+        it.stroke = item.stroke;
+        it.fill = item.fill;
+        it.lineWidth = item.lineWidth;
+        break;
     case Item::Line:
-        svg += "<line x1=\"" + num(dx + item.x) + "\" y1=\"" + num(dy + item.y) + "\" x2=\""
-            + num(dx + item.x + item.w) + "\" y2=\"" + num(dy + item.y) + "\" stroke=\""
-            + colorText(item.stroke) + "\" stroke-width=\"" + QByteArray::number(item.lineWidth)
-            + "\"/>\n";
-        return;
+        it.kind = PageItem::Line;
+        it.w = qRound(item.w);
+        it.stroke = item.stroke;
+        it.lineWidth = item.lineWidth;
+        break;
     }
+    page.items.push_back(std::move(it));
 }
 
 struct Prepared {
@@ -523,6 +509,16 @@ qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
     return std::max(0, band.band->at.height()) + growth;
 }
 
+// Where page folders are made: the temporary folder, and /tmp when a path there would be
+// too long for the page names.
+QStringList pageFolderPlaces()
+{
+    QStringList places{QDir::tempPath()};
+    if (QDir(QStringLiteral("/tmp")).canonicalPath() != QDir(QDir::tempPath()).canonicalPath())
+        places << QStringLiteral("/tmp");
+    return places;
+}
+
 } // namespace
 
 QSize defaultPaperSize()
@@ -555,7 +551,7 @@ struct Report::Impl {
     int pageNumber = 0;
     int finished = 0;
     qreal y = 0;
-    QByteArray svg;
+    ReportPage sheet;
     std::vector<Item> items;
 
     qreal bodyTop() const { return structure.body.y(); }
@@ -572,7 +568,7 @@ struct Report::Impl {
         std::vector<Item> bandItems;
         layout(band, pageNumber, bandItems);
         for (const Item &it : bandItems)
-            appendItem(svg, it, x, y);
+            appendItem(sheet, it, x, y);
     }
 
     void startPage()
@@ -581,15 +577,8 @@ struct Report::Impl {
         pageStarted = true;
         pageHasBands = false;
         y = bodyTop();
-        svg.clear();
-        svg.reserve(48 * 1024);
-        svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" width=\""
-            + QByteArray::number(page.width() / 1000.0, 'f', 3) + "in\" height=\""
-            + QByteArray::number(page.height() / 1000.0, 'f', 3) + "in\" viewBox=\"0 0 "
-            + QByteArray::number(page.width()) + ' ' + QByteArray::number(page.height())
-            + "\">\n<rect x=\"0\" y=\"0\" width=\"" + QByteArray::number(page.width())
-            + "\" height=\"" + QByteArray::number(page.height()) + "\" fill=\"#ffffff\"/>\n";
+        sheet = ReportPage();
+        sheet.size = page;
         drawBand(header, structure.header.at.x(), structure.header.at.y());
     }
 
@@ -598,20 +587,14 @@ struct Report::Impl {
         if (!pageStarted)
             return;
         drawBand(footer, structure.footer.at.x(), structure.footer.at.y());
-        svg += "</svg>\n";
         pageStarted = false;
-        const QString name = folder->path() + QStringLiteral("/p%1.svg").arg(pageNumber);
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(svg) != svg.size() || !file.flush()) {
+        const QString name = folder->path() + QStringLiteral("/p%1.page").arg(pageNumber);
+        QString failure;
+        if (!writeReportPage(sheet, name, failure)) {
             if (error.isEmpty())
-                error = QStringLiteral("The page image %1 could not be written: %2.")
-                            .arg(name, file.errorString());
-            file.close();
-            file.remove();
+                error = failure;
             return;
         }
-        file.close();
         ++finished;
         if (sink)
             sink(name);
@@ -631,7 +614,7 @@ struct Report::Impl {
         const qreal x = structure.body.x();
         if (y + height <= bodyBottom()) {
             for (const Item &it : items)
-                appendItem(svg, it, x, y);
+                appendItem(sheet, it, x, y);
             y += height;
             pageHasBands = true;
             return;
@@ -675,7 +658,7 @@ struct Report::Impl {
                 }
             }
             for (size_t k = i; k < end; ++k)
-                appendItem(svg, sorted[k], x, origin + shift);
+                appendItem(sheet, sorted[k], x, origin + shift);
             pageHasBands = true;
             i = end;
         }
@@ -703,9 +686,10 @@ bool Report::open()
     d->error.clear();
     d->page = d->structure.pageSize.isEmpty() ? defaultPaperSize() : d->structure.pageSize;
     // Page image names must fit in 80 characters with their full path.
-    const int longestName = 12; // "/p999999.svg"
-    for (const QString &base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
-        auto folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/trovella-XXXXXX"));
+    const int longestName = 13; // "/p999999.page"
+    for (const QString &base : pageFolderPlaces()) {
+        auto folder = std::make_unique<QTemporaryDir>(
+            base + QStringLiteral("/trovella-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
         if (folder->isValid() && folder->path().size() + longestName <= 80) {
             d->folder = std::move(folder);
             break;
@@ -753,7 +737,7 @@ void Report::close()
 {
     d->folder.reset(); // removes the page images with their folder
     d->pageStarted = false;
-    d->svg.clear();
+    d->sheet = ReportPage();
 }
 
 int Report::pageCount() const
@@ -779,6 +763,36 @@ QString Report::errorString() const
 const ReportStructure &Report::structure() const
 {
     return d->structure;
+}
+
+// ---------------------------------------------------------------------------------------
+// Page folders left behind
+
+int removeAbandonedPageFolders()
+{
+    static const QRegularExpression ours(QStringLiteral("^trovella-([0-9]{1,10})-[A-Za-z0-9]{6}$"));
+    const uint me = ::getuid();
+    int removed = 0;
+    for (const QString &place : pageFolderPlaces()) {
+        const QFileInfoList entries = QDir(place).entryInfoList(
+            {QStringLiteral("trovella-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QFileInfo &entry : entries) {
+            const QRegularExpressionMatch m = ours.match(entry.fileName());
+            // Only real folders of this user, never a link someone put in their place.
+            if (!m.hasMatch() || entry.isSymLink() || entry.ownerId() != me)
+                continue;
+            const qint64 pid = m.captured(1).toLongLong();
+            if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+                continue;
+            // A process of that number may be another copy of the program still showing
+            // its report (or anything else that took the number over): its folder stays.
+            if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+                continue;
+            if (QDir(entry.filePath()).removeRecursively())
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -811,6 +825,27 @@ QString queueRefusal(const QString &printer)
         }
     }
     return QString();
+}
+
+// CUPS converts a PDF job for a PostScript queue (such as a PDF printer) with Ghostscript
+// by default, which turns the fonts Qt embeds into Type 3 fonts that no longer read back
+// as text; its pdftocairo renderer keeps them. Queues that convert nothing ignore it.
+void keepTextInCupsConversion(QPrinter &printer)
+{
+    const auto cupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00); // Qt's CUPS job options
+    QStringList options = printer.printEngine()->property(cupsOptions).toStringList();
+    options << QStringLiteral("pdftops-renderer") << QStringLiteral("pdftocairo");
+    printer.printEngine()->setProperty(cupsOptions, options);
+}
+
+// Where a page goes on paper of `paper` device pixels at `dpi`: at its true size from the
+// paper's corner; a page larger than the paper is scaled down to fit.
+QRectF placedOnPaper(const ReportPage &page, const QSizeF &paper, qreal dpi)
+{
+    QSizeF size(page.size.width() * dpi / 1000.0, page.size.height() * dpi / 1000.0);
+    if (size.width() > paper.width() || size.height() > paper.height())
+        size.scale(paper, Qt::KeepAspectRatio);
+    return QRectF(QPointF(0, 0), size);
 }
 
 } // namespace
@@ -863,8 +898,9 @@ bool PagePrinter::printPage(const QString &fileName)
         return false;
     // Every page is checked before anything reaches the printer, so that a job is sent
     // whole or not at all.
-    QSvgRenderer page(fileName);
-    if (!page.isValid())
+    ReportPage page;
+    QString why;
+    if (!readReportPage(fileName, page, why))
         return d->fail(QStringLiteral("The report could not be printed: its page image %1 "
                                       "could not be read.").arg(fileName));
     d->pages.append(fileName);
@@ -886,23 +922,24 @@ bool PagePrinter::end()
     printer.setDocName(d->jobName);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setFullPage(true);
+    keepTextInCupsConversion(printer);
     QPainter painter;
     if (!painter.begin(&printer))
         return d->fail(QStringLiteral("The report could not be printed: the printer %1 did "
                                       "not take the job.").arg(d->name));
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    const qreal dotsPerUnit = printer.resolution() / 1000.0;
     for (int i = 0; i < d->pages.size(); ++i) {
         if (i > 0)
             printer.newPage();
-        QSvgRenderer page(d->pages[i]);
-        // Page images are drawn at their true size from the paper's corner; one larger
-        // than the paper is scaled down to fit.
-        const QSizeF units = page.viewBoxF().size();
-        QSizeF size(units.width() * dotsPerUnit, units.height() * dotsPerUnit);
-        if (size.width() > paper.width() || size.height() > paper.height())
-            size.scale(paper.size(), Qt::KeepAspectRatio);
-        page.render(&painter, QRectF(QPointF(0, 0), size));
+        ReportPage page;
+        QString why;
+        if (!readReportPage(d->pages[i], page, why)) {
+            printer.abort();
+            painter.end();
+            return d->fail(QStringLiteral("The report could not be printed: its page image %1 "
+                                          "could not be read.").arg(d->pages[i]));
+        }
+        paintReportPage(painter, page, placedOnPaper(page, paper.size(), printer.resolution()));
     }
     const bool ended = painter.end();
     d->pages.clear();

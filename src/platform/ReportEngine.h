@@ -5,13 +5,14 @@
 // Report prints bands with the current values of the fields they show, paginates (header
 // and footer on every page, a detail band that does not fit moves whole to the next page,
 // a growing text block taller than a whole page continues on the next ones) and writes
-// every finished page as an SVG page image, one file per page, into a private temporary
-// directory that the report owns; the page images go when the report closes. PagePrinter
-// prints page images on the default printer as one job.
+// every finished page as a page file (ReportPage.h), one file per page, into a private
+// temporary folder that the report owns; the page files go when the report closes.
+// PagePrinter prints page files on the default printer as one job; exportPdf
+// (ReportPage.h) writes them to a PDF file.
 //
-// Page images use one user unit per thousandth of an inch (viewBox 0 0 width height) and
-// give the page size in inches, so their natural size is the page size. Text is real
-// <text> elements, so a page can be read back as text.
+// The page folder is named after the process that owns it ("trovella-<pid>-XXXXXX"), so
+// that removeAbandonedPageFolders can tell, at the next start, the folders left by a copy
+// of the program that was killed during a report from those of a copy still running.
 #include "Window.h" // FontSpec
 
 #include <QColor>
@@ -113,6 +114,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// Removes the page folders in the temporary folder that a copy of the program left behind
+// when it ended during a report (killed, crashed): folders of this user named after a
+// process that no longer runs. Folders of a copy still running stay. Returns how many went.
+int removeAbandonedPageFolders();
 
 // One print job on the default printer: begin, one printPage per page image, end. Every
 // step returns false with errorString() (a sentence for the user) when it fails; after a

@@ -1,7 +1,10 @@
 #include "Preview.h"
 
+#include "platform/Dialogs.h"
+#include "platform/ReportPage.h"
 #include "storage/Trovel.h"
 
+#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -52,6 +55,8 @@ void PreviewWindow::declareWindow()
         ControlDecl(Ctl::FILEMENU, L("?FILEMENU"), K::Menu).text(QStringLiteral("&File")),
         ControlDecl(Ctl::PRINT, L("?PRINT"), K::Item).in(Ctl::FILEMENU).text(QStringLiteral("&Print"))
             .message(QStringLiteral("Print the report")).key(QStringLiteral("Ctrl+P")),
+        ControlDecl(Ctl::EXPORTPDF, L("?EXPORTPDF"), K::Item).in(Ctl::FILEMENU)
+            .text(QStringLiteral("&Export PDF...")).message(QStringLiteral("Save the report as a PDF file")),
         ControlDecl(0, QString(), K::Separator).in(Ctl::FILEMENU),
         ControlDecl(Ctl::EXIT, L("?EXIT"), K::Item).in(Ctl::FILEMENU).text(QStringLiteral("E&xit"))
             .message(QStringLiteral("Exit without printing the report")),
@@ -108,6 +113,7 @@ void PreviewWindow::declareWindow()
     });
     setAlertKey(Qt::Key_PageUp);
     setAlertKey(Qt::Key_PageDown);
+    setAlertKey(Qt::Key_Escape);
 }
 
 void PreviewWindow::start()
@@ -121,13 +127,12 @@ void PreviewWindow::start()
 
     // Page 1 gives the size of every page.
     IMAGEWIDTH = IMAGEHEIGHT = 0;
-    if (queue_.count() > 0) {
-        create(ControlDecl(Ctl::MEASURE, QString(), ControlKind::Image));
-        setPicture(Ctl::MEASURE, queue_.at(1).PRINTPREVIEWIMAGE);
-        const QSize natural = pictureSize(Ctl::MEASURE);
+    ReportPage first;
+    QString why;
+    if (queue_.count() > 0 && readReportPage(queue_.at(1).PRINTPREVIEWIMAGE, first, why)) {
+        const QSize natural = toUnits(naturalPixels(first));
         IMAGEWIDTH = natural.width();
         IMAGEHEIGHT = natural.height();
-        destroy(Ctl::MEASURE);
     }
     if (IMAGEWIDTH <= 0 || IMAGEHEIGHT <= 0) {
         // Page 1 is no readable picture: take letter paper, so that the other pages still
@@ -194,6 +199,9 @@ void PreviewWindow::dispatch(Event event, int control)
         case Ctl::EXITBUTTON:
             postClose();
             break;
+        case Ctl::EXPORTPDF:
+            exportToPdf();
+            break;
         case Ctl::NEXT:
             GETNEXTPAGE();
             CHANGEDISPLAY();
@@ -208,6 +216,7 @@ void PreviewWindow::dispatch(Event event, int control)
             break;
         case Ctl::CHANGEDISPLAY:
             PREVIEW_SELECTDISPLAY(PAGESACROSS, PAGESDOWN);
+            fitGridInReport();
             CHANGEDISPLAY();
             break;
         case Ctl::ZOOMNOZOOM:
@@ -240,12 +249,15 @@ void PreviewWindow::dispatch(Event event, int control)
         } else if (control == Ctl::PAGESACROSS || control == Ctl::PAGESDOWN) {
             CLEARZOOMVALUES();
             ZOOMNOZOOM = 1;
+            fitGridInReport();
             CHANGEDISPLAY();
         }
         break;
 
     case Event::AlertKey:
-        if (keyCode() == Qt::Key_PageUp) {
+        if (keyCode() == Qt::Key_Escape) {
+            post(Event::Accepted, Ctl::EXIT);
+        } else if (keyCode() == Qt::Key_PageUp) {
             post(Event::Accepted, Ctl::PREVIOUS);
         } else if (keyCode() == Qt::Key_PageDown) {
             post(Event::Accepted, Ctl::NEXT);
@@ -330,6 +342,14 @@ void PreviewWindow::GETNEXTPAGE()
     } else if (CURRENTPAGE < IMAGECOUNT) {
         ++CURRENTPAGE;
     }
+}
+
+// A grid chosen anew that would run past the last page starts earlier, so that it shows as
+// many pages as it holds: Across 2 on the last page shows that page and the one before.
+void PreviewWindow::fitGridInReport()
+{
+    const qint32 across = qBound<qint32>(1, PAGESACROSS, 10), down = qBound<qint32>(1, PAGESDOWN, 10);
+    CURRENTPAGE = qMax<qint32>(1, qMin(CURRENTPAGE, IMAGECOUNT - across * down + 1));
 }
 
 void PreviewWindow::GETPREVPAGE()
@@ -542,11 +562,12 @@ void PreviewWindow::CREATEZOOMCONTROL()
     create(ControlDecl(Ctl::ZOOMPAGE, QString(), ControlKind::Image, {0, 0, -1, -1}));
     setPosition(Ctl::ZOOMPAGE, 0, 0, widthUnits(), heightUnits());
     setScrollBars(Ctl::ZOOMPAGE, true, true);
-    setFill(Ctl::ZOOMPAGE, QColor(0xFF, 0xFF, 0xFF));
+    // The page lies on the window's grey, so that a page smaller than the view shows its edge.
+    setFill(Ctl::ZOOMPAGE, previewSpec().background);
     setAlertMouse(Ctl::ZOOMPAGE);
     setZoomCursor(Ctl::ZOOMPAGE);
     unhide(Ctl::ZOOMPAGE);
-    zoomedFile_.clear();
+    zoomView_ = widget(Ctl::ZOOMPAGE) ? new PageView(widget(Ctl::ZOOMPAGE)) : nullptr;
     ZOOMPRESENT = 1;
 }
 
@@ -554,7 +575,6 @@ void PreviewWindow::DESTROYZOOMCONTROL()
 {
     hide(Ctl::ZOOMPAGE);
     destroy(Ctl::ZOOMPAGE);
-    zoomedFile_.clear();
     ZOOMPRESENT = 0;
 }
 
@@ -592,15 +612,63 @@ void PreviewWindow::FILLZOOMCONTROL()
     CONFIGUREZOOMRATIO();
     // The zoomed page fills the client area, also after the window was resized.
     setPosition(Ctl::ZOOMPAGE, 0, 0, widthUnits(), heightUnits());
-    const QString file = pageFile(CURRENTPAGE);
-    if (file != zoomedFile_) {
-        setPicture(Ctl::ZOOMPAGE, file);
-        zoomedFile_ = file;
-    }
+    if (zoomView_)
+        zoomView_->setPage(pageFile(CURRENTPAGE));
     setPageText(QStringLiteral("Page ") + QString::number(CURRENTPAGE) + QStringLiteral(" of ")
                 + QString::number(IMAGECOUNT));
     setPictureSize(Ctl::ZOOMPAGE, static_cast<int>(IMAGEWIDTH * ZOOMMODIFIER),
                    static_cast<int>(IMAGEHEIGHT * ZOOMMODIFIER));
+}
+
+// ---------------------------------------------------------------------------------------
+// Export
+
+void PreviewWindow::exportToPdf()
+{
+    const QFileInfo collection(TROVEL::file().name());
+    FileDialog dialog;
+    dialog.kind = FileDialogKind::Save;
+    dialog.title = QStringLiteral("Export PDF");
+    dialog.filter = QStringLiteral("PDF|*.pdf|ALL|*.*");
+    dialog.startPath = collection.fileName().isEmpty()
+        ? QString()
+        : collection.absolutePath() + QLatin1Char('/') + collection.completeBaseName()
+            + QStringLiteral(".pdf");
+    const QString chosen = Dialogs::service().fileDialog(dialog);
+    if (chosen.isEmpty())
+        return;
+    const QString path = pdfPathFor(chosen);
+    // The file dialog asked about the name it was given; a name we lengthened is asked here.
+    if (path != chosen && QFileInfo::exists(path)) {
+        MessageBox box;
+        box.title = QStringLiteral("Export PDF");
+        box.text = QStringLiteral("%1 already exists. Do you want to replace it?").arg(path);
+        box.icon = MessageIcon::Question;
+        box.buttons = Button::Yes | Button::No;
+        box.defaultButton = Button::No;
+        if (Dialogs::service().message(box) != Button::Yes)
+            return;
+    }
+    QStringList pages;
+    for (const PreviewImage &image : queue_.rows())
+        pages << image.PRINTPREVIEWIMAGE;
+    QString error;
+    if (!exportPdf(pages, path, collection.fileName(), error)) {
+        MessageBox box;
+        box.title = QStringLiteral("Report Not Exported");
+        box.text = error;
+        box.icon = MessageIcon::Exclamation;
+        box.buttons = Button::OK;
+        box.defaultButton = Button::OK;
+        Dialogs::service().message(box);
+        return;
+    }
+    setStatus(1, QStringLiteral("Exported to ") + path);
+}
+
+QString pdfPathFor(const QString &chosen)
+{
+    return QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".pdf") : chosen;
 }
 
 // ---------------------------------------------------------------------------------------

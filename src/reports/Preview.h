@@ -31,6 +31,7 @@ public:
             PRINTBUTTON = 17, EXITBUTTON = 18, ZOOMBUTTON = 19,
             CURRENTPAGE = 20, PAGESACROSS = 21, PAGESDOWN = 22,
             TOOLBAR = 23,       // the tool bar band, numbered so its controls can sit in it
+            EXPORTPDF = 24,
             MEASURE = 100,      // measures page 1, then goes
             ZOOMPAGE = 102,     // the zoomed page
             FIRSTBOX = 104,     // frames of the thumbnails, 104 .. 203
@@ -66,6 +67,10 @@ public:
     void DESTROYTHUMBNAILS();
     void CHANGEDISPLAY();
     void zoomPopup();
+    // File > Export PDF...: asks for a file and writes the pages to it; a failure is told
+    // in words and the preview stays open.
+    void exportToPdf();
+    void fitGridInReport();
 
     // State of the preview.
     qint32 CURRENTPAGE = 1;
@@ -112,8 +117,11 @@ private:
     PageRenderer renderer_;
     std::vector<QPointer<PageThumbnail>> thumbnails_;
     QString pageText_, zoomText_;
-    QString zoomedFile_;
+    QPointer<PageView> zoomView_;
 };
+
+// The PDF file a name chosen for an export stands for: ".pdf" added to a bare name.
+QString pdfPathFor(const QString &chosen);
 
 // The jump dialog of PREVIEW_JUMPTOPAGE.
 class JumpWindow : public Window {

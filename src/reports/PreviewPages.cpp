@@ -1,13 +1,14 @@
 #include "PreviewPages.h"
 
+#include "platform/ReportPage.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QThread>
 
 #include <deque>
@@ -169,25 +170,23 @@ QImage PageRenderer::draw(const QString &file, const QSize &pixels)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF target(QPointF(0, 0), QSizeF(pixels));
+    ReportPage page;
+    QString why;
+    if (readReportPage(file, page, why))
+        paintReportPage(painter, page, target);
+    else
+        paintLostPage(painter, target);
+    return image;
+}
 
-    if (QFileInfo(file).isFile()) {
-        QSvgRenderer svg(file);
-        if (svg.isValid()) {
-            svg.render(&painter, target);
-            return image;
-        }
-        QImageReader reader(file);
-        const QImage raster = reader.read();
-        if (!raster.isNull()) {
-            painter.drawImage(target, raster);
-            return image;
-        }
-    }
-    // Not a readable page image.
-    painter.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), qMax(1.0, pixels.width() / 100.0)));
+void paintLostPage(QPainter &painter, const QRectF &target)
+{
+    painter.save();
+    painter.fillRect(target, Qt::white);
+    painter.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), qMax(1.0, target.width() / 100.0)));
     painter.drawLine(target.topLeft(), target.bottomRight());
     painter.drawLine(target.topRight(), target.bottomLeft());
-    return image;
+    painter.restore();
 }
 
 // ---- PageThumbnail ----
@@ -249,4 +248,49 @@ void PageThumbnail::paint()
     if (last_.size() != pixelSize())
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, last_);
+}
+
+// ---- PageView ----
+
+PageView::PageView(QWidget *control) : QObject(control), surface_(control)
+{
+    if (auto *area = qobject_cast<QScrollArea *>(control); area && area->widget())
+        surface_ = area->widget();
+    surface_->installEventFilter(this);
+}
+
+PageView::~PageView() = default;
+
+void PageView::setPage(const QString &file)
+{
+    if (file == file_ && page_)
+        return;
+    file_ = file;
+    page_ = std::make_unique<ReportPage>();
+    QString why;
+    readable_ = readReportPage(file, *page_, why);
+    if (surface_)
+        surface_->update();
+}
+
+bool PageView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == surface_ && event->type() == QEvent::Paint && page_) {
+        QPainter painter(surface_);
+        painter.setClipRegion(static_cast<QPaintEvent *>(event)->region());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF sheet(surface_->rect());
+        if (readable_)
+            paintReportPage(painter, *page_, sheet);
+        else
+            paintLostPage(painter, sheet);
+        // The sheet's edge, so that a page smaller than the view stands out from it.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(surface_->rect().adjusted(0, 0, -1, -1));
+        return true; // the page is the whole picture
+    }
+    return QObject::eventFilter(watched, event);
 }

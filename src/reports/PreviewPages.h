@@ -13,6 +13,9 @@
 #include <QThreadPool>
 #include <QWidget>
 
+class QPainter;
+struct ReportPage;
+
 #include <memory>
 #include <vector>
 
@@ -44,8 +47,8 @@ public:
     void clear();                         // forgets every drawn page
     int threadCount() const;
 
-    // The drawing itself: the page image scaled to `pixels` on white. A file that is not a
-    // readable picture gives a blank page crossed out in grey, so a lost page shows as lost.
+    // The drawing itself: the page file scaled to `pixels` on white. A file that is not a
+    // readable page gives a blank page crossed out in grey, so a lost page shows as lost.
     static QImage draw(const QString &file, const QSize &pixels);
     static QString key(const QString &file, const QSize &pixels);
 
@@ -61,6 +64,9 @@ private:
     mutable QCache<QString, QImage> cache_;
     QThreadPool pool_;
 };
+
+// A page that could not be read: blank, crossed out in grey.
+void paintLostPage(QPainter &painter, const QRectF &target);
 
 // The picture of one thumbnail, drawn on an image control: it paints the page from the
 // renderer whenever the control paints, at the control's size. Until the page at this size
@@ -86,4 +92,24 @@ private:
     QPointer<QWidget> surface_;           // what is painted on: the control's picture
     QString file_;
     QImage last_;                         // the latest picture of file_ at any size
+};
+
+// The zoomed page: drawn straight from its page file on the image control's picture, at
+// the picture's size, whenever it paints, so every zoom is sharp; edged in black so that
+// a page smaller than the view stands out from the background. Goes with the control.
+class PageView : public QObject {
+public:
+    explicit PageView(QWidget *control);
+    ~PageView() override;
+    void setPage(const QString &file);
+    QString page() const { return file_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> surface_;
+    QString file_;
+    std::unique_ptr<ReportPage> page_;
+    bool readable_ = false;
 };

@@ -48,6 +48,30 @@ void ReportTotals::add(const TrovelRecord &record)
 }
 
 // ---------------------------------------------------------------------------------------
+// Writer
+
+ReportWriter::ReportWriter(const ReportDefinition &definition, std::optional<ReportStructure> own)
+    : definition_(definition), report_(own ? std::move(*own) : reportStructure(definition, totals_))
+{
+}
+
+void ReportWriter::entry()
+{
+    report_.print(-1);
+    if (definition_.totals)
+        totals_.add(TL);
+}
+
+void ReportWriter::finish()
+{
+    if (!report_.isOpen())
+        return;
+    if (definition_.totals)
+        report_.print(-2);
+    report_.endPage();
+}
+
+// ---------------------------------------------------------------------------------------
 // The run
 
 ReportRun::Hooks &ReportRun::hooks()
@@ -86,7 +110,7 @@ ReportRun::ReportRun(const ReportDefinition &definition)
     : Window(progressWindowSpec()),
       definition_(definition),
       summary_(summaryReportOf(definition, &summaryProblem_)),
-      report_(summary_ ? summary_->structure() : reportStructure(definition, totals))
+      writer_(definition, summary_ ? std::optional<ReportStructure>(summary_->structure()) : std::nullopt)
 {
     // P1$PROGRESSWINDOW
     declare({
@@ -168,19 +192,19 @@ void ReportRun::dispatch(Event event, int control)
                 break;
             }
         }
-        if (!report_.open()) {
-            showProblem(report_.errorString());
+        if (!report().open()) {
+            showProblem(report().errorString());
             LOCALRESPONSE = 2;
             requestClose();
             break;
         }
-        report_.setPageSink([this](const QString &fileName) {
+        report().setPageSink([this](const QString &fileName) {
             PRINTPREVIEWQUEUE.append(PreviewImage{fileName});
         });
         if (summary_) {
             // The summary was read as the run began: its bands print at once, even for a
             // collection without entries, whose summary says so.
-            summary_->printAll(report_);
+            summary_->printAll(report());
             PROGRESS_THERMOMETER = 100;
             setText(Ctl::PROGRESS_PCTTEXT, QStringLiteral("100% Completed"));
             display();
@@ -230,25 +254,25 @@ void ReportRun::finish()
 {
     TROVEL::file().sendCommand(QStringLiteral("QUICKSCAN=off"));
 
-    if (definition_.totals)
-        report_.print(-2); // nothing when no report was opened
     if (LOCALRESPONSE == 1) {
-        report_.endPage();
-        if (!report_.errorString().isEmpty()) {
+        writer_.finish();
+        if (!report().errorString().isEmpty()) {
             // A page that could not be written would be missing from preview and print.
-            showProblem(report_.errorString());
+            showProblem(report().errorString());
             LOCALRESPONSE = 2;
         }
     }
     if (LOCALRESPONSE == 1) {
-        if (hooks().preview)
-            hooks().preview(PRINTPREVIEWQUEUE);
-        else
-            REPORTPREVIEW(PRINTPREVIEWQUEUE);
-        if (GLOBALRESPONSE == 1)
-            printQueuedPages();
+        // A print that fails brings the preview back, so the report can be tried again,
+        // exported or left.
+        do {
+            if (hooks().preview)
+                hooks().preview(PRINTPREVIEWQUEUE);
+            else
+                REPORTPREVIEW(PRINTPREVIEWQUEUE);
+        } while (GLOBALRESPONSE == 1 && !printQueuedPages());
     }
-    report_.close();
+    report().close();
     PRINTPREVIEWQUEUE.clear();
     PROCEDURERETURN();
 }
@@ -308,25 +332,24 @@ void ReportRun::requestClose()
 
 void ReportRun::printDetail()
 {
-    report_.print(-1);
+    writer_.entry();
     ++detailsPrinted;
-    if (definition_.totals)
-        totals.add(TL);
 }
 
-void ReportRun::printQueuedPages()
+bool ReportRun::printQueuedPages()
 {
     PagePrinter printer;
-    bool ok = printer.begin(report_.structure().text);
-    while (!PRINTPREVIEWQUEUE.isEmpty()) {
-        if (ok)
-            ok = printer.printPage(PRINTPREVIEWQUEUE.at(1).PRINTPREVIEWIMAGE);
-        PRINTPREVIEWQUEUE.remove(1);
+    bool ok = printer.begin(report().structure().text);
+    for (const PreviewImage &image : PRINTPREVIEWQUEUE.rows()) {
+        if (!ok)
+            break;
+        ok = printer.printPage(image.PRINTPREVIEWIMAGE);
     }
     if (ok)
         ok = printer.end();
     if (!ok)
         showProblem(printer.errorString());
+    return ok;
 }
 
 void ReportRun::showProblem(const QString &text)

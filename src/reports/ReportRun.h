@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One Reports menu item and the report it runs.
@@ -53,6 +54,26 @@ QString centsText(qint64 cents); // plain decimal text: 1250 -> "12.50"
 // The report structure of a definition; the totals band shows `totals`.
 ReportStructure reportStructure(const ReportDefinition &definition, const ReportTotals &totals);
 
+// The report of a definition as its entries arrive, without any window: the detail band
+// of every entry (TL) and the bands the definition closes with. The progress window's run
+// and the export without a window both print through it.
+class ReportWriter {
+public:
+    // `own`: a structure of its own (the summary's) in place of the definition's.
+    explicit ReportWriter(const ReportDefinition &definition,
+                          std::optional<ReportStructure> own = std::nullopt);
+    Report &report() { return report_; }
+    // Prints the entry in TL.
+    void entry();
+    // The closing bands and the last page; nothing when the report was never opened.
+    void finish();
+
+private:
+    const ReportDefinition &definition_;
+    ReportTotals totals_; // before report_, whose totals band shows it
+    Report report_;
+};
+
 class ReportRun : public Window {
     Q_OBJECT
 public:
@@ -90,12 +111,11 @@ public:
     quint8 PROGRESS_THERMOMETER = 0;
     quint8 RECORDSTATUS = 0;
     PreviewQueue PRINTPREVIEWQUEUE;
-    ReportTotals totals;
     int detailsPrinted = 0;         // detail bands printed so far
     int timerBatches = 0;           // timer events that printed
 
     const ReportDefinition &definition() const { return definition_; }
-    Report &report() { return report_; }
+    Report &report() { return writer_.report(); }
 
     // What tests replace: the preview (default REPORTPREVIEW) and a look at every event
     // after the run has handled it.
@@ -108,13 +128,13 @@ public:
 private:
     void requestClose();
     void printDetail();
-    void printQueuedPages();
+    bool printQueuedPages();
     void showProblem(const QString &text);
 
     const ReportDefinition &definition_;
     QString summaryProblem_;                 // why the summary could not be read
-    std::unique_ptr<SummaryReport> summary_; // the summary family's layout; before report_
-    Report report_;
+    std::unique_ptr<SummaryReport> summary_; // the summary family's layout; before writer_
+    ReportWriter writer_;
     bool primed_ = false;
     bool closing_ = false;
 };

@@ -2,6 +2,12 @@
 
 #include "ReportRun.h"
 
+#include "platform/Errors.h"
+#include "platform/ReportPage.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
 namespace {
 
 // Runs the report of a Reports menu item under its own progress window and structure.
@@ -61,4 +67,87 @@ bool runReportOfMenuItem(int control)
     case 621: COLLECTIONSUMMARYREPORT(); return true;
     default: return false;
     }
+}
+
+QStringList reportNames()
+{
+    QStringList names;
+    for (const ReportDefinition &def : reportDefinitions())
+        names << QString::fromLatin1(def.menuText);
+    return names;
+}
+
+bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
+                       const QString &pdfPath, QString &error)
+{
+    error.clear();
+    const ReportDefinition *definition = nullptr;
+    for (const ReportDefinition &def : reportDefinitions())
+        if (QString::fromLatin1(def.menuText) == reportName)
+            definition = &def;
+    if (!definition) {
+        error = QStringLiteral("There is no report named \"%1\". The reports are: %2.")
+                    .arg(reportName, reportNames().join(QStringLiteral(", ")));
+        return false;
+    }
+    KeyedFile &file = TROVEL::file();
+    if (file.isOpen() || TROVEL::USED != 0) {
+        error = QStringLiteral("The report could not be made: a collection file is in use.");
+        return false;
+    }
+    const QString previousName = file.name();
+    file.setName(collectionPath);
+    file.open(0x40); // read-only; others may read and write meanwhile
+    if (Errors::code() != 0) {
+        error = QStringLiteral("The collection file %1 could not be opened: %2 (%3).")
+                    .arg(collectionPath, Errors::text())
+                    .arg(Errors::code());
+        file.setName(previousName);
+        return false;
+    }
+
+    ReportWriter writer(*definition);
+    QStringList pages;
+    bool opened = false;
+    int entries = 0;
+    file.setKey(definition->key);
+    while (Errors::code() == 0) {
+        file.next();
+        if (Errors::code() != 0)
+            break;
+        if (TL.DELETED != 0)
+            continue; // a record that is no longer current is never printed
+        if (!opened) {
+            if (!writer.report().open()) {
+                error = writer.report().errorString();
+                break;
+            }
+            writer.report().setPageSink([&pages](const QString &page) { pages << page; });
+            opened = true;
+        }
+        writer.entry();
+        ++entries;
+    }
+    const int readError = Errors::code();
+    file.close();
+    file.setName(previousName);
+    if (!error.isEmpty())
+        return false;
+    if (readError != 0 && readError != Errors::RecordNotAvailable) {
+        error = QStringLiteral("The collection file %1 could not be read to its end: %2 (%3).")
+                    .arg(collectionPath, Errors::textFor(readError))
+                    .arg(readError);
+        return false;
+    }
+    if (entries == 0) {
+        error = QStringLiteral("The collection file %1 has no entries, so there is nothing to "
+                               "export.").arg(collectionPath);
+        return false;
+    }
+    writer.finish();
+    if (!writer.report().errorString().isEmpty()) {
+        error = writer.report().errorString();
+        return false;
+    }
+    return exportPdf(pages, pdfPath, QFileInfo(collectionPath).fileName(), error);
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include <QString>
+#include <QStringList>
+
 // The sixteen report procedures of the Reports menu. Each reads the collection file in the
 // order of its key under a progress window, previews its pages and prints them when the
 // user chooses Print. GLOBALRESPONSE tells how it ended (1 completed, 2 cancelled).
@@ -24,3 +27,17 @@ void COLLECTIONSUMMARYREPORT();
 // The procedure of a Reports menu item (control numbers 13 to 28, and 621 for the
 // collection summary); false for any other.
 bool runReportOfMenuItem(int control);
+
+// The reports of the Reports menu by name, without any window (for the command line).
+// Needs a QGuiApplication for the fonts; shows nothing and asks nothing.
+
+// The report names as the Reports menu shows them, in menu order ("Print Sorted by Name").
+QStringList reportNames();
+
+// Runs the report named `reportName` (as reportNames() gives it) over the collection file
+// at `collectionPath`, read-only, and writes its pages to the PDF file `pdfPath` (replaced
+// only once the new one is whole). False with a sentence for the user in `error`: an
+// unknown report name (the names are listed), a file that cannot be opened, a collection
+// with nothing to print, a PDF that cannot be written.
+bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
+                       const QString &pdfPath, QString &error);

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QXmlStreamReader>
+#include "platform/ReportPage.h"
 
 #include <functional>
 #include <vector>
@@ -55,43 +55,47 @@ inline std::vector<Fill> numberedEntries(int count)
     return entries;
 }
 
-// One <text> element of a page image.
+// One text of a page file.
 struct PageText {
     QString text;
-    double x = 0, y = 0;   // anchor point, thousandths of an inch
+    double x = 0, y = 0;   // anchor point on the baseline, thousandths of an inch
     bool bold = false, italic = false, right = false;
     int size = 0;          // font size, thousandths of an inch
     QString fill;          // "" = black
     QString family;
 };
 
-inline std::vector<PageText> textsOf(const QByteArray &svg)
+// The texts of a page file's bytes; none when the bytes are no page.
+inline std::vector<PageText> textsOf(const QByteArray &bytes)
 {
     std::vector<PageText> texts;
-    QXmlStreamReader xml(svg);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("text"))
+    ReportPage page;
+    QString error;
+    if (!pageFromBytes(bytes, page, error))
+        return texts;
+    for (const PageItem &item : page.items) {
+        if (item.kind != PageItem::Text)
             continue;
-        const QXmlStreamAttributes a = xml.attributes();
+        const PageFont &font = page.fonts[size_t(item.font)];
         PageText t;
-        t.x = a.value(QLatin1String("x")).toDouble();
-        t.y = a.value(QLatin1String("y")).toDouble();
-        t.bold = a.value(QLatin1String("font-weight")) == QLatin1String("bold");
-        t.italic = a.value(QLatin1String("font-style")) == QLatin1String("italic");
-        t.right = a.value(QLatin1String("text-anchor")) == QLatin1String("end");
-        t.size = a.value(QLatin1String("font-size")).toInt();
-        t.fill = a.value(QLatin1String("fill")).toString();
-        t.family = a.value(QLatin1String("font-family")).toString();
-        t.text = xml.readElementText();
+        t.text = item.text;
+        t.x = item.x;
+        t.y = item.y;
+        t.right = item.anchorEnd;
+        t.bold = font.bold;
+        t.italic = font.italic;
+        t.size = qRound(font.points * 1000.0 / 72.0);
+        t.fill = font.color == QColor(Qt::black) ? QString() : font.color.name();
+        t.family = font.family;
         texts.push_back(t);
     }
     return texts;
 }
 
-inline QStringList textList(const QByteArray &svg)
+inline QStringList textList(const QByteArray &page)
 {
     QStringList list;
-    for (const PageText &t : textsOf(svg))
+    for (const PageText &t : textsOf(page))
         list << t.text;
     return list;
 }
@@ -112,7 +116,7 @@ inline QByteArray readFile(const QString &path)
 }
 
 // Stands in for the user at the print preview: keeps a copy of every page and answers
-// Print (1) or not (2).
+// Print (1) or not (2); shown again after a print that failed, leaves (2).
 struct PreviewAnswer {
     int answer = 2;
     int calls = 0;
@@ -129,7 +133,7 @@ struct PreviewAnswer {
                 names << image.PRINTPREVIEWIMAGE;
                 pages.push_back(readFile(image.PRINTPREVIEWIMAGE));
             }
-            GLOBALRESPONSE = this->answer;
+            GLOBALRESPONSE = calls == 1 ? this->answer : 2;
         };
     }
     ~PreviewAnswer() { ReportRun::hooks().preview = nullptr; }

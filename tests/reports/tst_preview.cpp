@@ -1,5 +1,5 @@
 // The print preview window and its two dialogs, driven with real input on real widgets
-// over real SVG page files.
+// over real page files.
 #include "PreviewFixture.h"
 #include "TestSupport.h"
 
@@ -8,6 +8,7 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -23,6 +24,14 @@
 #include <memory>
 
 using PreviewFixture::makePages;
+
+namespace {
+QByteArray contentsOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
 using Ctl = PreviewWindow::Ctl;
 
 namespace {
@@ -213,6 +222,10 @@ private slots:
     void globalResponse();
     void unreadablePageImages();
     void runsFromAnotherWindowsHandler();
+    void exportPdfFromTheMenu_data();
+    void exportPdfFromTheMenu();
+    void zoomedPageStandsOutFromTheBackground();
+    void acrossTwoOnTheLastPageShowsTwoPages();
 };
 
 void TestPreview::sevenPagesTwoByTwoForwardAndBack()
@@ -857,6 +870,7 @@ void TestPreview::globalResponse_data()
     QTest::newRow("Exit item") << QStringLiteral("exitItem") << 2;
     QTest::newRow("Exit button") << QStringLiteral("exitButton") << 2;
     QTest::newRow("close box") << QStringLiteral("close") << 2;
+    QTest::newRow("Escape") << QStringLiteral("escape") << 2;
 }
 
 void TestPreview::globalResponse()
@@ -883,6 +897,8 @@ void TestPreview::globalResponse()
             menuAction(w, QStringLiteral("E&xit"))->trigger();
         else if (how == QLatin1String("exitButton"))
             QTest::mouseClick(w.widget(Ctl::EXITBUTTON), Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(w.frame(), Qt::Key_Escape);
         else
             w.frame()->close();
     });
@@ -961,6 +977,112 @@ void TestPreview::runsFromAnotherWindowsHandler()
     caller.run();
     QCOMPARE(reached, 5);
     QCOMPARE(caller.response, 1);
+}
+
+void TestPreview::exportPdfFromTheMenu_data()
+{
+    QTest::addColumn<QString>("answer");       // typed into the file dialog; "" cancels
+    QTest::addColumn<QString>("existing");     // a file already at the PDF's place
+    QTest::addColumn<int>("replace");          // the answer to "replace it?", 0: not asked
+    QTest::addColumn<QString>("written");      // where the PDF lands, "" nowhere
+    QTest::addColumn<QString>("message");      // part of the failure message, "" none
+    QTest::newRow("bare name gets .pdf") << QStringLiteral("report") << QStringLiteral("") << 0 << QStringLiteral("report.pdf") << QStringLiteral("");
+    QTest::newRow("name with .pdf") << QStringLiteral("given.pdf") << QStringLiteral("") << 0 << QStringLiteral("given.pdf") << QStringLiteral("");
+    QTest::newRow("replace: yes") << QStringLiteral("old") << QStringLiteral("old.pdf") << int(Button::Yes) << QStringLiteral("old.pdf") << QStringLiteral("");
+    QTest::newRow("replace: no") << QStringLiteral("old") << QStringLiteral("old.pdf") << int(Button::No) << QStringLiteral("") << QStringLiteral("");
+    QTest::newRow("cancelled") << QStringLiteral("") << QStringLiteral("") << 0 << QStringLiteral("") << QStringLiteral("");
+    QTest::newRow("folder that is not there") << QStringLiteral("missing/report.pdf") << QStringLiteral("") << 0 << QStringLiteral("")
+                                              << QStringLiteral("could not be exported");
+    QTest::newRow("folder that is a file") << QStringLiteral("plain/report.pdf") << QStringLiteral("plain") << 0 << QStringLiteral("")
+                                           << QStringLiteral("could not be exported");
+}
+
+void TestPreview::exportPdfFromTheMenu()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, existing);
+    QFETCH(int, replace);
+    QFETCH(QString, written);
+    QFETCH(QString, message);
+    const QString folder = TestSupport::tempPath(QStringLiteral("export-%1").arg(QString::fromLatin1(QTest::currentDataTag())).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(':')));
+    QVERIFY(QDir().mkpath(folder));
+    if (!existing.isEmpty()) {
+        QFile f(folder + QLatin1Char('/') + existing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("before");
+    }
+    ScriptedDialogs &dialogs = TestSupport::scriptDialogs();
+    dialogs.fileAnswers.push_back(answer.isEmpty() ? QString() : folder + QLatin1Char('/') + answer);
+    if (replace)
+        dialogs.messageAnswers.push_back(replace);
+
+    Preview p(3);
+    QAction *item = menuAction(*p, QStringLiteral("&Export PDF..."));
+    QVERIFY(item);
+    item->trigger();
+    settle();
+
+    QCOMPARE(dialogs.fileDialogs.size(), size_t(1));
+    QCOMPARE(dialogs.fileDialogs[0].kind, FileDialogKind::Save);
+    QCOMPARE(dialogs.messages.size(), size_t(replace || !message.isEmpty() ? 1 : 0));
+    if (replace)
+        QCOMPARE(dialogs.messages[0].box.icon, MessageIcon::Question);
+    if (!message.isEmpty()) {
+        const MessageBox &box = dialogs.messages[0].box;
+        QCOMPARE(box.title, QStringLiteral("Report Not Exported"));
+        QVERIFY2(box.text.contains(message) && box.text.contains(folder), qPrintable(box.text));
+    }
+    if (!written.isEmpty()) {
+        const QByteArray pdf = contentsOf(folder + QLatin1Char('/') + written);
+        QVERIFY2(pdf.startsWith("%PDF-"), pdf.left(20).constData());
+    } else if (!existing.isEmpty()) {
+        QCOMPARE(contentsOf(folder + QLatin1Char('/') + existing), QByteArray("before"));
+    }
+    // The preview stays open whatever came of it.
+    QVERIFY(p->frame()->isVisible());
+    QCOMPARE(p->RETURNVALUE, quint8(0));
+}
+
+void TestPreview::zoomedPageStandsOutFromTheBackground()
+{
+    Preview p(2);
+    QVERIFY(setClientUnits(*p, 500, 400));
+    p->dispatch(Event::Accepted, Ctl::ZOOM50);
+    settle();
+    QWidget *view = p->widget(Ctl::ZOOMPAGE);
+    auto *area = qobject_cast<QScrollArea *>(view);
+    QVERIFY(area && area->widget());
+    const QSize page = area->widget()->size();
+    QVERIFY(page.width() < view->width()); // half the page is narrower than the window
+    const QImage shown = view->grab().toImage();
+    const QPoint corner = area->widget()->mapTo(view, QPoint(page.width() - 1, page.height() / 2));
+    QVERIFY2(closeColour(shown.pixelColor(corner), Qt::black), qPrintable(shown.pixelColor(corner).name()));
+    const QPoint beside = corner + QPoint(5, 0);
+    QVERIFY2(closeColour(shown.pixelColor(beside), QColor(0x80, 0x80, 0x80)),
+             qPrintable(shown.pixelColor(beside).name()));
+    const QPoint inside = area->widget()->mapTo(view, QPoint(page.width() / 2, page.height() * 4 / 5));
+    QVERIFY(closeColour(shown.pixelColor(inside), PreviewFixture::pageColour(1)));
+}
+
+void TestPreview::acrossTwoOnTheLastPageShowsTwoPages()
+{
+    // On the last of two pages, Across 2 shows both, not page 2 beside an empty place.
+    Preview p(2);
+    typeIntoSpin(*p, Ctl::CURRENTPAGE, QStringLiteral("2"));
+    QCOMPARE(p->CURRENTPAGE, 2);
+    stepSpin(*p, Ctl::PAGESACROSS, 1);
+    QCOMPARE(p->THUMBNAILSPRESENT, 2);
+    QVERIFY(shows(p, 1, 1));
+    QVERIFY(shows(p, 2, 2));
+    QCOMPARE(p->pageText(), QStringLiteral("Pages 1-2 of 2"));
+
+    // Within the report the grid starts where the user is.
+    Preview q(5);
+    typeIntoSpin(*q, Ctl::CURRENTPAGE, QStringLiteral("2"));
+    stepSpin(*q, Ctl::PAGESACROSS, 1);
+    QVERIFY(shows(q, 1, 2));
+    QVERIFY(shows(q, 2, 3));
+    QCOMPARE(q->pageText(), QStringLiteral("Pages 2-3 of 5"));
 }
 
 QTEST_MAIN(TestPreview)

@@ -82,7 +82,7 @@ void TestPreviewPages::pagesThatCannotBeReadShowCrossedOut()
 {
     QFETCH(QByteArray, content);
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
-    const QString path = TestSupport::tempPath(QStringLiteral("lost-%1.svg").arg(tag));
+    const QString path = TestSupport::tempPath(QStringLiteral("lost-%1.page").arg(tag));
     QFile::remove(path);
     if (!content.isNull()) {
         QFile file(path);

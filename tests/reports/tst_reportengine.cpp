@@ -5,12 +5,14 @@
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
 #include "platform/ReportEngine.h"
+#include "platform/ReportPage.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
-#include <QSvgRenderer>
+#include <QPainter>
+#include <QProcess>
 #include <QtTest>
 
 using namespace ReportTest;
@@ -93,6 +95,10 @@ private slots:
     void pageImagesArePrivateNamedAndRemoved();
     void markupInValuesStaysText();
     void nothingPrintsBeforeOpenOrForUnknownBand();
+    void pagesReadBackAsWritten();
+    void damagedPageFilesAreRefused_data();
+    void damagedPageFilesAreRefused();
+    void foldersOfEndedProgramsAreRemoved();
 };
 
 void TestReportEngine::everyPageHasHeaderAndNumberedFooter()
@@ -326,11 +332,12 @@ void TestReportEngine::pageImagesArePrivateNamedAndRemoved()
         QVERIFY(name.size() <= 80);
         QVERIFY(QFileInfo(name).isAbsolute());
         QCOMPARE(QFileInfo(name).absolutePath(), folder);
-        QSvgRenderer page(name);
-        QVERIFY(page.isValid());
-        QCOMPARE(page.viewBoxF(), QRectF(0, 0, 8500, 11000));
-        // Natural size: 8.5 by 11 inches.
-        QCOMPARE(double(page.defaultSize().height()) / page.defaultSize().width(), 11.0 / 8.5);
+        ReportPage page;
+        QString error;
+        QVERIFY2(readReportPage(name, page, error), qPrintable(error));
+        // 8.5 by 11 inches.
+        QCOMPARE(page.size, QSize(8500, 11000));
+        QCOMPARE(double(naturalPixels(page).height()) / naturalPixels(page).width(), 11.0 / 8.5);
     }
     QVERIFY(printed.names[0] != printed.names[1]);
     report.close();
@@ -354,8 +361,9 @@ void TestReportEngine::markupInValuesStaysText()
     collect(report, printed);
     report.print(-1);
     report.endPage();
-    QSvgRenderer page(printed.names[0]);
-    QVERIFY(page.isValid());
+    ReportPage page;
+    QString error;
+    QVERIFY2(readReportPage(printed.names[0], page, error), qPrintable(error));
     const QStringList texts = textList(printed.pages[0]);
     QVERIFY2(texts.contains(QStringLiteral("Tom & Jerry <b>\"1\"</b> end")), qPrintable(texts.join(QLatin1Char('|'))));
     QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Tom & Jerry <b>\"1\"</b> end")));
@@ -375,6 +383,184 @@ void TestReportEngine::nothingPrintsBeforeOpenOrForUnknownBand()
     report.endPage();
     QCOMPARE(report.pageCount(), 0);
     QVERIFY(printed.names.isEmpty());
+}
+
+// A page with one of everything, as the engine writes them.
+ReportPage samplePage()
+{
+    ReportPage page;
+    page.size = QSize(8500, 11000);
+    PageItem text;
+    text.kind = PageItem::Text;
+    text.font = page.fontIndex(PageFont{QStringLiteral("Liberation Sans"), 9, true, false, QColor(128, 0, 0)});
+    text.x = 7000;
+    text.y = 1200;
+    text.w = 812.5;
+    text.anchorEnd = true;
+    text.text = QStringLiteral("Αμφορέας & <Co> 青");
+    page.items.push_back(text);
+    PageItem box;
+    box.kind = PageItem::Rect;
+    box.x = 1010;
+    box.y = 1521;
+    box.w = 5979;
+    box.h = 448;
+    box.stroke = Qt::black;
+    box.fill = QColor(255, 255, 128);
+    box.lineWidth = 10;
+    page.items.push_back(box);
+    PageItem line;
+    line.kind = PageItem::Line;
+    line.x = 1010;
+    line.y = 2010;
+    line.w = 5979;
+    line.stroke = Qt::black;
+    line.lineWidth = 3;
+    page.items.push_back(line);
+    return page;
+}
+
+void TestReportEngine::pagesReadBackAsWritten()
+{
+    const ReportPage page = samplePage();
+    const QString file = TestSupport::tempPath(QStringLiteral("sample.page"));
+    QString error;
+    QVERIFY2(writeReportPage(page, file, error), qPrintable(error));
+    ReportPage back;
+    QVERIFY2(readReportPage(file, back, error), qPrintable(error));
+    QCOMPARE(back.size, page.size);
+    QCOMPARE(back.fonts.size(), size_t(1));
+    QVERIFY(back.fonts[0] == page.fonts[0]);
+    QCOMPARE(back.items.size(), page.items.size());
+    for (size_t i = 0; i < page.items.size(); ++i) {
+        const PageItem &a = page.items[i], &b = back.items[i];
+        QCOMPARE(b.kind, a.kind);
+        QCOMPARE(b.text, a.text);
+        QCOMPARE(QRectF(b.x, b.y, b.w, b.h), QRectF(a.x, a.y, a.w, a.h));
+        QCOMPARE(b.anchorEnd, a.anchorEnd);
+        QCOMPARE(b.stroke, a.stroke);
+        QCOMPARE(b.fill, a.fill);
+        QCOMPARE(b.lineWidth, a.lineWidth);
+    }
+    // Drawn: the box's yellow where nothing covers it, white where nothing is.
+    QImage image(QSize(850, 1100), QImage::Format_RGB32);
+    QPainter painter(&image);
+    paintReportPage(painter, back, QRectF(0, 0, 850, 1100));
+    painter.end();
+    QCOMPARE(image.pixelColor(300, 175), QColor(255, 255, 128));
+    QCOMPARE(image.pixelColor(50, 50), QColor(Qt::white));
+}
+
+void TestReportEngine::damagedPageFilesAreRefused_data()
+{
+    const QByteArray good = pageBytes(samplePage());
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("first bytes");
+    QTest::newRow("another kind of file") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>")
+                                          << QStringLiteral("first bytes");
+    QByteArray version = good;
+    version[8] = 9;
+    QTest::newRow("another version") << version << QStringLiteral("another version");
+    for (const int cut : {12, 30, int(good.size()) - 1})
+        QTest::newRow(qPrintable(QStringLiteral("cut at %1").arg(cut))) << good.left(cut)
+                                                                         << QStringLiteral("cut short");
+    QTest::newRow("bytes after the end") << good + QByteArray("x") << QStringLiteral("more after");
+    // The text's font index, right after the font table and the item count and kind.
+    const int fontIndexAt = 8 + 4 + 8 + 2 + 2 + int(QByteArray("Liberation Sans").size()) + 4 + 1 + 4 + 4 + 1;
+    QByteArray font = good;
+    font[fontIndexAt] = 7;
+    QTest::newRow("font that is not there") << font << QStringLiteral("font it does not have");
+    QByteArray count = good;
+    count[fontIndexAt - 5] = char(0xff);
+    count[fontIndexAt - 4] = char(0xff);
+    QTest::newRow("count beyond the file") << count << QStringLiteral("cut short");
+    QByteArray number = good;
+    for (int i = 0; i < 4; ++i)
+        number[fontIndexAt + 3 + i] = char(0xff); // x: not a number
+    QTest::newRow("coordinate not a number") << number << QStringLiteral("impossible numbers");
+    QByteArray kind = good;
+    kind[fontIndexAt - 1] = 9;
+    QTest::newRow("unknown item") << kind << QStringLiteral("other than text");
+}
+
+void TestReportEngine::damagedPageFilesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    const QString file = TestSupport::tempPath(QStringLiteral("damaged.page"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    ReportPage page;
+    QString error;
+    QVERIFY(!readReportPage(file, page, error));
+    QVERIFY2(error.contains(file) && error.contains(why), qPrintable(error));
+
+    // Neither the printer nor the PDF export takes it, and a PDF already there stays.
+    PagePrinter printer;
+    if (printer.begin(QStringLiteral("damaged"))) {
+        QVERIFY(!printer.printPage(file));
+        QVERIFY2(printer.errorString().contains(QLatin1String("could not be read")),
+                 qPrintable(printer.errorString()));
+    }
+    const QString good = TestSupport::tempPath(QStringLiteral("good.page"));
+    QVERIFY(writeReportPage(samplePage(), good, error));
+    const QString pdf = TestSupport::tempPath(QStringLiteral("kept.pdf"));
+    {
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("before");
+    }
+    QVERIFY(!exportPdf({good, file}, pdf, QStringLiteral("damaged"), error));
+    QVERIFY2(error.contains(pdf) && error.contains(why), qPrintable(error));
+    QCOMPARE(readFile(pdf), QByteArray("before"));
+}
+
+void TestReportEngine::foldersOfEndedProgramsAreRemoved()
+{
+    // A copy of the program killed during a report, one still running, and this one.
+    const QString script = QStringLiteral("mkdir -m 700 \"$0/trovella-$$-$1\" && echo ready && exec sleep 60");
+    QProcess killed, running;
+    for (QProcess *p : {&killed, &running}) {
+        p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QDir::tempPath(),
+                                              p == &killed ? QStringLiteral("Kil1ed") : QStringLiteral("Run1ng")});
+        QVERIFY(p->waitForStarted(5000));
+        QVERIFY(p->waitForReadyRead(5000));
+    }
+    const QString killedFolder = QDir::tempPath() + QStringLiteral("/trovella-%1-Kil1ed").arg(killed.processId());
+    const QString runningFolder = QDir::tempPath() + QStringLiteral("/trovella-%1-Run1ng").arg(running.processId());
+    QVERIFY(QFileInfo(killedFolder).isDir() && QFileInfo(runningFolder).isDir());
+    QFile page(killedFolder + QStringLiteral("/p1.page"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    killed.kill(); // SIGKILL: nothing of its own gets to tidy up
+    QVERIFY(killed.waitForFinished(5000));
+
+    Report mine(smallStructure(1000, 300, QStringLiteral("Entry")));
+    QVERIFY(mine.open());
+    // A folder of another name, and a link in the form of ours, are not ours to remove.
+    const QString other = QDir::tempPath() + QStringLiteral("/trovella-notes");
+    QVERIFY(QDir().mkpath(other));
+    const QString link = QDir::tempPath() + QStringLiteral("/trovella-999999999-Link00");
+    QVERIFY(QFile::link(other, link));
+
+    // (Folders that earlier runs left in /tmp may go too.)
+    QVERIFY(removeAbandonedPageFolders() >= 1);
+    QVERIFY(!QFileInfo::exists(killedFolder));
+    QVERIFY(QFileInfo(runningFolder).isDir());
+    QVERIFY(QFileInfo(mine.folder()).isDir());
+    QVERIFY(QFileInfo(other).isDir());
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    running.kill();
+    QVERIFY(running.waitForFinished(5000));
+    QVERIFY(removeAbandonedPageFolders() >= 1);
+    QVERIFY(!QFileInfo::exists(runningFolder));
+    QFile::remove(link);
+    QDir(other).removeRecursively();
 }
 
 QTEST_MAIN(TestReportEngine)

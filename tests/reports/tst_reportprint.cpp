@@ -4,6 +4,7 @@
 #include "ReportTestSupport.h"
 #include "TestSupport.h"
 
+#include "platform/ReportPage.h"
 #include "reports/Reports.h"
 #include "storage/Trovel.h"
 
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -115,6 +117,55 @@ std::vector<Fill> describedEntries(int count)
     return entries;
 }
 
+// Names a PDF of the report must carry as text: in the scripts a collector may use for an
+// exported file; for a printed job only in Latin letters, since CUPS turns the job into
+// PostScript and the PDF printer's Ghostscript makes the PDF anew, drawing every other
+// letter as an outline without text (all its fonts are still embedded).
+QStringList namesReadBack(bool printed)
+{
+    QStringList names{QStringLiteral("Plain Teapot"), QStringLiteral("Café Crème Jug")};
+    if (!printed)
+        names << QStringLiteral("Amphora Αμφορέας") << QStringLiteral("Самовар тульский")
+              << QStringLiteral("Čajová konvice ŽŠŘ") << QStringLiteral("青花瓷瓶");
+    return names;
+}
+
+// The text of page `page` of a PDF, as pdftotext reads it.
+QString pdfPageText(const QString &file, int page)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
+                                             QStringLiteral("-l"), QString::number(page),
+                                             QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                             file, QStringLiteral("-")});
+}
+
+// pdffonts' rows, one line per font; "emb" is the fifth-from-last column.
+QStringList pdfFontRows(const QString &file)
+{
+    QStringList rows = run(QStringLiteral("pdffonts"), {file}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return rows.mid(2); // below the heading and its rule
+}
+
+bool allFontsEmbedded(const QStringList &rows)
+{
+    static const QRegularExpression columns(QStringLiteral("\\s+(yes|no)\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"));
+    for (const QString &row : rows) {
+        const QRegularExpressionMatch m = columns.match(row);
+        if (!m.hasMatch() || m.captured(1) != QLatin1String("yes"))
+            return false;
+    }
+    return !rows.isEmpty();
+}
+
+// The page (1-based) of the report's pages whose texts hold `text`, 0 when none does.
+int pageHolding(const std::vector<QByteArray> &pages, const QString &text)
+{
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (textList(pages[i]).contains(text))
+            return int(i) + 1;
+    return 0;
+}
+
 } // namespace
 
 class TestReportPrint : public QObject {
@@ -127,6 +178,10 @@ private slots:
     void printGoesToTheDefaultPrinterAsOneJob();
     void noDefaultPrinterIsSaid();
     void refusingPrinterIsSaid();
+    void pdfsCarryTheEntriesAsText_data();
+    void pdfsCarryTheEntriesAsText();
+    void exportWithoutAWindow_data();
+    void exportWithoutAWindow();
 
 private:
     QString path_;
@@ -200,7 +255,8 @@ void TestReportPrint::noDefaultPrinterIsSaid()
         dialogs_->messages.clear();
         PreviewAnswer preview(1);
         QVERIFY(runReportOfMenuItem(NAMEREPORT_));
-        QCOMPARE(preview.calls, 1);
+        // The failed print brings the preview back; the user leaves it then.
+        QCOMPARE(preview.calls, 2);
         QCOMPARE(int(preview.pages.size()), 3);
         QCOMPARE(dialogs_->messages.size(), size_t(1));
         const MessageBox &box = dialogs_->messages[0].box;
@@ -228,7 +284,7 @@ void TestReportPrint::refusingPrinterIsSaid()
 
     PreviewAnswer preview(1);
     QVERIFY(runReportOfMenuItem(NAMEREPORT_));
-    QCOMPARE(preview.calls, 1);
+    QCOMPARE(preview.calls, 2); // shown again after the failed print
     QCOMPARE(dialogs_->messages.size(), size_t(1));
     const MessageBox &box = dialogs_->messages[0].box;
     QCOMPARE(box.icon, MessageIcon::Exclamation);
@@ -236,6 +292,144 @@ void TestReportPrint::refusingPrinterIsSaid()
     QCOMPARE(GLOBALRESPONSE, 1);
     QCOMPARE(digestOf(path_), digest);
     QVERIFY(!TROVEL::file().isOpen());
+}
+
+void TestReportPrint::pdfsCarryTheEntriesAsText_data()
+{
+    QTest::addColumn<bool>("printed"); // through the CUPS PDF queue, or exported to a file
+    QTest::newRow("exported") << false;
+    QTest::newRow("printed") << true;
+}
+
+void TestReportPrint::pdfsCarryTheEntriesAsText()
+{
+    QFETCH(bool, printed);
+    if (printed && (!schedulerRunning() || QPrinterInfo::defaultPrinter().isNull()))
+        QSKIP("No CUPS scheduler with a default printer (scripts/start-printer.sh starts one)");
+
+    // A name no other job carries, to find this job among those landing in the queue's folder.
+    const QString marker = QStringLiteral("Marker %1").arg(QDateTime::currentMSecsSinceEpoch());
+    QStringList names = namesReadBack(printed);
+    for (int i = 0; i < 7; ++i)
+        names << QStringLiteral("Filler %1").arg(i);
+    names << marker;
+    std::vector<Fill> entries;
+    for (const QString &name : names)
+        entries.push_back([name](TrovelRecord &r) {
+            r.NAME = name;
+            r.CATEGORY = QStringLiteral("Teapots");
+            r.DESCRIPTION = QStringLiteral("Kept on the top shelf.");
+        });
+    QVERIFY(makeCollection(path_, entries));
+    const QString folder = cupsPdfFolder();
+    const QStringList before = pdfsIn(folder);
+
+    PreviewAnswer preview(printed ? 1 : 2);
+    QString exported;
+    if (!printed) {
+        exported = TestSupport::tempPath(QStringLiteral("exported.pdf"));
+        QFile::remove(exported);
+        ReportRun::hooks().preview = [&preview, &exported](PreviewQueue &queue) {
+            ++preview.calls;
+            QStringList files;
+            for (const PreviewImage &image : queue.rows()) {
+                files << image.PRINTPREVIEWIMAGE;
+                preview.pages.push_back(readFile(image.PRINTPREVIEWIMAGE));
+            }
+            QString error;
+            QVERIFY2(exportPdf(files, exported, QStringLiteral("Export"), error), qPrintable(error));
+            GLOBALRESPONSE = 2;
+        };
+    }
+    QVERIFY(runReportOfMenuItem(NAMEREPORT_));
+    QCOMPARE(preview.calls, 1);
+    QVERIFY2(dialogs_->messages.empty(),
+             dialogs_->messages.empty() ? "" : qPrintable(dialogs_->messages[0].box.text));
+    const int pages = int(preview.pages.size());
+    QVERIFY(pages >= 2);
+
+    QString pdf = exported;
+    if (printed) {
+        QElapsedTimer waited;
+        waited.start();
+        while (pdf.isEmpty() && waited.elapsed() < 90000) {
+            QTest::qWait(250);
+            for (const QString &name : pdfsIn(folder)) {
+                const QString file = folder + QLatin1Char('/') + name;
+                // Still being written while it has no page count.
+                if (!before.contains(name) && pdfPages(file) == pages
+                    && run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains(marker))
+                    pdf = file;
+            }
+        }
+        QVERIFY2(!pdf.isEmpty(), qPrintable(QStringLiteral("no PDF with %1 appeared in %2").arg(marker, folder)));
+    }
+    QCOMPARE(pdfPages(pdf), pages);
+    for (const QString &name : names) {
+        const int page = pageHolding(preview.pages, name);
+        QVERIFY2(page > 0, qPrintable(name));
+        QVERIFY2(pdfPageText(pdf, page).contains(name),
+                 qPrintable(QStringLiteral("%1 not found on page %2: %3").arg(name).arg(page)
+                                .arg(pdfPageText(pdf, page))));
+    }
+    const QStringList fonts = pdfFontRows(pdf);
+    QVERIFY2(allFontsEmbedded(fonts), qPrintable(fonts.join(QLatin1Char('\n'))));
+    if (printed)
+        QFile::remove(pdf);
+}
+
+void TestReportPrint::exportWithoutAWindow_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("collection"); // "print.TRV" (12 entries), "empty.TRV", "none.TRV"
+    QTest::addColumn<QString>("pdf");        // under the test's folder
+    QTest::addColumn<QString>("failure");    // part of the error; "" when it works
+    QTest::addColumn<int>("pages");
+    const QString byName = QStringLiteral("Print Sorted by Name");
+    QTest::newRow("by name") << byName << QStringLiteral("print.TRV") << QStringLiteral("out.pdf") << QString() << 1;
+    QTest::newRow("values") << QStringLiteral("Print Sorted by Value - Totals") << QStringLiteral("print.TRV")
+                            << QStringLiteral("values.pdf") << QString() << 2; // the totals below a full page
+    QTest::newRow("unknown report") << QStringLiteral("Print Sorted by Colour") << QStringLiteral("print.TRV")
+                                    << QStringLiteral("x.pdf") << QStringLiteral("no report named \"Print Sorted by Colour\". The reports are: Print Sorted by Name, ") << 0;
+    QTest::newRow("no such collection") << byName << QStringLiteral("none.TRV") << QStringLiteral("x.pdf")
+                                        << QStringLiteral("could not be opened") << 0;
+    QTest::newRow("no entries") << byName << QStringLiteral("empty.TRV") << QStringLiteral("x.pdf")
+                                << QStringLiteral("has no entries") << 0;
+    QTest::newRow("folder not there") << byName << QStringLiteral("print.TRV")
+                                      << QStringLiteral("missing/x.pdf") << QStringLiteral("could not be exported") << 0;
+}
+
+void TestReportPrint::exportWithoutAWindow()
+{
+    QFETCH(QString, report);
+    QFETCH(QString, collection);
+    QFETCH(QString, pdf);
+    QFETCH(QString, failure);
+    QFETCH(int, pages);
+    QVERIFY(makeCollection(TestSupport::tempPath(QStringLiteral("empty.TRV")), {}));
+    const QString source = TestSupport::tempPath(collection);
+    const QString out = TestSupport::tempPath(pdf);
+    QFile::remove(out);
+    const QByteArray digest = digestOf(source);
+
+    QString error;
+    const bool done = exportReportToPdf(source, report, out, error);
+    QCOMPARE(done, failure.isEmpty());
+    QVERIFY(dialogs_->messages.empty()); // nothing is shown
+    QVERIFY(!TROVEL::file().isOpen());
+    QCOMPARE(digestOf(source), digest);
+    if (!done) {
+        QVERIFY2(error.contains(failure), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(pdfPages(out), pages);
+    const QString text = run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
+    for (int i = 1; i <= 12; ++i)
+        QVERIFY2(text.contains(QStringLiteral("Printed %1").arg(i, 2, 10, QLatin1Char('0'))), qPrintable(text));
+    // The names match the menu's, and every one of them runs.
+    QVERIFY(reportNames().contains(report));
 }
 
 QTEST_MAIN(TestReportPrint)
