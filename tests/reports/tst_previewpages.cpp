@@ -133,7 +133,9 @@ void TestPreviewPages::laterWishesReplaceEarlierOnes()
     // Paging on quickly: the pages no longer shown are dropped unless already started.
     const PreviewQueue queue = makePages(60);
     PageRenderer renderer;
-    const QSize pixels(80, 104);
+    // Large enough that a page takes a while to draw, so the second wish finds most of
+    // the first still waiting.
+    const QSize pixels(1700, 2200);
     renderer.want(requests(queue, pixels, 1, 58));
     renderer.want(requests(queue, pixels, 59, 60));
     QVERIFY(renderer.waitUntilIdle(20000));
