@@ -462,8 +462,8 @@ expect_shown "Zinnia Garden" "Undo of a Delete selects the entry again"
     e2e_fail "Zinnia Garden came back as '$(stored_entry "Zinnia Garden")'"
 
 # ---- what is typed is kept ------------------------------------------------------------
-click_purchase_date() { click_main 381 254 108 18; }
-click_condition() { click_main 559 175 77 18; }
+click_purchase_date() { click_main $(place TL_PURDATE); }
+click_condition() { click_main $(place TL_CONDITION); }
 harvest="SELECT CONDITION || '|' || PURDATE FROM TROVEL NOT INDEXED WHERE DELETED = 0 AND NAME = 'Harvest Moon'"
 click_letter H
 expect_shown "Harvest Moon" "letter H"
