@@ -146,6 +146,9 @@ public:
     // Where file dialogs start: the open collection's folder, else the home folder.
     QString dialogFolder() const;
     bool fileIsOpen() const;   // false after a cancelled Create a New File
+    // Waits for the full check of the file just opened; damage found is told, with the
+    // repair offered.
+    void watchFullCheck();
     // True when a file is open; otherwise tells the user why the command does nothing.
     bool requireFile();
     // EntryIndex.cpp

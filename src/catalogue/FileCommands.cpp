@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -138,6 +139,54 @@ void tellWhyNotOpened(const QString &path, const QString &verb, const QString &s
             + QStringLiteral(".\n\nThe file has been left as it is. ") + next;
     }
     Dialogs::service().message(box);
+}
+
+// Asks whether a damaged collection file is to be repaired; `why` says what is damaged.
+bool askToRepair(const QString &path, const QString &why)
+{
+    MessageBox ask;
+    ask.title = QStringLiteral("Damaged File");
+    ask.icon = MessageIcon::Question;
+    ask.text = QStringLiteral("The collection file\n") + QDir::toNativeSeparators(path) + QStringLiteral("\nis damaged: ")
+        + why + QStringLiteral(".\n\nDo you want to repair it now? A copy of the damaged file is kept beside it first.");
+    ask.buttons = Button::Yes | Button::No;
+    ask.defaultButton = Button::Yes;
+    return Dialogs::service().message(ask) == Button::Yes;
+}
+
+// Repairs a closed collection file on a file object of its own. The damaged file is kept
+// beside it first, and the user is told how many entries the repaired file holds and how
+// many could not be read. True when the file was repaired.
+bool repairFile(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    TrovelRecord scratch;
+    KeyedFile file(trovelDeclaration(), scratch);
+    file.setName(path);
+    file.buildKeys();
+    MessageBox told;
+    if (Errors::code() != Errors::NoError) {
+        told.title = QStringLiteral("Can't Repair File");
+        told.icon = MessageIcon::Exclamation;
+        told.text = QStringLiteral("The collection file\n") + shown + QStringLiteral("\ncould not be repaired: ")
+            + failureText() + QStringLiteral(".\n\nThe file has been left as it is.");
+        Dialogs::service().message(told);
+        return false;
+    }
+    const KeyedFile::RebuildReport report = file.rebuildReport();
+    // The header record is no entry.
+    const qint64 entries = qMax<qint64>(0, report.kept - 1);
+    told.title = QStringLiteral("File Repaired");
+    told.icon = MessageIcon::Information;
+    told.text = QStringLiteral("The collection file\n") + shown
+        + QStringLiteral("\nhas been repaired. It holds %1 %2")
+              .arg(entries)
+              .arg(entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
+        + (report.unreadable > 0 ? QStringLiteral("; %1 more could not be read and are not in it.").arg(report.unreadable)
+                                 : QStringLiteral("; no entry was lost."))
+        + QStringLiteral("\n\nThe damaged file has been kept as\n") + QDir::toNativeSeparators(report.keptAside);
+    Dialogs::service().message(told);
+    return true;
 }
 
 // Opens `path` as the window would, on a file object of its own, and closes it again: the
@@ -298,12 +347,19 @@ void CatalogueWindow::OPENTROVEL()
         refreshList();
         display();
         setSaveEnabled(false);
-        if (!isBlank(TROVELFILE) && code != Errors::FileNotFound && code != Errors::PathNotFound)
+        if (code == Errors::KeysMustBeRebuilt && !isBlank(TROVELFILE)) {
+            if (askToRepair(clipped(TROVELFILE), failureText()) && repairFile(clipped(TROVELFILE))) {
+                OPENTROVEL();
+                return;
+            }
+        } else if (!isBlank(TROVELFILE) && code != Errors::FileNotFound && code != Errors::PathNotFound) {
             tellWhyNotOpened(clipped(TROVELFILE), QStringLiteral("opened"), QString());
+        }
         post(Event::Accepted, Ctl::FILENEW);
         return;
     }
     fileOpen_ = true;
+    watchFullCheck();
 
     // 6. Remember the file for the next start.
     Settings::put(QStringLiteral("CurrentFile"), QStringLiteral("TrovelFile"), clipped(TROVELFILE),
@@ -327,6 +383,28 @@ void CatalogueWindow::OPENTROVEL()
     }
     selectListRow(1);
     DISPLAYSELECTION();
+}
+
+void CatalogueWindow::watchFullCheck()
+{
+    KeyedFile &file = TROVEL::file();
+    if (!file.isOpen())
+        return;
+    if (file.soundness() == KeyedFile::Soundness::Checking) {
+        QTimer::singleShot(100, this, [this] { watchFullCheck(); });
+        return;
+    }
+    if (file.soundness() != KeyedFile::Soundness::Damaged)
+        return;
+    // Changes are refused from now on. A file to be repaired is closed for it and opened
+    // afresh; one left as it is stays open for reading.
+    const QString path = clipped(TROVELFILE);
+    if (!askToRepair(path, file.damage() + QStringLiteral(". Until it is repaired, no change can be saved to it")))
+        return;
+    file.close();
+    fileOpen_ = false;
+    repairFile(path);
+    OPENTROVEL();
 }
 
 void CatalogueWindow::createNewFile()
@@ -385,10 +463,15 @@ void CatalogueWindow::openFile(const QString &chosen)
 {
     if (!keepShownEntry(SaveWhen::Changed))
         return;
-    // A file that cannot be opened leaves the collection shown open and as it was.
+    // A file that cannot be opened leaves the collection shown open and as it was; one
+    // whose keys are damaged can be repaired first.
     if (fileIsOpen() && !sameFile(clipped(TROVELFILE), chosen) && !opensAsCollection(chosen)) {
-        tellWhyNotOpened(chosen, QStringLiteral("opened"), clipped(TROVELFILE));
-        return;
+        if (Errors::code() != Errors::KeysMustBeRebuilt) {
+            tellWhyNotOpened(chosen, QStringLiteral("opened"), clipped(TROVELFILE));
+            return;
+        }
+        if (!askToRepair(chosen, failureText()) || !repairFile(chosen))
+            return;
     }
     TROVELFILE = chosen;
     if (TROVEL::file().isOpen())

@@ -1,5 +1,6 @@
 #include "KeyedFile.h"
 
+#include "Clock.h"
 #include "Collation.h"
 #include "Errors.h"
 
@@ -46,18 +47,38 @@
 // for writing rebuilds those keys in one transaction (KeyLayouts below).
 //
 // The marker of a keyed file is PRAGMA application_id = 0x54525631 ("TRV1") with
-// PRAGMA user_version = 1 (the layout version). Any other SQLite file, or a file whose
-// table does not match the declaration, is error 47; missing, altered or inconsistent
-// indexes are error 46, which buildKeys() clears.
+// PRAGMA user_version = 1 (the layout version). The schema holds the table exactly as this
+// store writes it, SQLite's sqlite_sequence, and indexes named as the keys, nothing else.
+// Any other SQLite file, a table that does not match the declaration, or anything else in
+// the schema (a trigger, a view, another table or index) is error 47; missing, altered or
+// inconsistent indexes are error 46, which buildKeys() clears. Every connection runs with
+// SQLite's defensive settings, trusted_schema off and no extension loading; every write
+// runs in a savepoint and is undone when it changed other than the one record it meant to.
 //
 // The journal is a write-ahead log with synchronous=FULL: a committed transaction is on
 // disk, one that was cut short (a crash, a kill) leaves no trace, and readers in other
 // processes never block the writer. A commit that writes a long log by itself has it copied
 // into the file by a thread and connection of its own; the close waits for that copy.
 //
-// The open checks every key against the table (error 46 when one is missing, altered or
-// holds other records than it should). On a large file that no other process can change
-// meanwhile, a few connections on threads of their own share that counting out.
+// The open checks the file on a read-only connection that never copies a log into it, so
+// that a failed open leaves every byte of the file and of its side files as it was. It
+// checks every key against the table (error 46 when one is missing, altered or holds other
+// records than it should); on a large file that no other process can change meanwhile, a
+// few connections on threads of their own share that counting out. A log (-wal) left beside
+// a file that no opener holds is checked with it in full before it is applied, both set
+// aside as copies first; a log that would shorten the file, or that with the file fails the
+// check, is refused in words and both are left as they were. After the open, SQLite's full
+// integrity check runs on a read-only connection and a thread of its own; writes wait for
+// it and are refused with 46 once it has found damage. The file is read, never mapped, so a
+// file cut short by another program gives read errors instead of SIGBUS.
+//
+// A file is put in place (create, copy, rebuild) by building it beside its name, syncing
+// it, removing the old file's log, one rename over the old file and syncing the folder: a
+// crash at any step leaves the old file or the new one. buildKeys() of a closed file keeps
+// a copy of the damaged file beside it ("NAME-damaged-YYYYMMDD-HHMMSS.TRV"), then copies
+// every record it can read into a new file, going on past unreadable pages from the next
+// position a key names, and reports how many records it kept and how many that the keys
+// named it could not read.
 //
 // Sharing between processes: an OS lock file "<file>-lock" beside the collection holds
 // open-file-description byte locks (released on close and when a process dies):
@@ -1233,6 +1254,15 @@ struct KeyedFile::Impl {
     int checkKeys(sqlite3 *conn, bool alone);
     void runCountJobs(sqlite3 *conn, std::vector<CountJob> &jobs, std::atomic<size_t> &next, KeyTally &tally) const;
     bool rebuildInPlace(sqlite3 *conn, bool alone);
+    // What a rebuild found: the positions the keys name, the counter's last position, and
+    // the report of what it kept.
+    std::vector<qint64> known;
+    qint64 lastPosition = 0;
+    RebuildReport report;
+    void noteKnownPositions(sqlite3 *conn);
+    void reportRebuild(const std::vector<qint64> &kept);
+    bool salvageRecords(sqlite3 *damaged, sqlite3 *fresh);
+    bool keepAside(const QString &path);
     bool rebuildFile(sqlite3 *conn, const QString &path);
     bool createIndexes(sqlite3 *conn);
     bool needsUpgrade() const;
@@ -1290,7 +1320,7 @@ int KeyedFile::Impl::checkBeforeUse(const QString &path)
     sqlite3_close_v2(conn);
     if (result != 0 && strayLog) {
         aside.restoreChanged();
-        Errors::setFileError(SQLITE_CORRUPT,
+        Errors::setFileError(SQLITE_NOTADB,
                              QStringLiteral("a log of changes lies beside it (%1) that does not make a sound collection "
                                             "with it; the log may belong to another file, or one of the two is "
                                             "damaged, so it was not applied")
@@ -2030,6 +2060,119 @@ void KeyedFile::copy(const QString &target)
     Errors::clear();
 }
 
+// One number of the file, or `otherwise` when it cannot be read.
+qint64 readNumber(sqlite3 *conn, const QString &sql, qint64 otherwise)
+{
+    sqlite3_stmt *s = nullptr;
+    const QByteArray u = sql.toUtf8();
+    qint64 n = otherwise;
+    if (sqlite3_prepare_v2(conn, u.constData(), int(u.size()), &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW
+        && sqlite3_column_type(s, 0) != SQLITE_NULL)
+        n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return n;
+}
+
+// The positions that the file's keys name, as far as each can be read, and the last
+// position its counter holds: what a rebuild should find in the table.
+void KeyedFile::Impl::noteKnownPositions(sqlite3 *conn)
+{
+    known.clear();
+    const QString table = quoted(decl.label);
+    lastPosition = readNumber(conn, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'")
+                                        .arg(QString(decl.label).replace(QLatin1Char('\''), QLatin1String("''"))),
+                              0);
+    for (const KeyDecl &key : decl.keys) {
+        const QByteArray u = (QStringLiteral("SELECT ") + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" FROM ")
+                              + table + QStringLiteral(" INDEXED BY ") + quoted(key.name))
+                                 .toUtf8();
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(conn, u.constData(), int(u.size()), &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                known.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+    }
+    std::sort(known.begin(), known.end());
+    known.erase(std::unique(known.begin(), known.end()), known.end());
+    // A damaged key page can name positions that were never given out.
+    if (lastPosition > 0)
+        known.erase(std::upper_bound(known.begin(), known.end(), lastPosition), known.end());
+}
+
+// Counts what the rebuild kept against what the keys named: `kept` in position order.
+void KeyedFile::Impl::reportRebuild(const std::vector<qint64> &kept)
+{
+    report.kept = qint64(kept.size());
+    std::vector<qint64> missing;
+    std::set_difference(known.begin(), known.end(), kept.begin(), kept.end(), std::back_inserter(missing));
+    report.unreadable = qint64(missing.size());
+}
+
+// Copies every record that can be read from the damaged file's table into the fresh
+// file's, in position order. A scan that meets an unreadable page goes on from the next
+// position the keys name that can be read by itself, so one damaged page costs only the
+// records on it.
+bool KeyedFile::Impl::salvageRecords(sqlite3 *damaged, sqlite3 *fresh)
+{
+    const QString table = quoted(decl.label);
+    const QString position = quoted(QLatin1String(PositionColumn));
+    const QByteArray scanSql = (QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" NOT INDEXED WHERE ") + position
+                                + QStringLiteral(" >= ?1 ORDER BY ") + position)
+                                   .toUtf8();
+    const QByteArray probeSql =
+        (QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") + position + QStringLiteral(" = ?1")).toUtf8();
+    QStringList params;
+    for (int i = 0; i <= decl.fields.size(); ++i)
+        params << QStringLiteral("?%1").arg(i + 1);
+    const QByteArray insertSql =
+        (QStringLiteral("INSERT INTO ") + table + QStringLiteral(" VALUES (") + params.join(QLatin1Char(',')) + QLatin1Char(')'))
+            .toUtf8();
+    Stmt scan, probe, insert;
+    if (sqlite3_prepare_v2(damaged, scanSql.constData(), -1, &scan.s, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(damaged, probeSql.constData(), -1, &probe.s, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(fresh, insertSql.constData(), -1, &insert.s, nullptr) != SQLITE_OK)
+        return false;
+    const int columns = int(decl.fields.size()) + 1;
+    std::vector<qint64> kept;
+    qint64 from = std::numeric_limits<qint64>::min();
+    for (;;) {
+        sqlite3_bind_int64(scan.s, 1, from);
+        // The last position the scan reached, or where it started when it reached none.
+        qint64 reached = from;
+        int rc;
+        while ((rc = sqlite3_step(scan.s)) == SQLITE_ROW) {
+            reached = sqlite3_column_int64(scan.s, 0);
+            for (int i = 0; i < columns; ++i)
+                sqlite3_bind_value(insert.s, i + 1, sqlite3_column_value(scan.s, i));
+            const int inserted = sqlite3_step(insert.s);
+            sqlite3_reset(insert.s);
+            if (inserted != SQLITE_DONE)
+                return false;
+            kept.push_back(reached);
+        }
+        sqlite3_reset(scan.s);
+        if (rc == SQLITE_DONE)
+            break;
+        if ((rc & 0xFF) != SQLITE_CORRUPT && (rc & 0xFF) != SQLITE_IOERR && (rc & 0xFF) != SQLITE_NOTADB)
+            return false;
+        // Past the unreadable page: the next position the keys name that reads alone.
+        bool found = false;
+        for (auto next = std::upper_bound(known.begin(), known.end(), reached); next != known.end() && !found; ++next) {
+            sqlite3_bind_int64(probe.s, 1, *next);
+            found = sqlite3_step(probe.s) == SQLITE_ROW;
+            sqlite3_reset(probe.s);
+            if (found)
+                from = *next;
+        }
+        if (!found)
+            break;
+    }
+    reportRebuild(kept);
+    if (!kept.empty())
+        lastPosition = qMax(lastPosition, kept.back());
+    return true;
+}
+
 // Rebuilds the keys in place: every index of the table (ours, damaged or foreign) is
 // dropped and the declared ones are built from the table, in one transaction.
 bool KeyedFile::Impl::rebuildInPlace(sqlite3 *conn, bool alone)
@@ -2093,48 +2236,24 @@ bool KeyedFile::Impl::rebuildFile(sqlite3 *conn, const QString &path)
         sqlite3_close_v2(fresh);
         fresh = nullptr;
     }
+    // Only the table and its position counter are read from the damaged file, on its own
+    // connection: an unreadable page there ends that read, not the new file's transaction.
     if (ok) {
-        // Only the table and its position counter are read from the damaged file.
-        const QString attach = QStringLiteral("ATTACH ?1 AS fresh");
-        sqlite3_stmt *s = nullptr;
-        const QByteArray a = attach.toUtf8();
-        const QByteArray t = QFile::encodeName(tmpPath);
-        ok = sqlite3_prepare_v2(conn, a.constData(), -1, &s, nullptr) == SQLITE_OK;
-        if (ok) {
-            sqlite3_bind_text(s, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            ok = sqlite3_step(s) == SQLITE_DONE;
-        }
-        sqlite3_finalize(s);
-        const QString table = quoted(decl.label);
-        ok = ok && exec(conn, QStringLiteral("BEGIN")) == SQLITE_OK
-            && exec(conn, QStringLiteral("INSERT INTO fresh.") + table + QStringLiteral(" SELECT * FROM main.") + table
-                              + QStringLiteral(" NOT INDEXED ORDER BY ") + quoted(QLatin1String(PositionColumn)))
+        ok = connect(QFile::encodeName(tmpPath), SQLITE_OPEN_READWRITE, &fresh) == SQLITE_OK
+            && exec(fresh, QStringLiteral("BEGIN")) == SQLITE_OK && salvageRecords(conn, fresh)
+            && exec(fresh, QStringLiteral("DELETE FROM sqlite_sequence")) == SQLITE_OK
+            && exec(fresh, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('%1', %2)")
+                               .arg(QString(decl.label).replace(QLatin1Char('\''), QLatin1String("''")))
+                               .arg(lastPosition))
                 == SQLITE_OK
-            && exec(conn, QStringLiteral("DELETE FROM fresh.sqlite_sequence")) == SQLITE_OK
-            && exec(conn, QStringLiteral("INSERT INTO fresh.sqlite_sequence (name, seq) SELECT name, seq FROM "
-                                         "main.sqlite_sequence WHERE name = '%1'")
-                              .arg(QString(decl.label).replace(QLatin1Char('\''), QLatin1String("''"))))
-                == SQLITE_OK
-            && exec(conn, QStringLiteral("COMMIT")) == SQLITE_OK;
-        if (!ok) {
-            setDriverError(conn, sqlite3_errcode(conn));
-            exec(conn, QStringLiteral("ROLLBACK"));
-        }
-        exec(conn, QStringLiteral("DETACH fresh"));
-    }
-    sqlite3_close_v2(conn);
-    if (ok) {
-        ok = connect(QFile::encodeName(tmpPath), SQLITE_OPEN_READWRITE, &fresh) == SQLITE_OK;
-        if (ok) {
-            ok = exec(fresh, QStringLiteral("BEGIN")) == SQLITE_OK && createIndexes(fresh)
-                && exec(fresh, QStringLiteral("COMMIT")) == SQLITE_OK
-                && exec(fresh, QStringLiteral("PRAGMA journal_mode = WAL")) == SQLITE_OK;
-            if (!ok)
-                setDriverError(fresh, sqlite3_errcode(fresh));
-        }
+            && createIndexes(fresh) && exec(fresh, QStringLiteral("COMMIT")) == SQLITE_OK
+            && exec(fresh, QStringLiteral("PRAGMA journal_mode = WAL")) == SQLITE_OK;
+        if (!ok)
+            setDriverError(fresh, sqlite3_errcode(fresh));
         if (sqlite3_close(fresh) != SQLITE_OK)
             ok = false;
     }
+    sqlite3_close_v2(conn);
     if (ok) {
         ok = replaceFile(tmpPath, path);
     }
@@ -2170,20 +2289,36 @@ void KeyedFile::buildKeys()
     d->name = saved;
     if (!sole)
         return;
+    d->report = RebuildReport();
     sqlite3 *conn = nullptr;
-    const int rc = connect(QFile::encodeName(path), SQLITE_OPEN_READWRITE, &conn);
-    if (rc != SQLITE_OK) {
+    int rc = openChecking(QFile::encodeName(path), &conn);
+    // The table must be a table of this declaration; its keys are rebuilt, and a table with
+    // damaged pages gives up what can be read of it.
+    int check = Errors::FileSystemError;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(conn, DefaultBusyMs);
+        exec(conn, QStringLiteral("BEGIN"));
+        check = d->validate(conn, true);
+        exec(conn, QStringLiteral("COMMIT"));
+        if (check == Errors::FileSystemError && (Errors::fileCode() & 0xFF) == SQLITE_CORRUPT)
+            check = Errors::KeysMustBeRebuilt;
+    } else {
         setDriverError(conn, rc);
-        sqlite3_close_v2(conn);
-        d->lock.release();
-        return;
     }
-    sqlite3_busy_timeout(conn, DefaultBusyMs);
-
-    // The table must be a table of this declaration; only its keys are rebuilt.
-    exec(conn, QStringLiteral("BEGIN"));
-    const int check = d->validate(conn, true);
-    exec(conn, QStringLiteral("COMMIT"));
+    sqlite3_close_v2(conn);
+    conn = nullptr;
+    if (check != Errors::InvalidRecordDeclaration && check != Errors::FileSystemError && !d->keepAside(path))
+        check = Errors::FileSystemError;
+    if (check != Errors::InvalidRecordDeclaration && check != Errors::FileSystemError) {
+        rc = connect(QFile::encodeName(path), SQLITE_OPEN_READWRITE, &conn);
+        if (rc != SQLITE_OK) {
+            setDriverError(conn, rc);
+            check = Errors::FileSystemError;
+        } else {
+            sqlite3_busy_timeout(conn, DefaultBusyMs);
+            d->noteKnownPositions(conn);
+        }
+    }
     if (check == Errors::InvalidRecordDeclaration || check == Errors::FileSystemError) {
         sqlite3_close_v2(conn);
         if (check == Errors::InvalidRecordDeclaration) {
@@ -2194,14 +2329,39 @@ void KeyedFile::buildKeys()
         }
         return;
     }
-    bool ok = d->rebuildInPlace(conn, true);
-    if (ok)
-        sqlite3_close_v2(conn);
-    else
-        ok = d->rebuildFile(conn, path);
+    // A new file of every record that can be read: it mends damage to the table's own pages
+    // as well as to the keys.
+    const bool ok = d->rebuildFile(conn, path);
     d->lock.release();
     if (ok)
         Errors::clear();
+}
+
+KeyedFile::RebuildReport KeyedFile::rebuildReport() const { return d->report; }
+
+// Keeps a copy of the damaged file, and of a log beside it, under a name of its own beside
+// it ("NAME-damaged-20261221-034500.TRV") before a rebuild changes anything; false with 90
+// when no copy could be made.
+bool KeyedFile::Impl::keepAside(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString stamp = Clock::current().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString aside;
+    for (int n = 1; aside.isEmpty() || QFileInfo::exists(aside); ++n)
+        aside = info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral("-damaged-") + stamp
+                                            + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + suffix);
+    const QString log = path + QStringLiteral("-wal");
+    bool ok = QFile::copy(path, aside);
+    if (ok && QFileInfo(log).size() > 0)
+        ok = QFile::copy(log, aside + QStringLiteral("-wal"));
+    if (!ok) {
+        QFile::remove(aside);
+        Errors::setFileError(SQLITE_CANTOPEN, QStringLiteral("no copy of the damaged file could be kept beside it"));
+        return false;
+    }
+    report.keptAside = aside;
+    return true;
 }
 
 qint64 KeyedFile::records()

@@ -86,6 +86,18 @@ public:
                                       // positions kept; open or closed, not in a transaction
     void buildKeys();                 // rebuild every key from the records
 
+    // What the last buildKeys() of a closed file did. It first keeps a copy of the damaged
+    // file beside it (`keptAside`); keys too damaged to drop, or a table with unreadable
+    // pages, have every record that can be read copied into a new file that takes the old
+    // one's place. `kept` records are in the rebuilt file; `unreadable` more that the keys
+    // named could not be read.
+    struct RebuildReport {
+        QString keptAside;
+        qint64 kept = 0;
+        qint64 unreadable = 0;
+    };
+    RebuildReport rebuildReport() const;
+
     // The full check of every page and key, which an open starts on a connection of its own
     // because it takes longer than an open may: reading goes on meanwhile, writes wait for
     // it, and once it has found damage they are refused with 46 (buildKeys() repairs).

@@ -456,6 +456,10 @@ private slots:
         }
         const QByteArray before = Fixture::digest(named);
         Fixture::nameInSettings(named);
+        // Damaged keys get the repair offered, declined here.
+        const bool damaged = kind == QLatin1String("damaged");
+        if (damaged)
+            dialogs->messageAnswers = {Button::No};
 
         window = Fixture::startWindow();
 
@@ -463,10 +467,10 @@ private slots:
         QCOMPARE(dialogs->messages.size(), size_t(explained ? 1 : 0));
         if (explained) {
             const MessageBox &shown = dialogs->messages.front().box;
-            QCOMPARE(shown.title, QStringLiteral("Can't Open File"));
-            QCOMPARE(shown.icon, MessageIcon::Exclamation);
+            QCOMPARE(shown.title, damaged ? QStringLiteral("Damaged File") : QStringLiteral("Can't Open File"));
+            QCOMPARE(shown.icon, damaged ? MessageIcon::Question : MessageIcon::Exclamation);
             QVERIFY2(shown.text.contains(named), qPrintable(shown.text));
-            QVERIFY(shown.text.contains(QStringLiteral("left as it is")));
+            QVERIFY(shown.text.contains(damaged ? QStringLiteral("Key File Must Be Rebuilt (46)") : QStringLiteral("left as it is")));
         }
         QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
         QCOMPARE(dialogs->fileDialogs.front().title, QStringLiteral("Create a New File"));
@@ -479,6 +483,63 @@ private slots:
         QCOMPARE(Fixture::namedInSettings(), named);
         if (kind == QLatin1String("missing") || kind == QLatin1String("nofolder"))
             QVERIFY(!QFileInfo::exists(named));
+    }
+
+    // A damaged collection is repaired from the window when the user agrees: keys found
+    // damaged by the open, or a name changed in the table, which only the full check after
+    // the open finds. The damaged file is kept beside it as it was, and the user is told
+    // what the repaired file holds.
+    void damagedFileIsRepairedFromTheWindow_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("shownName");
+        QTest::newRow("keys damaged, found by the open") << "keys" << "Zebra";
+        QTest::newRow("a name changed in the table, found by the full check") << "table" << "Qebra";
+    }
+
+    void damagedFileIsRepairedFromTheWindow()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, shownName);
+        const QString named = path(QStringLiteral("named.TRV"));
+        QVERIFY(Fixture::makeCollection(named, {{QStringLiteral("Angel"), QStringLiteral("Figurines")},
+                                                {QStringLiteral("Bell"), QStringLiteral("Brass")},
+                                                {QStringLiteral("Zebra"), QStringLiteral("Animals")}}));
+        if (damage == QLatin1String("keys")) {
+            QVERIFY(execSql(named, "DROP INDEX \"NAMEKEYKEY\";"));
+        } else {
+            QFile f(named);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            QCOMPARE(bytes.count("ZebraAnimals"), qsizetype(1));
+            bytes[bytes.indexOf("ZebraAnimals")] = 'Q';
+            QVERIFY(f.seek(0));
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        }
+        const QByteArray before = Fixture::digest(named);
+        Fixture::nameInSettings(named);
+
+        window = Fixture::startWindow();
+        QTRY_COMPARE(dialogs->messages.size(), size_t(2));
+        const MessageBox &asked = dialogs->messages.at(0).box;
+        QCOMPARE(asked.title, QStringLiteral("Damaged File"));
+        QVERIFY2(asked.text.contains(named), qPrintable(asked.text));
+        const MessageBox &told = dialogs->messages.at(1).box;
+        QCOMPARE(told.title, QStringLiteral("File Repaired"));
+        QVERIFY2(told.text.contains(QStringLiteral("It holds 3 entries; no entry was lost.")), qPrintable(told.text));
+        const QString aside = told.text.section(QLatin1Char('\n'), -1);
+        QVERIFY2(aside.contains(QStringLiteral("named-damaged-")), qPrintable(aside));
+        QCOMPARE(Fixture::digest(aside), before);
+
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->rowCount(), 3);
+        QVERIFY(Fixture::readAll(named).size() == 4);
+        TROVEL::file().waitForCheck();
+        QCOMPARE(int(TROVEL::file().soundness()), int(KeyedFile::Soundness::Sound));
+        bool found = false;
+        for (const TrovelRecord &r : Fixture::readAll(named))
+            found = found || r.NAME == shownName;
+        QVERIFY(found);
     }
 
     // A file chosen in Open or Create that cannot be used leaves the collection shown open,

@@ -747,8 +747,9 @@ void TestKeyedFile::damagedRecordsAreADriverError_data()
     QTest::newRow("a page amid a large table") << 40000;
 }
 
-// A damaged table is not a matter of keys: the driver's own error comes through as 90,
-// and rebuilding the keys does not touch the file.
+// A damaged table is not a matter of keys: the driver's own error comes through as 90.
+// Rebuilding keeps the damaged file aside as it was and makes a new one of every record
+// that can be read, saying how many it kept and how many the keys named that it could not.
 void TestKeyedFile::damagedRecordsAreADriverError()
 {
     QFETCH(int, records);
@@ -784,8 +785,16 @@ void TestKeyedFile::damagedRecordsAreADriverError()
     QCOMPARE(Errors::fileText(), QString::fromUtf8(sqlite3_errstr(SQLITE_CORRUPT)));
     QVERIFY(!s.file.isOpen());
     s.file.buildKeys();
-    QCOMPARE(Errors::code(), int(Errors::FileSystemError));
-    QCOMPARE(fileBytes(path), damaged);
+    QVERIFY2(Errors::code() == 0, qPrintable(Errors::fileText()));
+    const KeyedFile::RebuildReport report = s.file.rebuildReport();
+    QCOMPARE(fileBytes(report.keptAside), damaged);
+    QVERIFY(report.unreadable > 0);
+    QCOMPARE(report.kept + report.unreadable, qint64(records));
+    s.file.open(0x22);
+    QCOMPARE(Errors::code(), 0);
+    QCOMPARE(s.file.records(), report.kept);
+    s.file.waitForCheck();
+    QCOMPARE(int(s.file.soundness()), int(KeyedFile::Soundness::Sound));
 }
 
 // Another tool may store a blob where the record has text, or text or a fraction where it

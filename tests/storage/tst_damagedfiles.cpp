@@ -168,6 +168,38 @@ class TestDamagedFiles : public QObject {
     // The variant of the collection under `path` that `kind` and `n` name.
     bool makeVariant(const QString &kind, int n, const QString &path);
 
+    // Repairs the damaged file: the damaged original is kept aside as it was, the repaired
+    // file opens sound, and every entry it lost is counted among those it could not read.
+    void checkRepair(const QString &path)
+    {
+        const QByteArray damaged = fileBytes(path);
+        Collection c(path);
+        c.file.buildKeys();
+        if (Errors::code() != 0) {
+            QVERIFY(!Errors::text().isEmpty());
+            QCOMPARE(fileBytes(path), damaged);
+            ++outcomes[QStringLiteral("repair refused, file left as it was")];
+            return;
+        }
+        const KeyedFile::RebuildReport report = c.file.rebuildReport();
+        QCOMPARE(fileBytes(report.keptAside), damaged);
+        c.file.open(0x22);
+        QCOMPARE(Errors::code(), 0);
+        c.file.waitForCheck();
+        QCOMPARE(int(c.file.soundness()), int(KeyedFile::Soundness::Sound));
+        State repaired;
+        bool keysAgree = false;
+        // (A record mended from a damaged page may hold values that optional keys leave out.)
+        QVERIFY(c.read(repaired, keysAgree));
+        QCOMPARE(qint64(repaired.size()), report.kept);
+        qint64 lost = 0;
+        for (qint64 p : baseState.keys())
+            lost += !repaired.contains(p);
+        QVERIFY2(lost <= report.unreadable, qPrintable(QStringLiteral("%1 entries lost, %2 said").arg(lost).arg(report.unreadable)));
+        ++outcomes[report.unreadable > 0 ? QStringLiteral("repaired, some entries could not be read and were counted")
+                                         : QStringLiteral("repaired, every entry kept")];
+    }
+
 private slots:
     void initTestCase();
     void variant_data();
@@ -383,6 +415,8 @@ void TestDamagedFiles::variant()
             && kind != QLatin1String("no read permission"))
             QCOMPARE(opened, int(Errors::InvalidRecordDeclaration));
         ++outcomes[QStringLiteral("open refused")];
+        if (opened == Errors::KeysMustBeRebuilt || (opened == Errors::FileSystemError && (Errors::fileCode() & 0xFF) == SQLITE_CORRUPT))
+            checkRepair(path);
         return;
     }
     QVERIFY2(allowed != QStringList{QStringLiteral("refused")}, "a file that is not ours was opened");
@@ -398,6 +432,8 @@ void TestDamagedFiles::variant()
         c.file.add();
         QCOMPARE(Errors::code(), int(Errors::KeysMustBeRebuilt));
         ++outcomes[QStringLiteral("damage found by the full check")];
+        c.file.close();
+        checkRepair(path);
         return;
     }
     if (!readWhole) {
