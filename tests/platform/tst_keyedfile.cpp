@@ -1577,7 +1577,10 @@ void TestKeyedFile::killedWhileAFileIsPutInPlace()
                                                                           : QList<QStringList>{names};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KEYEDFILE_KILLER));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+    // Under AddressSanitizer the preloaded library comes before its runtime, which it allows.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? QString() : QStringLiteral(":"))
+                                                   + QStringLiteral("verify_asan_link_order=0"));
     int kills = 0;
     for (int at = 1; at < 500; ++at) {
         QVERIFY(prepare());
