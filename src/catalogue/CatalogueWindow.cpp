@@ -227,7 +227,8 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(prompt(C::S3, "?S3", "Artist:", 190, 132));
     c.push_back(entry(C::TL_ARTIST, "?TL:ARTIST", {246, 130, 70, 12}, "s30", TL.ARTIST));
     c.push_back(prompt(C::VAL, "?VAL", "Value:", 324, 132));
-    c.push_back(entry(C::TL_VALUE, "?TL:VALUE", {361, 130, 50, 12}, "N$9.2B", TL.VALUE));
+    c.push_back(entry(C::TL_VALUE, "?TL:VALUE", {361, 130, 50, 12}, "N$9.2B", TL.VALUE)
+                    .aligned(Qt::AlignRight | Qt::AlignVCenter)); // amounts line up on the right
     c.push_back(prompt(C::LOC, "?LOC", "Year Made:", 190, 149));
     c.push_back(entry(C::TL_YEAR, "?TL:YEAR", {246, 147, 70, 12}, "s20", TL.YEAR));
     c.push_back(prompt(C::DATE, "?DATE", "Location:", 324, 149));
@@ -241,7 +242,8 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(prompt(C::CUS2, "?CUS2", "Custom1:", 324, 183));
     c.push_back(entry(C::TL_CUSTOM2, "?TL:CUSTOM2", {361, 181, 50, 12}, "s35", TL.CUSTOM2));
     c.push_back(prompt(C::DIR, "?DIR", "Purchase Price:", 190, 199));
-    c.push_back(entry(C::TL_PURPRICE, "?TL:PURPRICE", {246, 198, 70, 12}, "N$9.2B", TL.PURPRICE));
+    c.push_back(entry(C::TL_PURPRICE, "?TL:PURPRICE", {246, 198, 70, 12}, "N$9.2B", TL.PURPRICE)
+                    .aligned(Qt::AlignRight | Qt::AlignVCenter)); // amounts line up on the right
     c.push_back(prompt(C::RATE, "?RATE", "Custom2:", 324, 200));
     c.push_back(entry(C::TL_CUSTOM3, "?TL:CUSTOM3", {361, 198, 50, 12}, "s35", TL.CUSTOM3));
 

@@ -139,6 +139,8 @@ struct Window::Impl : public QObject {
     int nextId = 1;
     Control *lastMenu = nullptr, *lastSheet = nullptr, *lastGroup = nullptr;
     QPointer<QLabel> pendingBuddy; // a prompt waiting for the control it names
+    QPointer<QLabel> reason;       // why the field it stands by refused its text
+    int reasonFor = 0;             // id of that field
 
     QEventLoop *loop = nullptr;
     bool isOpen = false;
@@ -231,6 +233,7 @@ struct Window::Impl : public QObject {
     bool commitEntry(Control &c, bool enter);
     bool commitSpin(Control &c, bool enter);
     void refuse(Control &c, const QString &text, const QString &reason, int code);
+    void showReason(Control &c, const QString &text);
     void clearRejected(Control &c);
     void keepFocus(int id);
     void fieldFocusIn(int id, Qt::FocusReason reason);
@@ -1328,7 +1331,7 @@ void Window::Impl::refuse(Control &c, const QString &text, const QString &reason
     if (w) {
         w->setStyleSheet(kRejectedStyle);
         w->setToolTip(reason);
-        QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), reason, w);
+        showReason(c, reason);
     }
     if (c.decl.kind != ControlKind::Spin) {
         if (QLineEdit *edit = c.decl.kind == ControlKind::Combo
@@ -1341,6 +1344,37 @@ void Window::Impl::refuse(Control &c, const QString &text, const QString &reason
     fire(Event::Rejected, c.decl.number, 0, code);
 }
 
+// The reason stands just below the field (above it when the window ends there), in the
+// same parent, and stays until the text is mended or Escape brings the old value back.
+void Window::Impl::showReason(Control &c, const QString &text)
+{
+    QWidget *field = c.widget;
+    QWidget *parent = field->parentWidget();
+    if (!parent)
+        return;
+    if (!reason || reason->parentWidget() != parent) {
+        delete reason.data();
+        reason = new QLabel(parent);
+        reason->setObjectName(QStringLiteral("refusalReason"));
+        reason->setTextFormat(Qt::PlainText);
+        reason->setStyleSheet(QStringLiteral(
+            "color: #a00000; background: #fff4f4; border: 1px solid #d00000; padding: 1px 4px;"));
+        reason->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    reason->setFont(font);
+    reason->setText(text + QStringLiteral(" (Esc restores the value)"));
+    reason->adjustSize();
+    const QRect g = field->geometry();
+    int x = qMin(g.x(), qMax(0, parent->width() - reason->width()));
+    int y = g.bottom() + 2;
+    if (y + reason->height() > parent->height())
+        y = qMax(0, g.y() - reason->height() - 2);
+    reason->move(x, y);
+    reason->raise();
+    reason->show();
+    reasonFor = c.id;
+}
+
 void Window::Impl::clearRejected(Control &c)
 {
     if (!c.rejected)
@@ -1351,8 +1385,10 @@ void Window::Impl::clearRejected(Control &c)
     if (c.widget) {
         c.widget->setStyleSheet(QString());
         c.widget->setToolTip(c.decl.tipText);
-        if (QToolTip::isVisible())
-            QToolTip::hideText();
+    }
+    if (reason && reasonFor == c.id) {
+        reason->hide();
+        reasonFor = 0;
     }
 }
 
@@ -1615,6 +1651,13 @@ bool Window::Impl::inputEvent(QWidget *widget, QEvent *event)
         const int code = ke->key() | static_cast<int>(ke->modifiers() & ~Qt::KeypadModifier);
         Control *c = controlOf(QApplication::focusWidget() ? QApplication::focusWidget() : widget);
         const int number = c ? c->decl.number : 0;
+        if (c && c->rejected && ke->key() == Qt::Key_Escape && ke->modifiers() == Qt::NoModifier) {
+            // Escape in a field holding refused text brings back the value it had.
+            if (c->decl.boundText || hasNumberBinding(c->decl))
+                displayControl(*c);
+            clearRejected(*c);
+            return true;
+        }
         if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
             ke->modifiers() == Qt::NoModifier && c && c->decl.kind == ControlKind::Button &&
             c->widget == QApplication::focusWidget() && !controlKeys.count({number, code}) &&

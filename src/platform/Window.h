@@ -17,9 +17,10 @@
 // opened above it runs, and are told one at a time afterwards. The program's own changes
 // (selectRow, selectTab, select, display, enable, hide, ...) raise no events.
 // Fields: an entry or combo takes its text when it loses the focus or on Enter, through
-// its picture; refused text stays visible, marked, with the reason as its tip, the bound
-// value is kept, the field keeps the focus, and buttons and menu items do not act until
-// the text is mended. Closing from the frame takes the field being typed first.
+// its picture; refused text stays visible, marked, with the reason shown beside the field
+// at once (and as its tip), the bound value is kept, the field keeps the focus, and
+// buttons and menu items do not act until the text is mended or Escape brings the old
+// value back. Closing from the frame takes the field being typed first.
 #include "Picture.h"
 
 #include <QColor>

@@ -228,6 +228,10 @@ private slots:
         auto *seriesNum = qobject_cast<QLineEdit *>(window->widget(C::TL_SERIESNUM));
         QVERIFY(seriesNum);
         QCOMPARE(seriesNum->maxLength(), 5);
+        // Amounts stand on the right of their fields, text on the left.
+        for (int amount : {int(C::TL_VALUE), int(C::TL_PURPRICE)})
+            QVERIFY(qobject_cast<QLineEdit *>(window->widget(amount))->alignment() & Qt::AlignRight);
+        QVERIFY(name->alignment() & Qt::AlignLeft);
     }
 
     void enabledStatesAfterStartUp_data()

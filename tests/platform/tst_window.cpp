@@ -241,6 +241,8 @@ private slots:
     void dateEntryRejectsAndAccepts_data();
     void dateEntryRejectsAndAccepts();
     void rejectedEntryKeepsFocusWhenLeft();
+    void refusalSaysWhyBesideTheField_data();
+    void refusalSaysWhyBesideTheField();
     void commandWaitsForRefusedField();
     void textEntryLimitsTyping();
     void dateEntryTakesWhatIsTypedWhole_data();
@@ -496,6 +498,64 @@ void TestWindow::rejectedEntryKeepsFocusWhenLeft()
     for (const Seen &s : f.w.seen)
         rejected += s.first == Event::Rejected;
     QCOMPARE(rejected, 1);
+}
+
+// A refused text says why at once, beside the field, and the reason stays (also when the
+// user tries to leave) until the text is mended or Escape brings back the stored value.
+void TestWindow::refusalSaysWhyBesideTheField_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("mended") << false;
+    QTest::newRow("Escape restores") << true;
+}
+
+void TestWindow::refusalSaysWhyBesideTheField()
+{
+    QFETCH(bool, escape);
+    Fixture f;
+    const QString before = QString::number(Clock::dayNumber(QDate(2001, 2, 3)));
+    f.v.date = before;
+    f.w.display(DATE);
+    auto *entry = f.get<QLineEdit>(DATE);
+    const QString shownBefore = entry->text();
+    clickCenter(entry);
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("13/45/99"));
+    QTest::keyClick(entry, Qt::Key_Return);
+
+    auto *reason = f.w.frame()->findChild<QLabel *>(QStringLiteral("refusalReason"));
+    QVERIFY(reason);
+    QVERIFY(reason->isVisible());
+    QVERIFY2(reason->text().startsWith(entry->toolTip()), qPrintable(reason->text()));
+    QVERIFY(!entry->toolTip().isEmpty());
+    // Right by the field: touching its bottom or top edge, over the same columns.
+    const QRect field = entry->geometry(), told = reason->geometry();
+    QVERIFY2(qAbs(told.top() - field.bottom()) <= 4 || qAbs(field.top() - told.bottom()) <= 4,
+             qPrintable(QStringLiteral("%1,%2 by %3,%4").arg(told.x()).arg(told.y()).arg(field.x()).arg(field.y())));
+    QVERIFY(told.left() <= field.right() && told.right() >= field.left());
+    QVERIFY(entry->parentWidget()->rect().contains(told));
+
+    // Trying to leave keeps it said.
+    QTest::keyClick(entry, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(entry));
+    QVERIFY(reason->isVisible());
+
+    if (escape) {
+        QTest::keyClick(entry, Qt::Key_Escape);
+        QCOMPARE(entry->text(), shownBefore);
+        QCOMPARE(f.v.date, before);
+        QVERIFY(f.w.frame()->isVisible()); // Escape went to the field, not to the dialog
+    } else {
+        entry->selectAll();
+        QTest::keyClicks(entry, QStringLiteral("12/25/03"));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(f.v.date, QString::number(Clock::dayNumber(QDate(2003, 12, 25))));
+    }
+    QVERIFY(!reason->isVisible());
+    QVERIFY(entry->styleSheet().isEmpty());
+    // The field lets the focus go again.
+    QTest::keyClick(entry, Qt::Key_Tab);
+    QTRY_VERIFY(QApplication::focusWidget() != static_cast<QWidget *>(entry));
 }
 
 void TestWindow::commandWaitsForRefusedField()
