@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -531,12 +532,10 @@ bool logShortensFile(sqlite3 *conn, const QString &path)
 }
 
 // SQLite's full check of every page and every key against the table; false with the first
-// thing it found. Setting `stop` ends it early, as sound: nobody waits for the answer then.
-bool checkPages(sqlite3 *conn, QString &found, std::atomic<bool> *stop)
+// thing it found. A check interrupted (sqlite3_interrupt) ends as sound: nobody waits for
+// the answer then.
+bool checkPages(sqlite3 *conn, QString &found)
 {
-    if (stop)
-        sqlite3_progress_handler(
-            conn, 1000, [](void *flag) { return static_cast<std::atomic<bool> *>(flag)->load() ? 1 : 0; }, stop);
     sqlite3_stmt *s = nullptr;
     int rc = sqlite3_prepare_v2(conn, "PRAGMA integrity_check(1)", -1, &s, nullptr);
     if (rc == SQLITE_OK)
@@ -550,8 +549,6 @@ bool checkPages(sqlite3 *conn, QString &found, std::atomic<bool> *stop)
         sound = false;
     }
     sqlite3_finalize(s);
-    if (stop)
-        sqlite3_progress_handler(conn, 0, nullptr, nullptr);
     if (sound)
         found.clear();
     return sound;
@@ -932,8 +929,11 @@ struct KeyedFile::Impl {
     // damage they are refused with 46, which buildKeys() repairs.
     std::thread pageChecker;
     std::atomic<int> soundness{int(Soundness::Sound)};
-    std::atomic<bool> stopPageCheck{false};
     QString damageFound; // written by the checker before it sets soundness to Damaged
+    // The checker's connection while it runs, for a close to interrupt it.
+    std::mutex checkerMutex;
+    sqlite3 *checkerConn = nullptr;
+    bool stopPageCheck = false;
 
     void startPageCheck()
     {
@@ -947,7 +947,16 @@ struct KeyedFile::Impl {
             bool sound = true;
             if (openChecking(file, &conn) == SQLITE_OK) {
                 sqlite3_busy_timeout(conn, DefaultBusyMs);
-                sound = checkPages(conn, found, &stopPageCheck);
+                bool stopped;
+                {
+                    const std::lock_guard<std::mutex> hold(checkerMutex);
+                    stopped = stopPageCheck;
+                    checkerConn = stopped ? nullptr : conn;
+                }
+                if (!stopped)
+                    sound = checkPages(conn, found);
+                const std::lock_guard<std::mutex> hold(checkerMutex);
+                checkerConn = nullptr;
             }
             sqlite3_close_v2(conn);
             damageFound = found;
@@ -1042,7 +1051,12 @@ struct KeyedFile::Impl {
 
     void closeDb()
     {
-        stopPageCheck = true;
+        {
+            const std::lock_guard<std::mutex> hold(checkerMutex);
+            stopPageCheck = true;
+            if (checkerConn)
+                sqlite3_interrupt(checkerConn);
+        }
         finishPageCheck();
         soundness = int(Soundness::Sound);
         finishCheckpoint();
@@ -1312,7 +1326,7 @@ int KeyedFile::Impl::checkBeforeUse(const QString &path)
         } else {
             result = validate(conn, soleWriter);
             QString found;
-            if (result == 0 && strayLog && (logShortensFile(conn, path) || !checkPages(conn, found, nullptr)))
+            if (result == 0 && strayLog && (logShortensFile(conn, path) || !checkPages(conn, found)))
                 result = Errors::KeysMustBeRebuilt;
             exec(conn, QStringLiteral("COMMIT"));
         }
