@@ -10,9 +10,7 @@
 #include <QDate>
 #include <QStringList>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -181,24 +179,7 @@ inline void saveNewVersion(const QString &name, const QString &value)
     TL.clear();
 }
 
-// Runs `act` on the window of type W once its loop runs.
-template <typename W>
-void whenRunning(std::function<void(W &)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        W *window = W::running();
-        if (!window || !window->isRunning())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(*window);
-        if (QTest::currentTestFailed())
-            window->postClose();
-    });
-    poll->start();
-}
+using TestSupport::whenRunning;
 
 template <typename Row>
 QStringList names(const std::vector<Row> &rows)

@@ -5,6 +5,10 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace TestSupport {
 
@@ -18,5 +22,25 @@ QString tempPath(const QString &name);
 
 // Installs fresh scripted dialogs and returns them (owned by the dialog service).
 ScriptedDialogs &scriptDialogs();
+
+// Runs `act` on the window of type W (its static running()) once its loop runs; a failed
+// check inside closes the window so that the test goes on.
+template <typename W>
+void whenRunning(std::function<void(W &)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        W *window = W::running();
+        if (!window || !window->isRunning())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*window);
+        if (QTest::currentTestFailed())
+            window->postClose();
+    });
+    poll->start();
+}
 
 } // namespace TestSupport
