@@ -1,12 +1,13 @@
 // The collection summary as a report, through the real run and engine: the figures, both
 // charts, the ten most valuable and the loans of the hand-worked collection on the pages
 // in order; an empty collection still gets its page, saying so; many loans run on over
-// pages.
+// pages; the exported PDF read back as text.
 #include "ReportTestSupport.h"
 #include "../summary/SummaryFixture.h"
 
 #include "reports/Reports.h"
 
+#include <QProcess>
 #include <QTest>
 
 using namespace ReportTest;
@@ -24,6 +25,16 @@ QStringList inOrder(const QStringList &texts, const QStringList &wanted)
     return found;
 }
 
+// What a poppler tool prints for `arguments`; empty when it cannot run.
+QString poppler(const QString &tool, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(tool, arguments);
+    if (!p.waitForStarted(3000) || !p.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 } // namespace
 
 class TestSummaryReport : public QObject {
@@ -36,6 +47,7 @@ private slots:
     void handWorkedCollection();
     void emptyCollectionSaysSo();
     void manyLoansRunOnOverPages();
+    void exportedPdfReadsBack();
 };
 
 void TestSummaryReport::handWorkedCollection()
@@ -98,6 +110,41 @@ void TestSummaryReport::manyLoansRunOnOverPages()
     QCOMPARE(texts.count(QStringLiteral("Friend")), 60);
     QVERIFY(texts.indexOf(QStringLiteral("Lent 101")) < texts.indexOf(QStringLiteral("Lent 160")));
     QCOMPARE(texts.count(QStringLiteral("Page #")), int(preview.pages.size()));
+}
+
+
+// The pages exported as the preview exports them: the PDF's text holds the figures, both
+// charts' labels and amounts, the top ten and the loans, and the charts are no pictures.
+void TestSummaryReport::exportedPdfReadsBack()
+{
+    writeFile(QStringLiteral("pdf.TRV"), handFixture());
+    const QString pdf = TestSupport::tempPath(QStringLiteral("summary.pdf"));
+    QString error;
+    bool exported = false;
+    ReportRun::hooks().preview = [&](PreviewQueue &queue) {
+        QStringList files;
+        for (const PreviewImage &image : queue.rows())
+            files << image.PRINTPREVIEWIMAGE;
+        exported = exportPdf(files, pdf, QStringLiteral("Collection Summary"), error);
+        GLOBALRESPONSE = 2;
+    };
+    QVERIFY(runReportOfMenuItem(summaryReportDefinition().control));
+    ReportRun::hooks().preview = nullptr;
+    QVERIFY2(exported, qPrintable(error));
+
+    const QString text = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (text.isEmpty())
+        QSKIP("pdftotext (poppler-utils) cannot run here");
+    for (const char *shown : {"Collection Summary", "Collection: pdf.TRV", "Total value:", "$511.00",
+                              "Total purchase price:", "$490.00", "Value by Category",
+                              "(No Category)", "$300.00", "$165.50", "Purchases by Year", "2019",
+                              "2021", "The Ten Most Valuable", "Fox (Forest)",
+                              "Lent Out, Longest First", "1/15/23", "Bob", "Dan"})
+        QVERIFY2(text.contains(QString::fromUtf8(shown)), shown);
+    QVERIFY(!text.contains(QStringLiteral("Ghost")));
+    // Drawn, not pasted in: the PDF holds no image (pdfimages lists only its two heading lines).
+    const QString images = poppler(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    QCOMPARE(images.trimmed().split(QLatin1Char('\n')).size(), 2);
 }
 
 QTEST_MAIN(TestSummaryReport)
