@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,26 @@ void buildWindow(benchmark::State &state)
     }
 }
 BENCHMARK(buildWindow)->Unit(benchmark::kMillisecond);
+
+// The layout after a resize: between the smallest size and a 1920 x 1080 screen, every
+// control placed again each time.
+void layOutAfterResize(benchmark::State &state)
+{
+    CatalogueWindow window;
+    window.open();
+    QWidget *frame = window.frame();
+    frame->showNormal();
+    bool large = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        large = !large;
+        frame->resize(large ? QSize(1920, 1030) : QSize(100, 80));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        window.layOut();
+    }
+}
+BENCHMARK(layOutAfterResize)->Unit(benchmark::kMicrosecond);
 
 // OPENTROVEL: title, open, index and category tabs, the first entry shown.
 void openCollection(benchmark::State &state)
