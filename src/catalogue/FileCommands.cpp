@@ -269,6 +269,8 @@ void CatalogueWindow::rememberRecentFile(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     QStringList files = recentFiles();
+    if (!files.isEmpty() && files.front() == absolute)
+        return; // reopened, as after every report: the list stands as it is
     files.removeAll(absolute);
     files.prepend(absolute);
     storeRecentFiles(files.mid(0, RECENTCOUNT));
