@@ -91,8 +91,8 @@ WindowSpec progressWindowSpec()
 }
 
 // The summary family's layout, from one scan of the collection file (open while the
-// catalogue runs); null for every other family.
-// A scan that fails leaves its reason in *problem.
+// catalogue runs); null for every other family. A scan that fails leaves its reason in
+// *problem.
 std::unique_ptr<SummaryReport> summaryReportOf(const ReportDefinition &definition, QString *problem)
 {
     if (definition.family != ReportDefinition::Family::Summary)

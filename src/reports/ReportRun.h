@@ -4,6 +4,8 @@
 // at most 25, print one detail band per entry into page images, hand the pages to the
 // print preview and print them when the user chooses Print. The sixteen reports differ
 // only in their definition: key, layout, subtitle and (the value report) a totals band.
+// The collection summary reads no entries one by one: its bands, laid out from one scan
+// as the run is made, print as the progress window opens.
 #include "PreviewQueue.h"
 #include "SummaryReport.h"
 #include "platform/ReportEngine.h"
