@@ -151,6 +151,9 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(item(C::COLLECTIONSUMMARY, "?COLLECTIONSUMMARY", C::REPORTS, "Collection &Summary...")
                     .key(QStringLiteral("F9")));
     c.push_back(item(C::COLLECTIONSUMMARYREPORT, "?COLLECTIONSUMMARYREPORT", C::REPORTS, "Print Collection Summary"));
+    c.push_back(separator(C::REPORTS));
+    c.push_back(item(C::VALUATIONREPORT, "?VALUATIONREPORT", C::REPORTS, "Valuation by Category"));
+    c.push_back(item(C::CHECKLISTREPORT, "?CHECKLISTREPORT", C::REPORTS, "Series Checklist"));
 
     c.push_back(menu(C::HELP, "?HELP", "&Help"));
     c.push_back(item(C::HELPCONTENTS, "?HELPCONTENTS", C::HELP, "&How to Use Trovella ...").key(QStringLiteral("F1")));
@@ -389,7 +392,8 @@ void CatalogueWindow::dispatch(Event event, int control)
             return;
         }
         if ((control >= Ctl::JUSTNAMEREPORT && control <= Ctl::JUSTGIVENDATEREPORT)
-            || control == Ctl::COLLECTIONSUMMARYREPORT) {
+            || control == Ctl::COLLECTIONSUMMARYREPORT || control == Ctl::VALUATIONREPORT
+            || control == Ctl::CHECKLISTREPORT) {
             runReport(control);
             return;
         }

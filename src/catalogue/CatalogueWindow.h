@@ -85,6 +85,8 @@ public:
             FILERECENT = 640, FILERECENT1 = 641, FILERECENT5 = 645,
             // the collection summary: its window and its report
             COLLECTIONSUMMARY = 620, COLLECTIONSUMMARYREPORT = 621,
+            // the reports after the summary
+            VALUATIONREPORT = 630, CHECKLISTREPORT = 631,
         };
     };
 

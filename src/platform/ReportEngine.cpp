@@ -70,6 +70,15 @@ ReportControl ReportControl::pageNumber(QRect at, const QString &picture)
     return c;
 }
 
+ReportControl ReportControl::pageOfPages(QRect at, const QString &pattern)
+{
+    ReportControl c;
+    c.kind = ReportControlKind::PageOfPages;
+    c.at = at;
+    c.textValue = pattern;
+    return c;
+}
+
 ReportControl ReportControl::box(QRect at, const QColor &outline, const QColor &fill)
 {
     ReportControl c;
@@ -307,6 +316,7 @@ struct Item {
     const Measure *measure = nullptr;
     QString text;
     bool anchorEnd = false;
+    QString pageOfPages; // the pattern, when the text waits for the report's page count
     // Rect and Line
     QColor stroke, fill;
     int lineWidth = 0;
@@ -372,7 +382,7 @@ PreparedBand prepare(const ReportBand &band)
             if (picture.isValid())
                 pc.picture = picture;
         }
-        if (c.kind == ReportControlKind::PageNumber)
+        if (c.kind == ReportControlKind::PageNumber || c.kind == ReportControlKind::PageOfPages)
             p.hasPageNumber = true;
         p.controls.push_back(std::move(pc));
     }
@@ -456,15 +466,18 @@ qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
         }
         case ReportControlKind::Text:
         case ReportControlKind::Field:
-        case ReportControlKind::PageNumber: {
+        case ReportControlKind::PageNumber:
+        case ReportControlKind::PageOfPages: {
             QString value;
             if (c.kind == ReportControlKind::Text)
                 value = c.textValue;
             else if (c.kind == ReportControlKind::PageNumber)
                 value = QString::number(pageNumber);
+            else if (c.kind == ReportControlKind::PageOfPages) // the count waits for finish()
+                value = c.textValue.arg(pageNumber).arg(pageNumber);
             else
                 value = c.boundText ? *c.boundText : c.valueOf ? c.valueOf() : QString();
-            const bool constant = c.kind == ReportControlKind::Text;
+            const bool constant = c.kind == ReportControlKind::Text || c.kind == ReportControlKind::PageOfPages;
             QString shown = shownText(p.picture ? p.picture->format(value) : value, !constant);
             const bool right = c.align.testFlag(Qt::AlignRight);
             if (right) {
@@ -501,6 +514,8 @@ qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
             it.y = y;
             it.top = y;
             it.bottom = y + std::max(h, m.height);
+            if (c.kind == ReportControlKind::PageOfPages)
+                it.pageOfPages = c.textValue;
             items.push_back(it);
             break;
         }
@@ -553,6 +568,24 @@ struct Report::Impl {
     qreal y = 0;
     ReportPage sheet;
     std::vector<Item> items;
+    const PreparedBand *repeat = nullptr;
+    // Texts that wait for the page count: where they are on this page, and on the pages
+    // written before.
+    struct Waiting {
+        size_t index;
+        Item item;
+        int page;
+    };
+    std::vector<Waiting> waitingHere;
+    std::vector<std::pair<QString, std::vector<Waiting>>> waitingPages;
+
+    // Puts a laid-out item on the page.
+    void put(const Item &it, qreal x, qreal y)
+    {
+        if (!it.pageOfPages.isEmpty() && !it.text.isEmpty())
+            waitingHere.push_back({sheet.items.size(), it, pageNumber});
+        appendItem(sheet, it, x, y);
+    }
 
     qreal bodyTop() const { return structure.body.y(); }
     // Bands never run into the page footer, even where the body area reaches below its top.
@@ -568,7 +601,7 @@ struct Report::Impl {
         std::vector<Item> bandItems;
         layout(band, pageNumber, bandItems);
         for (const Item &it : bandItems)
-            appendItem(sheet, it, x, y);
+            put(it, x, y);
     }
 
     void startPage()
@@ -580,6 +613,15 @@ struct Report::Impl {
         sheet = ReportPage();
         sheet.size = page;
         drawBand(header, structure.header.at.x(), structure.header.at.y());
+        if (repeat) {
+            // Not counted as a band of the page, so that a band too tall for a page still
+            // splits here rather than moving on for ever.
+            std::vector<Item> again;
+            const qreal height = layout(*repeat, pageNumber, again);
+            for (const Item &it : again)
+                put(it, structure.body.x(), y);
+            y += height;
+        }
     }
 
     void finishPage()
@@ -593,8 +635,12 @@ struct Report::Impl {
         if (!writeReportPage(sheet, name, failure)) {
             if (error.isEmpty())
                 error = failure;
+            waitingHere.clear();
             return;
         }
+        if (!waitingHere.empty())
+            waitingPages.push_back({name, std::move(waitingHere)});
+        waitingHere.clear();
         ++finished;
         if (sink)
             sink(name);
@@ -614,7 +660,7 @@ struct Report::Impl {
         const qreal x = structure.body.x();
         if (y + height <= bodyBottom()) {
             for (const Item &it : items)
-                appendItem(sheet, it, x, y);
+                put(it, x, y);
             y += height;
             pageHasBands = true;
             return;
@@ -658,7 +704,7 @@ struct Report::Impl {
                 }
             }
             for (size_t k = i; k < end; ++k)
-                appendItem(sheet, sorted[k], x, origin + shift);
+                put(sorted[k], x, origin + shift);
             pageHasBands = true;
             i = end;
         }
@@ -733,11 +779,61 @@ void Report::endPage()
         d->finishPage();
 }
 
+void Report::finish()
+{
+    if (!isOpen())
+        return;
+    d->finishPage();
+    const int count = d->finished;
+    for (auto &[file, texts] : d->waitingPages) {
+        ReportPage page;
+        QString failure;
+        bool ok = readReportPage(file, page, failure);
+        for (const Impl::Waiting &w : texts) {
+            if (!ok || w.index >= page.items.size())
+                break;
+            PageItem &item = page.items[w.index];
+            item.text = cleaned(w.item.pageOfPages.arg(w.page).arg(count));
+            item.w = w.item.measure->advance(item.text);
+        }
+        if (ok)
+            ok = writeReportPage(page, file, failure);
+        if (!ok && d->error.isEmpty())
+            d->error = failure;
+    }
+    d->waitingPages.clear();
+}
+
+void Report::setRepeatBand(int number)
+{
+    d->repeat = nullptr;
+    for (const PreparedBand &band : d->details)
+        if (number != 0 && band.band->number == number)
+            d->repeat = &band;
+}
+
+void Report::keepWithNext(int number, int next)
+{
+    if (!isOpen() || !d->pageStarted || !d->pageHasBands)
+        return;
+    qreal height = 0;
+    for (const PreparedBand &band : d->details)
+        if (band.band->number == number || band.band->number == next)
+            height += std::max(0, band.band->at.height());
+    if (d->y + height > d->bodyBottom()) {
+        d->finishPage();
+        d->startPage();
+    }
+}
+
 void Report::close()
 {
     d->folder.reset(); // removes the page images with their folder
     d->pageStarted = false;
     d->sheet = ReportPage();
+    d->repeat = nullptr;
+    d->waitingHere.clear();
+    d->waitingPages.clear();
 }
 
 int Report::pageCount() const

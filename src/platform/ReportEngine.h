@@ -28,6 +28,7 @@ enum class ReportControlKind {
     Text,       // constant text
     Field,      // a value through a display picture
     PageNumber, // the current page number through a display picture
+    PageOfPages, // "Page %1 of %2": the page number and the report's page count
     Box,        // outline and fill
     Rule,       // a horizontal line of the control's width
     TextBlock,  // a long value word-wrapped in the control's width; the band grows with it
@@ -52,6 +53,9 @@ struct ReportControl {
     static ReportControl field(QRect at, const QString &bound, const QString &picture);
     static ReportControl computed(QRect at, std::function<QString()> value, const QString &picture);
     static ReportControl pageNumber(QRect at, const QString &picture);
+    // `pattern` with %1 the page number and %2 the number of pages of the whole report,
+    // filled in once the report is finished.
+    static ReportControl pageOfPages(QRect at, const QString &pattern);
     static ReportControl box(QRect at, const QColor &outline, const QColor &fill);
     static ReportControl rule(QRect at, int lineWidth);
     static ReportControl textBlock(QRect at, const QString &bound);
@@ -101,6 +105,14 @@ public:
     void print(int number);
     // Finishes the current page, if one has been started.
     void endPage();
+    // The report is complete: finishes the current page and fills in the page counts.
+    void finish();
+    // Band `number` is printed again at the top of every page begun while it is set (a
+    // group's heading over its continuation); 0 sets none.
+    void setRepeatBand(int number);
+    // Starts a new page unless bands `number` and `next` fit together on this one, so that
+    // a heading never stands alone at the foot of a page.
+    void keepWithNext(int number, int next);
     // Removes every page image and the folder.
     void close();
 

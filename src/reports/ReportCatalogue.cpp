@@ -2,6 +2,12 @@
 // Positions and sizes are thousandths of an inch; N marks a natural size.
 #include "ReportRun.h"
 
+#include "platform/Clock.h"
+#include "platform/Picture.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
 namespace {
 
 using Family = ReportDefinition::Family;
@@ -335,6 +341,159 @@ ReportStructure allFields(const ReportDefinition &def)
     return s;
 }
 
+// ---- the grouped reports ----
+
+// Header of the grouped reports: title and subtitle; the collection's file name and, on the
+// right, the page of pages; the column headings.
+void groupedHeader(ReportStructure &s, const ReportDefinition &def,
+                   std::vector<ReportControl> headings, std::vector<ReportControl> right)
+{
+    ReportControl file = ReportControl::computed(
+        {63, 450, 3800, 208}, [] { return QFileInfo(TROVEL::file().name()).fileName(); }, QString());
+    file.font(arial(9, true));
+    s.header.controls = {
+        title({760, 63, 2969, 406}),
+        subtitle({3740, 146, def.subtitleWidth, 323}, def.subtitle),
+        file,
+    };
+    for (ReportControl &c : right)
+        s.header.controls.push_back(std::move(c));
+    s.header.controls.push_back(ReportControl::pageOfPages({4300, 450, 1637, 208}, QStringLiteral("Page %1 of %2"))
+                                    .font(arial(9)).right());
+    s.header.controls.push_back(headingBox(700, 260));
+    for (ReportControl &c : headings)
+        s.header.controls.push_back(std::move(c));
+    s.footer.controls.clear(); // the header numbers the pages
+}
+
+ReportBand groupHeading(const ReportFigures *f, int height)
+{
+    ReportBand band;
+    band.number = -3;
+    band.at = {0, 0, 6000, height};
+    ReportControl title = ReportControl::computed(
+        {63, 90, 5874, 240},
+        [f] { return f->groupTitle + (f->continued ? QStringLiteral(" (continued)") : QString()); },
+        QString());
+    title.font(arial(11, true, false, darkRed));
+    band.controls = {title};
+    return band;
+}
+
+QString amountText(qint64 cents)
+{
+    return Picture(QStringLiteral("N$15.2")).format(centsText(cents)).trimmed();
+}
+
+ReportStructure valuation(const ReportDefinition &def, const ReportFigures &figures)
+{
+    ReportStructure s = frame(980, 1700);
+    const ReportFigures *f = &figures;
+    groupedHeader(s, def,
+                  {heading({63, 740, N, N}, "Name"), heading({1950, 740, N, N}, "Series and Number"),
+                   heading({3450, 740, N, N}, "Condition"), heading({4180, 740, N, N}, "Purchased"),
+                   heading({4880, 740, 500, 180}, "Price", true), heading({5437, 740, 500, 180}, "Value", true)},
+                  {ReportControl::computed({2200, 450, 2000, 208},
+                                           [] { return QStringLiteral("Values as of ")
+                                                    + QLocale(QLocale::English).toString(
+                                                        Clock::dateOfDay(Clock::today()), QStringLiteral("MMMM d, yyyy")); },
+                                           QString()).font(arial(9))});
+    s.details.push_back(groupHeading(f, 360));
+
+    ReportBand line = detail(230);
+    line.controls.clear();
+    ReportControl seriesAndNumber = ReportControl::computed(
+        {1950, 20, 1450, 208},
+        [] { return TL.SERIESNUM.trimmed().isEmpty() ? TL.SERIES : TL.SERIES + QStringLiteral(" #") + TL.SERIESNUM.trimmed(); },
+        QString());
+    line.controls = {
+        ReportControl::field({63, 20, 1850, 208}, TL.NAME, QStringLiteral("s45")).font(arial(9)),
+        seriesAndNumber.font(arial(9)),
+        ReportControl::field({3450, 20, 700, 208}, TL.CONDITION, QStringLiteral("s18")).font(arial(9)),
+        ReportControl::field({4180, 20, 650, 208}, TL.PURDATE, QStringLiteral("d1")).font(arial(9)),
+        ReportControl::field({4830, 20, 550, 208}, TL.PURPRICE, QStringLiteral("N$9.2B")).font(arial(9)).right(),
+        ReportControl::field({5387, 20, 550, 208}, TL.VALUE, QStringLiteral("N$9.2B")).font(arial(9)).right(),
+    };
+    s.details.push_back(line);
+
+    ReportBand sums;
+    sums.number = -4;
+    sums.at = {0, 0, 6000, 420};
+    sums.controls = {
+        ReportControl::rule({3450, 40, 2487, 0}, ruleWidth),
+        ReportControl::computed({63, 90, 3300, 208},
+                                [f] { return QStringLiteral("%1: %2 %3").arg(f->groupTitle).arg(f->groupEntries)
+                                          .arg(f->groupEntries == 1 ? QStringLiteral("entry") : QStringLiteral("entries")); },
+                                QString()).font(arial(9, true)),
+        ReportControl::computed({3450, 90, 1380, 208}, [] { return QStringLiteral("Category total"); }, QString())
+            .font(arial(9, true)),
+        ReportControl::computed({4530, 90, 850, 208}, [f] { return amountText(f->groupTotals.PURPRICE); }, QString())
+            .font(arial(9, true)).right().shownWhole(),
+        ReportControl::computed({5087, 90, 850, 208}, [f] { return amountText(f->groupTotals.VALUE); }, QString())
+            .font(arial(9, true)).right().shownWhole(),
+    };
+    s.details.push_back(sums);
+
+    ReportBand grand;
+    grand.number = -2;
+    grand.at = {0, 0, 6000, 700};
+    grand.controls = {
+        ReportControl::rule({10, 60, 5979, 0}, outlineWidth),
+        ReportControl::computed({63, 130, 3300, 208},
+                                [f] { return QStringLiteral("All categories: %1 %2").arg(f->entries)
+                                          .arg(f->entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries")); },
+                                QString()).font(arial(10, true)),
+        ReportControl::computed({3450, 130, 1380, 208}, [] { return QStringLiteral("Grand total"); }, QString())
+            .font(arial(10, true)),
+        ReportControl::computed({4430, 130, 950, 208}, [f] { return amountText(f->totals.PURPRICE); }, QString())
+            .font(arial(10, true)).right().shownWhole(),
+        ReportControl::computed({4987, 130, 950, 208}, [f] { return amountText(f->totals.VALUE); }, QString())
+            .font(arial(10, true)).right().shownWhole(),
+        ReportControl::computed({63, 400, 5874, 208},
+                                [f] { return QStringLiteral("Entries without a value: %1").arg(f->withoutValue); },
+                                QString()).font(arial(9)),
+    };
+    s.details.push_back(grand);
+    return s;
+}
+
+ReportStructure checklist(const ReportDefinition &def, const ReportFigures &figures)
+{
+    ReportStructure s = frame(980, 1700);
+    const ReportFigures *f = &figures;
+    groupedHeader(s, def,
+                  {heading({63, 740, 600, 180}, "Number", true), heading({800, 740, N, N}, "Name"),
+                   heading({3700, 740, N, N}, "Category"), heading({5437, 740, 500, 180}, "Year", true)},
+                  {});
+    s.details.push_back(groupHeading(f, 360));
+
+    ReportBand line = detail(230);
+    line.controls = {
+        ReportControl::field({63, 20, 600, 208}, TL.SERIESNUM, QStringLiteral("s15")).font(arial(9, true)).right(),
+        ReportControl::field({800, 20, 2850, 208}, TL.NAME, QStringLiteral("s45")).font(arial(9)),
+        ReportControl::field({3700, 20, 1650, 208}, TL.CATEGORY, QStringLiteral("s30")).font(arial(9)),
+        ReportControl::field({5387, 20, 550, 208}, TL.YEAR, QStringLiteral("s20")).font(arial(9)).right(),
+    };
+    s.details.push_back(line);
+
+    ReportBand apart;
+    apart.number = -5;
+    apart.at = {0, 0, 6000, 260};
+    apart.controls = {ReportControl::text({800, 40, N, N}, QStringLiteral("Other numbers:")).font(arial(9, false, true))};
+    s.details.push_back(apart);
+
+    ReportBand summary;
+    summary.number = -4;
+    summary.at = {0, 0, 6000, 560};
+    summary.controls = {
+        ReportControl::rule({63, 40, 5874, 0}, ruleWidth),
+        ReportControl::textBlock({800, 90, 5137, 208}, figures.missing).font(arial(9)),
+        ReportControl::computed({800, 320, 5137, 208}, [f] { return f->held; }, QString()).font(arial(9, true)),
+    };
+    s.details.push_back(summary);
+    return s;
+}
+
 } // namespace
 
 const std::vector<ReportDefinition> &reportDefinitions()
@@ -372,6 +531,13 @@ const std::vector<ReportDefinition> &reportDefinitions()
          "By Who Given To", 1688, Family::Gift, &R::GIVENTO, false},
         {28, "JUSTGIVENDATEREPORT", "Print Sorted by Date Given", R::DATEGIVENKEY,
          "By Date Given", 1688, Family::Gift, &R::DATEGIVEN, false},
+        // Read by name, grouped by category; every entry, with or without a category.
+        {630, "VALUATIONREPORT", "Valuation by Category", R::NAMEKEYKEY,
+         "Valuation by Category", 2197, Family::Valuation, nullptr, true, &R::CATEGORY, false},
+        // Read by series (then series number and name); entries without a series are not
+        // in that key, so they are left out.
+        {631, "SERIESCHECKLIST", "Series Checklist", R::SERIESKEYKEY,
+         "Series Checklist", 2197, Family::Checklist, nullptr, false, &R::SERIES, true},
     };
     return all;
 }
@@ -392,14 +558,17 @@ const ReportDefinition *reportDefinition(int control)
     return nullptr;
 }
 
-ReportStructure reportStructure(const ReportDefinition &def, const ReportTotals &totals)
+ReportStructure reportStructure(const ReportDefinition &def, const ReportFigures &figures)
 {
+    const ReportTotals &totals = figures.totals;
     switch (def.family) {
     case Family::TwoLine: return twoLine(def);
     case Family::ThreeLine: return threeLine(def);
     case Family::AllFields: return allFields(def);
     case Family::Description: return description(def);
     case Family::Value: return value(def, totals);
+    case Family::Valuation: return valuation(def, figures);
+    case Family::Checklist: return checklist(def, figures);
     case Family::Loan:
     case Family::Gift: return loan(def);
     case Family::Summary: break; // laid out by SummaryReport from its figures

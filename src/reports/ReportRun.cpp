@@ -2,12 +2,15 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/Collation.h"
 #include "platform/Picture.h"
 #include "storage/CheckOpen.h"
 #include "storage/StandardWarning.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------------------------------
 // Totals
@@ -51,24 +54,133 @@ void ReportTotals::add(const TrovelRecord &record)
 // Writer
 
 ReportWriter::ReportWriter(const ReportDefinition &definition, std::optional<ReportStructure> own)
-    : definition_(definition), report_(own ? std::move(*own) : reportStructure(definition, totals_))
+    : definition_(definition), report_(own ? std::move(*own) : reportStructure(definition, figures_))
 {
 }
 
 void ReportWriter::entry()
 {
+    if (definition_.groupBy) {
+        gathered_.push_back(TL);
+        gathered_.back().DESCRIPTION.clear(); // no grouped report shows it
+        return;
+    }
     report_.print(-1);
     if (definition_.totals)
-        totals_.add(TL);
+        figures_.totals.add(TL);
 }
 
 void ReportWriter::finish()
 {
     if (!report_.isOpen())
         return;
+    if (definition_.groupBy)
+        printGroups();
     if (definition_.totals)
         report_.print(-2);
-    report_.endPage();
+    report_.finish();
+}
+
+namespace {
+
+// A series number that is a whole number, and its value.
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^\\s*([0-9]{1,15})\\s*$"));
+    const QRegularExpressionMatch m = whole.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toLongLong();
+}
+
+} // namespace
+
+QString missingNumbers(std::vector<qint64> held)
+{
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    QStringList runs;
+    for (size_t i = 1; i < held.size(); ++i) {
+        const qint64 from = held[i - 1] + 1, to = held[i] - 1;
+        if (from == to)
+            runs << QString::number(from);
+        else if (from < to)
+            runs << QString::number(from) + QLatin1Char('-') + QString::number(to);
+    }
+    return runs.join(QStringLiteral(", "));
+}
+
+void ReportWriter::printGroups()
+{
+    QString TrovelRecord::*field = definition_.groupBy;
+    // Groups in the order of their field, blank last; the order the entries were read in
+    // (the definition's key) within a group.
+    std::stable_sort(gathered_.begin(), gathered_.end(),
+                     [field](const TrovelRecord &a, const TrovelRecord &b) {
+                         const bool aBlank = (a.*field).trimmed().isEmpty();
+                         const bool bBlank = (b.*field).trimmed().isEmpty();
+                         if (aBlank != bBlank)
+                             return bBlank;
+                         return Collation::compareNoCase(a.*field, b.*field) < 0;
+                     });
+    const auto print = [this](const TrovelRecord &entry) {
+        TL = entry;
+        report_.print(-1);
+        figures_.totals.add(entry);
+        figures_.groupTotals.add(entry);
+        ++figures_.entries;
+        ++figures_.groupEntries;
+        if (amountCents(entry.VALUE) == 0)
+            ++figures_.withoutValue;
+    };
+    for (size_t first = 0; first < gathered_.size();) {
+        size_t end = first + 1;
+        while (end < gathered_.size()
+               && Collation::compareNoCase(gathered_[end].*field, gathered_[first].*field) == 0)
+            ++end;
+        const QString title = (gathered_[first].*field).trimmed();
+        figures_.groupTitle = title.isEmpty() ? QStringLiteral("(none)") : title;
+        figures_.continued = false;
+        figures_.groupTotals = ReportTotals();
+        figures_.groupEntries = 0;
+        report_.keepWithNext(-3, -1);
+        report_.print(-3);
+        figures_.continued = true;
+        report_.setRepeatBand(-3);
+
+        std::vector<const TrovelRecord *> apart; // series numbers that are not whole numbers
+        std::vector<qint64> numbers;
+        for (size_t i = first; i < end; ++i) {
+            const TrovelRecord &entry = gathered_[i];
+            if (definition_.bySeriesNumber) {
+                const std::optional<qint64> number = wholeNumber(entry.SERIESNUM);
+                if (!number) {
+                    apart.push_back(&entry);
+                    continue;
+                }
+                numbers.push_back(*number);
+            }
+            print(entry);
+        }
+        if (!apart.empty()) {
+            report_.keepWithNext(-5, -1);
+            report_.print(-5);
+            for (const TrovelRecord *entry : apart)
+                print(*entry);
+        }
+        if (definition_.bySeriesNumber) {
+            const QString gaps = missingNumbers(numbers);
+            figures_.missing = QStringLiteral("missing: ") + (gaps.isEmpty() ? QStringLiteral("none") : gaps);
+            std::sort(numbers.begin(), numbers.end());
+            numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+            const qint64 span = numbers.empty() ? 0 : numbers.back() - numbers.front() + 1;
+            figures_.held = QStringLiteral("held %1 of %2").arg(numbers.size()).arg(span);
+        }
+        report_.setRepeatBand(0);
+        report_.print(-4);
+        first = end;
+    }
+    gathered_.clear();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -22,7 +22,7 @@
 // One Reports menu item and the report it runs.
 struct ReportDefinition {
     enum class Family { TwoLine, ThreeLine, AllFields, Description, Value, Loan, Gift,
-                        Summary };
+                        Summary, Valuation, Checklist };
 
     int control;                     // control number of the menu item
     const char *procedure;           // "JUSTNAMEREPORT"
@@ -33,9 +33,15 @@ struct ReportDefinition {
     Family family;
     QString TrovelRecord::*sortField; // printed bold (the third line of the three-line family)
     bool totals;                     // the totals band (-2) after the last entry
+    // Grouped reports: entries gathered into groups of equal `groupBy` (groups in its order,
+    // blank last) under a heading band (-3), repeated with "(continued)" over a page break,
+    // and closed by a group band (-4). Within a group, entries by name, or by whole series
+    // number with the others after them under band -5.
+    QString TrovelRecord::*groupBy = nullptr;
+    bool bySeriesNumber = false;
 };
 
-// The sixteen, in menu order.
+// The reports of the menu, in menu order.
 const std::vector<ReportDefinition> &reportDefinitions();
 // The collection summary: no entry per line but the summary's bands, laid out from one
 // scan of the file as the run starts (SummaryReport.h).
@@ -53,8 +59,26 @@ struct ReportTotals {
 qint64 amountCents(const QString &amountText);
 QString centsText(qint64 cents); // plain decimal text: 1250 -> "12.50"
 
-// The report structure of a definition; the totals band shows `totals`.
-ReportStructure reportStructure(const ReportDefinition &definition, const ReportTotals &totals);
+// What a report's bands show beyond the entry in TL: sums, and the figures of the group
+// being printed.
+struct ReportFigures {
+    ReportTotals totals;             // of every entry printed
+    int entries = 0;
+    int withoutValue = 0;            // entries whose value is blank or not an amount
+    QString groupTitle;              // the group's value, "(none)" when blank
+    bool continued = false;          // the heading is printed again over a page break
+    ReportTotals groupTotals;
+    int groupEntries = 0;
+    QString missing;                 // series numbers missing in the group: "missing: 3, 5-7"
+    QString held;                    // "held 4 of 7"
+};
+
+// Whole numbers missing between the lowest and the highest of `held`, in runs:
+// {1, 2, 4} -> "3"; {1, 5} -> "2-4"; "" when none is missing.
+QString missingNumbers(std::vector<qint64> held);
+
+// The report structure of a definition; its bands show `figures`.
+ReportStructure reportStructure(const ReportDefinition &definition, const ReportFigures &figures);
 
 // The report of a definition as its entries arrive, without any window: the detail band
 // of every entry (TL) and the bands the definition closes with. The progress window's run
@@ -71,9 +95,12 @@ public:
     void finish();
 
 private:
+    void printGroups();
+
     const ReportDefinition &definition_;
-    ReportTotals totals_; // before report_, whose totals band shows it
+    ReportFigures figures_; // before report_, whose bands show it
     Report report_;
+    std::vector<TrovelRecord> gathered_; // grouped reports: every entry, printed at the end
 };
 
 class ReportRun : public Window {

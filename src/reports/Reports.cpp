@@ -65,7 +65,11 @@ bool runReportOfMenuItem(int control)
     case 27: JUSTGIVENTOREPORT(); return true;
     case 28: JUSTGIVENDATEREPORT(); return true;
     case 621: COLLECTIONSUMMARYREPORT(); return true;
-    default: return false;
+    default:
+        if (!reportDefinition(control))
+            return false;
+        runReport(control); // the reports added after the sixteen
+        return true;
     }
 }
 
@@ -129,6 +133,10 @@ bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
         ++entries;
     }
     const int readError = Errors::code();
+    // Grouped reports print at the end, and headers may show the file's name: both before
+    // the file goes.
+    if (error.isEmpty() && entries > 0 && (readError == 0 || readError == Errors::RecordNotAvailable))
+        writer.finish();
     file.close();
     file.setName(previousName);
     if (!error.isEmpty())
@@ -144,7 +152,6 @@ bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
                                "export.").arg(collectionPath);
         return false;
     }
-    writer.finish();
     if (!writer.report().errorString().isEmpty()) {
         error = writer.report().errorString();
         return false;

@@ -149,7 +149,8 @@ private slots:
                               QStringLiteral("-"), QStringLiteral("Print Sorted by Given To"),
                               QStringLiteral("Print Sorted by Date Given"), QStringLiteral("-"),
                               QStringLiteral("Collection &Summary...\tF9"),
-                              QStringLiteral("Print Collection Summary")}));
+                              QStringLiteral("Print Collection Summary"), QStringLiteral("-"),
+                              QStringLiteral("Valuation by Category"), QStringLiteral("Series Checklist")}));
 
         QMenu *help = menuTitled(frame, QStringLiteral("&Help"));
         QVERIFY(help);
@@ -159,7 +160,7 @@ private slots:
     }
 
     // Each report item reaches dispatch with its number, in menu order; the collection
-    // summary and its report come last.
+    // summary and its report, then the valuation and the checklist come last.
     void reportItemsCarryTheirNumbers()
     {
         window = Fixture::startWindow<Probe>();
@@ -170,6 +171,8 @@ private slots:
             numbers.push_back(n);
         numbers.push_back(C::COLLECTIONSUMMARY);
         numbers.push_back(C::COLLECTIONSUMMARYREPORT);
+        numbers.push_back(C::VALUATIONREPORT);
+        numbers.push_back(C::CHECKLISTREPORT);
         size_t next = 0;
         for (QAction *a : reports->actions()) {
             if (a->isSeparator())

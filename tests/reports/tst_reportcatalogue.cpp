@@ -98,6 +98,9 @@ private slots:
     void totalsBandStartsANewPageWhenFull();
     void everyPageCarriesHeaderAndFooter();
     void allFieldsReportPrintsEveryField();
+    void valuationSubtotalsWhenACategoryCrossesAPage();
+    void checklistShowsTheGaps_data();
+    void checklistShowsTheGaps();
 
 private:
     // Runs a report over `entries`; the preview keeps its pages.
@@ -554,6 +557,148 @@ void TestReportCatalogue::allFieldsReportPrintsEveryField()
                                 "Custom1", "Purchased Date", "Artist", "Custom2",
                                 "Purchased Price", "Value"})
         QVERIFY2(textAt(texts, QString::fromLatin1(heading)), heading);
+}
+
+void TestReportCatalogue::valuationSubtotalsWhenACategoryCrossesAPage()
+{
+    // 40 coins run over the first page; two stamps, one of them without a value; one
+    // entry without a category comes last.
+    std::vector<Fill> entries;
+    for (int i = 1; i <= 40; ++i)
+        entries.push_back([i](TrovelRecord &r) {
+            r.NAME = QStringLiteral("Coin %1").arg(41 - i, 2, 10, QLatin1Char('0')); // added in reverse
+            r.CATEGORY = QStringLiteral("Coins");
+            r.SERIES = QStringLiteral("Kings");
+            r.SERIESNUM = QString::number(i);
+            r.PURPRICE = QStringLiteral("2.50");
+            r.VALUE = QStringLiteral("10.25");
+        });
+    entries.push_back([](TrovelRecord &r) {
+        r.NAME = QStringLiteral("Penny Black");
+        r.CATEGORY = QStringLiteral("Stamps");
+        r.PURPRICE = QStringLiteral("100");
+        r.VALUE = QStringLiteral("1500");
+    });
+    entries.push_back([](TrovelRecord &r) {
+        r.NAME = QStringLiteral("Album stamp");
+        r.CATEGORY = QStringLiteral("stamps"); // the same category in other letters
+    });
+    entries.push_back([](TrovelRecord &r) {
+        r.NAME = QStringLiteral("Loose button");
+        r.VALUE = QStringLiteral("1");
+    });
+    Clock::setFixed(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
+    PreviewAnswer preview(2);
+    run(630, entries, preview);
+    Clock::setFixed(QDateTime());
+    QCOMPARE(preview.pages.size(), size_t(2));
+
+    const QStringList first = textList(preview.pages[0]);
+    const QStringList second = textList(preview.pages[1]);
+    for (const QStringList &page : {first, second}) {
+        QVERIFY(page.contains(QStringLiteral("catalogue.TRV")));
+        QVERIFY(page.contains(QStringLiteral("Values as of March 14, 2026")));
+    }
+    QVERIFY2(first.contains(QStringLiteral("Page 1 of 2")), qPrintable(first.join(QLatin1Char('|'))));
+    QVERIFY(second.contains(QStringLiteral("Page 2 of 2")));
+    // Entries by name within their category; the heading once, then continued.
+    QVERIFY(first.indexOf(QStringLiteral("Coin 01")) < first.indexOf(QStringLiteral("Coin 02")));
+    QCOMPARE(first.count(QStringLiteral("Coins")), 1);
+    QVERIFY(first.contains(QStringLiteral("Kings #40"))); // Coin 01 is number 40
+    QVERIFY(!first.contains(QStringLiteral("Coins: 40 entries")));
+    QVERIFY(second.contains(QStringLiteral("Coins (continued)")));
+    QVERIFY(second.indexOf(QStringLiteral("Coins (continued)")) < second.indexOf(QStringLiteral("Coin 40")));
+    // After the coins: their count and sums; then the stamps, the entry without a
+    // category, and the grand totals.
+    const int coins = second.indexOf(QStringLiteral("Coins: 40 entries"));
+    QVERIFY(coins > second.indexOf(QStringLiteral("Coin 40")));
+    QCOMPARE(second.at(coins + 2), QStringLiteral("$100.00"));
+    QCOMPARE(second.at(coins + 3), QStringLiteral("$410.00"));
+    // One group for both spellings, titled as the first entry by name spells it.
+    const int stamps = second.indexOf(QStringLiteral("stamps"));
+    QVERIFY(stamps > coins);
+    QVERIFY(!second.contains(QStringLiteral("Stamps")));
+    QVERIFY(second.indexOf(QStringLiteral("Album stamp")) < second.indexOf(QStringLiteral("Penny Black")));
+    const int stampSums = second.indexOf(QStringLiteral("stamps: 2 entries"));
+    QCOMPARE(second.at(stampSums + 2), QStringLiteral("$100.00"));
+    QCOMPARE(second.at(stampSums + 3), QStringLiteral("$1,500.00"));
+    QVERIFY(second.indexOf(QStringLiteral("(none)")) > stampSums);
+    QVERIFY(second.contains(QStringLiteral("(none): 1 entry")));
+    const int grand = second.indexOf(QStringLiteral("All categories: 43 entries"));
+    QVERIFY(grand > second.indexOf(QStringLiteral("(none): 1 entry")));
+    QCOMPARE(second.at(grand + 2), QStringLiteral("$200.00"));
+    QCOMPARE(second.at(grand + 3), QStringLiteral("$1,911.00"));
+    QVERIFY(second.contains(QStringLiteral("Entries without a value: 1")));
+}
+
+void TestReportCatalogue::checklistShowsTheGaps_data()
+{
+    QTest::addColumn<QStringList>("numbers"); // of one series, as typed
+    QTest::addColumn<QStringList>("listed");  // the numbers printed, in order
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("one missing") << QStringList{QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("2")}
+                                 << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4")}
+                                 << QStringLiteral("missing: 3") << QStringLiteral("held 3 of 4");
+    QTest::newRow("a run missing") << QStringList{QStringLiteral("5"), QStringLiteral("1")}
+                                   << QStringList{QStringLiteral("1"), QStringLiteral("5")}
+                                   << QStringLiteral("missing: 2-4") << QStringLiteral("held 2 of 5");
+    QTest::newRow("runs and single ones") << QStringList{QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8")}
+                                          << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("8"), QStringLiteral("10")}
+                                          << QStringLiteral("missing: 3, 5-7, 9") << QStringLiteral("held 5 of 10");
+    QTest::newRow("2a listed apart") << QStringList{QStringLiteral("2a"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")}
+                                     << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("2a")}
+                                     << QStringLiteral("missing: none") << QStringLiteral("held 3 of 3");
+    QTest::newRow("one entry") << QStringList{QStringLiteral("7")} << QStringList{QStringLiteral("7")}
+                               << QStringLiteral("missing: none") << QStringLiteral("held 1 of 1");
+    QTest::newRow("twice the same") << QStringList{QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("3")}
+                                    << QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("3")}
+                                    << QStringLiteral("missing: 2") << QStringLiteral("held 2 of 3");
+}
+
+void TestReportCatalogue::checklistShowsTheGaps()
+{
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, missing);
+    QFETCH(QString, held);
+    std::vector<Fill> entries;
+    for (const QString &number : numbers)
+        entries.push_back([number](TrovelRecord &r) {
+            r.NAME = QStringLiteral("Bell ") + number;
+            r.SERIES = QStringLiteral("Bells");
+            r.SERIESNUM = number;
+        });
+    // Another series before it, and an entry of no series, which is left out.
+    entries.push_back([](TrovelRecord &r) {
+        r.NAME = QStringLiteral("Angel");
+        r.SERIES = QStringLiteral("Angels");
+        r.SERIESNUM = QStringLiteral("1");
+    });
+    entries.push_back([](TrovelRecord &r) { r.NAME = QStringLiteral("Stray"); });
+    PreviewAnswer preview(2);
+    run(631, entries, preview);
+    const QStringList texts = preview.allTexts();
+    QVERIFY(!texts.contains(QStringLiteral("Stray")));
+    const int angels = texts.indexOf(QStringLiteral("Angels"));
+    const int bells = texts.indexOf(QStringLiteral("Bells"));
+    QVERIFY(angels >= 0 && angels < bells);
+    // Each of the series' entries after its number, in order.
+    int at = bells;
+    for (const QString &number : listed) {
+        const int found = texts.indexOf(number, at + 1);
+        QVERIFY2(found > at, qPrintable(number));
+        QCOMPARE(texts.at(found + 1), QStringLiteral("Bell ") + number);
+        at = found + 1;
+    }
+    const bool apart = listed.contains(QStringLiteral("2a"));
+    QCOMPARE(texts.contains(QStringLiteral("Other numbers:")), apart);
+    if (apart)
+        QVERIFY(texts.indexOf(QStringLiteral("Other numbers:")) < texts.indexOf(QStringLiteral("2a")));
+    QVERIFY2(texts.indexOf(missing, bells) > at, qPrintable(texts.join(QLatin1Char('|'))));
+    QCOMPARE(texts.at(texts.indexOf(missing, bells) + 1), held);
+    // The other series: one entry, nothing missing.
+    QCOMPARE(texts.at(texts.indexOf(QStringLiteral("missing: none"), angels) + 1), QStringLiteral("held 1 of 1"));
 }
 
 QTEST_MAIN(TestReportCatalogue)

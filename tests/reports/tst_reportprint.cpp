@@ -389,6 +389,10 @@ void TestReportPrint::exportWithoutAWindow_data()
     QTest::newRow("by name") << byName << QStringLiteral("print.TRV") << QStringLiteral("out.pdf") << QString() << 1;
     QTest::newRow("values") << QStringLiteral("Print Sorted by Value - Totals") << QStringLiteral("print.TRV")
                             << QStringLiteral("values.pdf") << QString() << 2; // the totals below a full page
+    QTest::newRow("valuation") << QStringLiteral("Valuation by Category") << QStringLiteral("print.TRV")
+                               << QStringLiteral("valuation.pdf") << QString() << 1;
+    QTest::newRow("checklist of no series") << QStringLiteral("Series Checklist") << QStringLiteral("print.TRV")
+                                            << QStringLiteral("x.pdf") << QStringLiteral("has no entries") << 0;
     QTest::newRow("unknown report") << QStringLiteral("Print Sorted by Colour") << QStringLiteral("print.TRV")
                                     << QStringLiteral("x.pdf") << QStringLiteral("no report named \"Print Sorted by Colour\". The reports are: Print Sorted by Name, ") << 0;
     QTest::newRow("no such collection") << byName << QStringLiteral("none.TRV") << QStringLiteral("x.pdf")
