@@ -385,6 +385,32 @@ QString amountText(qint64 cents)
     return Picture(QStringLiteral("N$15.2")).format(centsText(cents)).trimmed();
 }
 
+QString entriesText(int count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries"));
+}
+
+// A band of sums below a rule: what was counted, then a label with the purchase and value
+// sums in full.
+ReportBand sumsBand(int number, int height, ReportControl rule, int y, int points,
+                    std::function<QString()> counted, const char *label,
+                    std::function<ReportTotals()> sums)
+{
+    ReportBand band;
+    band.number = number;
+    band.at = {0, 0, 6000, height};
+    band.controls = {
+        std::move(rule),
+        ReportControl::computed({63, y, 3300, 208}, std::move(counted), QString()).font(arial(points, true)),
+        ReportControl::text({3450, y, N, N}, qs(label)).font(arial(points, true)),
+        ReportControl::computed({4430, y, 950, 208}, [sums] { return amountText(sums().PURPRICE); }, QString())
+            .font(arial(points, true)).right().shownWhole(),
+        ReportControl::computed({4987, y, 950, 208}, [sums] { return amountText(sums().VALUE); }, QString())
+            .font(arial(points, true)).right().shownWhole(),
+    };
+    return band;
+}
+
 ReportStructure valuation(const ReportDefinition &def, const ReportFigures &figures)
 {
     ReportStructure s = frame(980, 1700);
@@ -416,43 +442,16 @@ ReportStructure valuation(const ReportDefinition &def, const ReportFigures &figu
     };
     s.details.push_back(line);
 
-    ReportBand sums;
-    sums.number = -4;
-    sums.at = {0, 0, 6000, 420};
-    sums.controls = {
-        ReportControl::rule({3450, 40, 2487, 0}, ruleWidth),
-        ReportControl::computed({63, 90, 3300, 208},
-                                [f] { return QStringLiteral("%1: %2 %3").arg(f->groupTitle).arg(f->groupEntries)
-                                          .arg(f->groupEntries == 1 ? QStringLiteral("entry") : QStringLiteral("entries")); },
-                                QString()).font(arial(9, true)),
-        ReportControl::computed({3450, 90, 1380, 208}, [] { return QStringLiteral("Category total"); }, QString())
-            .font(arial(9, true)),
-        ReportControl::computed({4530, 90, 850, 208}, [f] { return amountText(f->groupTotals.PURPRICE); }, QString())
-            .font(arial(9, true)).right().shownWhole(),
-        ReportControl::computed({5087, 90, 850, 208}, [f] { return amountText(f->groupTotals.VALUE); }, QString())
-            .font(arial(9, true)).right().shownWhole(),
-    };
-    s.details.push_back(sums);
-
-    ReportBand grand;
-    grand.number = -2;
-    grand.at = {0, 0, 6000, 700};
-    grand.controls = {
-        ReportControl::rule({10, 60, 5979, 0}, outlineWidth),
-        ReportControl::computed({63, 130, 3300, 208},
-                                [f] { return QStringLiteral("All categories: %1 %2").arg(f->entries)
-                                          .arg(f->entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries")); },
-                                QString()).font(arial(10, true)),
-        ReportControl::computed({3450, 130, 1380, 208}, [] { return QStringLiteral("Grand total"); }, QString())
-            .font(arial(10, true)),
-        ReportControl::computed({4430, 130, 950, 208}, [f] { return amountText(f->totals.PURPRICE); }, QString())
-            .font(arial(10, true)).right().shownWhole(),
-        ReportControl::computed({4987, 130, 950, 208}, [f] { return amountText(f->totals.VALUE); }, QString())
-            .font(arial(10, true)).right().shownWhole(),
+    s.details.push_back(sumsBand(-4, 420, ReportControl::rule({3450, 40, 2487, 0}, ruleWidth), 90, 9,
+                                 [f] { return f->groupTitle + QStringLiteral(": ") + entriesText(f->groupEntries); },
+                                 "Category total", [f] { return f->groupTotals; }));
+    ReportBand grand = sumsBand(-2, 700, ReportControl::rule({10, 60, 5979, 0}, outlineWidth), 130, 10,
+                                [f] { return QStringLiteral("All categories: ") + entriesText(f->entries); },
+                                "Grand total", [f] { return f->totals; });
+    grand.controls.push_back(
         ReportControl::computed({63, 400, 5874, 208},
                                 [f] { return QStringLiteral("Entries without a value: %1").arg(f->withoutValue); },
-                                QString()).font(arial(9)),
-    };
+                                QString()).font(arial(9)));
     s.details.push_back(grand);
     return s;
 }
