@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLocale>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintEngine>
@@ -540,8 +541,9 @@ QSize defaultPaperSize()
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     QPageSize size = info.isNull() ? QPageSize() : info.defaultPageSize();
-    if (!size.isValid())
-        size = QPageSize(QPageSize::Letter);
+    if (!size.isValid()) // the locale's paper: Letter where inches are the measure, else A4
+        size = QPageSize(QLocale().measurementSystem() == QLocale::MetricSystem ? QPageSize::A4
+                                                                                : QPageSize::Letter);
     const QSizeF inches = size.size(QPageSize::Inch);
     QSize thousandths(qRound(inches.width() * 1000), qRound(inches.height() * 1000));
     if (thousandths.width() > thousandths.height())

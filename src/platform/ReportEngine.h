@@ -82,8 +82,8 @@ struct ReportStructure {
     QSize pageSize;          // thousandths of an inch, portrait; empty = the default paper
 };
 
-// The default printer's default paper, portrait, in thousandths of an inch (US Letter when
-// there is no default printer).
+// The default printer's default paper, portrait, in thousandths of an inch; without a
+// default printer the locale's (A4, or Letter where the locale measures in inches).
 QSize defaultPaperSize();
 
 class Report {

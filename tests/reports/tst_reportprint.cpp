@@ -250,6 +250,13 @@ void TestReportPrint::noDefaultPrinterIsSaid()
     if (!QPrinterInfo::defaultPrinter().isNull())
         QSKIP("The default printer cannot be taken away in this environment");
     const QByteArray digest = digestOf(path_);
+    // Pages take the locale's paper.
+    for (const auto &[locale, paper] : {std::pair{QLocale(QLocale::German, QLocale::Germany), QSize(8270, 11690)},
+                                        std::pair{QLocale(QLocale::English, QLocale::UnitedStates), QSize(8500, 11000)}}) {
+        QLocale::setDefault(locale);
+        QCOMPARE(defaultPaperSize(), paper);
+    }
+    QLocale::setDefault(QLocale::system());
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
         dialogs_->messages.clear();
