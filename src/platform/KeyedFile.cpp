@@ -41,11 +41,13 @@
 // position, increasing and never reused, and (unlike a bare rowid) VACUUM or a copy cannot
 // renumber it. The other columns are the declared fields in order, named as the fields:
 // text as UTF-8 without trailing blanks, numbers as integers. Every key is an index named
-// after the key, in declaration order; text components use the collation TRVNOCASE (no
-// case) or TRVTEXT (case counts), optional keys are partial indexes that leave blank or
-// zero values out. Files written before the text orders of Collation.h have keys in code
-// point order (TRVNOCASE, TRVTEXT): they open as they are for reading, and the first open
-// for writing rebuilds those keys in one transaction (KeyLayouts below).
+// after the key, in declaration order, on its components and then its thenBy fields; text
+// uses the orders of Collation.h: TRVWORDSNOCASE (no case) or TRVWORDS (case counts),
+// TRVNUMBERS (amounts, day numbers), TRVNUMBERED (series numbers, years). Optional keys are
+// partial indexes that leave records whose components are blank or zero out. Files written
+// before these orders have keys in code point order (TRVNOCASE, TRVTEXT): they open as they
+// are for reading, and the first open for writing rebuilds those keys in one transaction
+// (KeyLayouts below).
 //
 // The marker of a keyed file is PRAGMA application_id = 0x54525631 ("TRV1") with
 // PRAGMA user_version = 1 (the layout version). The schema holds the table exactly as this
