@@ -74,7 +74,7 @@ bool byCategory(const CategoryRow &a, const CategoryRow &b)
 class ScannedEntries {
 public:
     struct Text {
-        quint64 at = 0; // offset into bytes
+        quint32 at = 0; // offset into bytes
         int bytes = 0;
     };
     struct Entry {
@@ -169,7 +169,7 @@ private:
     Text keep(const KeyedFile::StoredField &f)
     {
         Text t;
-        t.at = quint64(bytes.size());
+        t.at = quint32(bytes.size());
         bool ascii = true;
         for (int i = 0; i < f.bytes && ascii; ++i)
             ascii = uchar(f.utf8[i]) < 0x80;

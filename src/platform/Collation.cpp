@@ -192,23 +192,32 @@ int compareKeys(const QByteArray &a, const QByteArray &b)
 
 // --- ASCII, quickly -------------------------------------------------------------------------
 
-// Level 1 of each ASCII character, in a form that orders as its weight does; a capital's
-// weight is its small letter's.
+// The first level in short: one byte for a blank, an ASCII sign, a digit or a Latin letter,
+// a lead byte and the code point for any other sign or letter. Where the short forms of
+// two units differ, they order as the units' weights do.
+constexpr uchar ShortBlank = 1;        // ASCII signs follow, 2..66
+constexpr uchar ShortOtherSign = 67;   // then three bytes of the code point
+constexpr uchar ShortDigit = 68;       // 68..77
+constexpr uchar ShortLatin = 78;       // 78..103
+constexpr uchar ShortOtherLetter = 0x80; // then three bytes of the code point
+
+// The short form of each ASCII character; a capital's is its small letter's.
 struct AsciiTable {
-    quint8 primary[128];
+    quint8 code[128];
     AsciiTable()
     {
-        // Blank, then signs by code point, then digits, then letters.
-        quint8 next = 0;
-        primary[' '] = next++;
-        for (int c = 0; c < 128; ++c)
-            if (c != ' ' && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z'))
-                primary[c] = next++;
-        for (int c = '0'; c <= '9'; ++c)
-            primary[c] = next++;
-        for (int c = 'a'; c <= 'z'; ++c) {
-            primary[c] = next;
-            primary[c - 'a' + 'A'] = next++;
+        quint8 sign = ShortBlank + 1;
+        for (int c = 0; c < 128; ++c) {
+            if (c == ' ')
+                code[c] = ShortBlank;
+            else if (c >= '0' && c <= '9')
+                code[c] = quint8(ShortDigit + (c - '0'));
+            else if (c >= 'a' && c <= 'z')
+                code[c] = quint8(ShortLatin + (c - 'a'));
+            else if (c >= 'A' && c <= 'Z')
+                code[c] = quint8(ShortLatin + (c - 'A'));
+            else
+                code[c] = sign++;
         }
     }
 };
@@ -216,8 +225,12 @@ const AsciiTable ascii;
 
 inline bool isCapital(unsigned c) { return c >= 'A' && c <= 'Z'; }
 
-// Two ASCII texts without their trailing blanks. A capital is the only ASCII character
-// that shares its first level with another, so levels 1 and 3 decide.
+// Two texts without their trailing blanks, as far as ASCII decides them; NotAscii where a
+// character beyond ASCII comes first. A capital is the only ASCII character that shares its
+// first level with another, so levels 1 and 3 decide. A text that goes on where the other
+// ends comes after it whatever follows: more units, or accents on the last.
+constexpr int NotAscii = 2;
+
 template <typename Unit>
 int compareAscii(const Unit *a, qsizetype an, const Unit *b, qsizetype bn, bool noCase)
 {
@@ -226,10 +239,12 @@ int compareAscii(const Unit *a, qsizetype an, const Unit *b, qsizetype bn, bool 
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned x = a[i];
         const unsigned y = b[i];
+        if ((x | y) >= 0x80)
+            return NotAscii;
         if (x == y)
             continue;
-        const quint8 px = ascii.primary[x];
-        const quint8 py = ascii.primary[y];
+        const quint8 px = ascii.code[x];
+        const quint8 py = ascii.code[y];
         if (px != py)
             return px < py ? -1 : 1;
         if (caseOrder == 0)
@@ -279,37 +294,45 @@ qsizetype commonStart(const Unit *a, qsizetype an, const Unit *b, qsizetype bn)
     return i;
 }
 
-// The first level of an ASCII text without its trailing blanks, as primaryPrefix gives it.
+// The short first level of an ASCII text without its trailing blanks.
 template <typename Unit>
 void asciiPrefix(const Unit *s, qsizetype n, uchar *out, int size)
 {
-    int k = 0;
-    for (qsizetype i = 0; i < n && k < size; ++i) {
-        const unsigned c = s[i];
-        quint32 w;
-        if (c == ' ')
-            w = weight(Blank, 0);
-        else if (c >= '0' && c <= '9')
-            w = weight(Digit, c - '0');
-        else if (c >= 'a' && c <= 'z')
-            w = weight(Latin, c - 'a');
-        else if (isCapital(c))
-            w = weight(Latin, c - 'A');
-        else
-            w = weight(Sign, c);
-        for (int shift = 16; shift >= 0 && k < size; shift -= 8)
-            out[k++] = uchar((w >> shift) & 0xFF);
-    }
+    const qsizetype k = std::min<qsizetype>(n, size);
+    for (qsizetype i = 0; i < k; ++i)
+        out[i] = ascii.code[unsigned(s[i])];
     std::memset(out + k, 0, size_t(size - k));
 }
 
+// The short first level of any text, from its sort key's.
 void textPrefix(QStringView text, uchar *out, int size)
 {
     KeyBuilder b;
-    for (qsizetype i = 0; i < text.size() && b.primary.size() < size;)
+    for (qsizetype i = 0; i < text.size() && b.primary.size() < 3 * size;)
         b.add(nextCodePoint(text, i), false);
-    const int k = int(std::min<qsizetype>(b.primary.size(), size));
-    std::memcpy(out, b.primary.constData(), size_t(k));
+    int k = 0;
+    const auto *w = reinterpret_cast<const uchar *>(b.primary.constData());
+    for (qsizetype u = 0; u + 3 <= b.primary.size() && k < size; u += 3) {
+        const quint32 weight = (quint32(w[u]) << 16) | (quint32(w[u + 1]) << 8) | w[u + 2];
+        const quint32 value = weight & 0x1FFFFF;
+        uchar lead = 0;
+        switch (weight >> 21) {
+        case Blank: out[k++] = ShortBlank; break;
+        case Digit: out[k++] = uchar(ShortDigit + value); break;
+        case Latin: out[k++] = uchar(ShortLatin + value); break;
+        case Sign:
+            if (value < 0x80)
+                out[k++] = ascii.code[value];
+            else
+                lead = ShortOtherSign;
+            break;
+        default: lead = ShortOtherLetter; break;
+        }
+        if (lead != 0)
+            for (int byte : {-1, 0, 1, 2})
+                if (k < size)
+                    out[k++] = byte < 0 ? lead : w[u + byte];
+    }
     std::memset(out + k, 0, size_t(size - k));
 }
 
@@ -324,8 +347,9 @@ int compareViews(QStringView a, QStringView b, bool noCase)
     const qsizetype an = trimmedLength(p, a.size());
     const qsizetype bn = trimmedLength(q, b.size());
     const qsizetype from = commonStart(p, an, q, bn);
-    if (allAscii(p + from, an - from) && allAscii(q + from, bn - from))
-        return compareAscii(p + from, an - from, q + from, bn - from, noCase);
+    const int quick = compareAscii(p + from, an - from, q + from, bn - from, noCase);
+    if (quick != NotAscii)
+        return quick;
     return compareKeys(buildKey(a.mid(from, an - from), noCase), buildKey(b.mid(from, bn - from), noCase));
 }
 
@@ -515,9 +539,10 @@ int compareUtf8(const char *a, int aBytes, const char *b, int bBytes, bool noCas
     const qsizetype an = trimmedLength(a, aBytes);
     const qsizetype bn = trimmedLength(b, bBytes);
     const qsizetype from = commonStart(a, an, b, bn);
-    if (allAscii(a + from, an - from) && allAscii(b + from, bn - from))
-        return compareAscii(reinterpret_cast<const uchar *>(a) + from, an - from,
-                            reinterpret_cast<const uchar *>(b) + from, bn - from, noCase);
+    const int quick = compareAscii(reinterpret_cast<const uchar *>(a) + from, an - from,
+                                   reinterpret_cast<const uchar *>(b) + from, bn - from, noCase);
+    if (quick != NotAscii)
+        return quick;
     return compareKeys(buildKey(decoded(a + from, an - from), noCase), buildKey(decoded(b + from, bn - from), noCase));
 }
 
@@ -542,16 +567,15 @@ void primaryPrefix(QStringView text, uchar *out, int size)
 
 int initialLetter(QStringView text)
 {
-    uchar first[3];
-    primaryPrefix(text.left(4), first, 3); // an initial and what may follow it
-    const quint32 w = (quint32(first[0]) << 16) | (quint32(first[1]) << 8) | first[2];
-    switch (w >> 21) {
-    case Latin: return int(w & 0x1FFFFF) + 1;
-    case Other: return 27;
-    case Digit: return 0;
-    case Sign: return -1;
-    default: return -2; // blank or nothing
-    }
+    uchar first;
+    primaryPrefix(text.left(4), &first, 1); // an initial and what may follow it
+    if (first >= ShortOtherLetter)
+        return 27;
+    if (first >= ShortLatin)
+        return first - ShortLatin + 1;
+    if (first >= ShortDigit)
+        return 0;
+    return first > ShortBlank ? -1 : -2; // a sign; a blank or nothing
 }
 
 int compareNumbers(QStringView a, QStringView b) { return compareNumberSpans(spanOf(a), spanOf(b)); }

@@ -33,9 +33,9 @@ int compareUtf8(const char *a, int aBytes, const char *b, int bBytes, bool noCas
 // compare. The reference the comparisons above are tested against.
 QByteArray sortKey(QStringView text, bool noCase = false);
 
-// The first `size` bytes of the first level of the sort key of a text, zero-padded:
-// where two prefixes differ, their texts order as the prefixes do; where they are equal,
-// the texts must be compared.
+// The first level of a text in short (a byte for each ASCII character), its first `size`
+// bytes, zero-padded: where two prefixes differ, their texts order as the prefixes do;
+// where they are equal, the texts must be compared.
 void primaryPrefix(const char *utf8, int bytes, uchar *out, int size);
 void primaryPrefix(QStringView text, uchar *out, int size);
 

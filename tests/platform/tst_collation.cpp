@@ -147,10 +147,12 @@ void tst_Collation::quickPathsAgreeWithTheKey()
 void tst_Collation::primaryPrefixOrders()
 {
     const QStringList texts = {u("Angel"), u("angel  "), u("\xC3\x84ngel"), u("Angelic figure of the year"),
-                               u("Angelic figure of the year 2"), u("1 Up"), u(" (Owl)"), u("\xE6\x9D\xB1"), u("Zo\xC3\xAB")};
+                               u("Angelic figure of the year 2"), u("1 Up"), u(" (Owl)"), u("\xE6\x9D\xB1"), u("Zo\xC3\xAB"),
+                               u("~x"), u("\xE2\x82\xAC 5"), u("\xEF\xBC\x81"), u("!"), u("9"), u("\xD9\xA3"),
+                               u("\xC3\x86sop"), u("Aesop"), u("\xF0\x9F\x98\x80")};
     for (const QString &a : texts) {
         for (const QString &b : texts) {
-            for (int size : {3, 8, 32}) {
+            for (int size : {1, 3, 8, 32}) {
                 uchar p[32];
                 uchar q[32];
                 const QByteArray x = a.toUtf8();
