@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "storage/CheckOpen.h"
+#include "storage/DisplayKeys.h"
 
 #include <QHash>
 #include <QtEndian>
@@ -18,7 +19,6 @@
 namespace {
 using C = CatalogueWindow::Ctl;
 
-constexpr int KeyWidth = 80;
 constexpr int CategoryWidth = 24;
 
 const QString &allText()
@@ -515,16 +515,7 @@ using namespace IndexUpkeep;
 
 void CatalogueWindow::BUILDKEYS()
 {
-    const QString name = clipped(TL.NAME);
-    const QString series = clipped(TL.SERIES);
-    const QString bracketedName = QStringLiteral(" (") + name + QLatin1Char(')');
-    if (isBlank(series)) {
-        TL.NAMEKEY = clipped(cutTo(name, KeyWidth));
-        TL.SERIESKEY = clipped(cutTo(bracketedName, KeyWidth));
-    } else {
-        TL.NAMEKEY = clipped(cutTo(name + QStringLiteral(" (") + series + QLatin1Char(')'), KeyWidth));
-        TL.SERIESKEY = clipped(cutTo(series + bracketedName, KeyWidth));
-    }
+    buildDisplayKeys(TL);
 }
 
 // ---- the index ----

@@ -1,11 +1,17 @@
 #include "CommandLine.h"
 
 #include "catalogue/CatalogueWindow.h"
+#include "exchange/Collection.h"
+#include "exchange/Csv.h"
+#include "exchange/Export.h"
+#include "exchange/Import.h"
 #include "platform/Dialogs.h"
 #include "platform/ReportEngine.h"
+#include "storage/Trovel.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -24,22 +30,166 @@ int fail(const QString &message, int code = 1)
     return code;
 }
 
-int runWindow(int argc, char *argv[])
+void say(const QString &message)
 {
-    QApplication app(argc, argv);
-    nameTheProgram();
+    QTextStream(stdout) << message << Qt::endl;
+}
 
+const QString &commandsText()
+{
+    static const QString text = QStringLiteral(
+        "Trovella, the catalogue of a collection.\n"
+        "\n"
+        "Without a command, opens the catalogue window. Commands, which need no display:\n"
+        "  trovella export FILE.TRV OUT.csv [--force]\n"
+        "      writes every entry to a CSV file\n"
+        "  trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd] [--skip-bad-rows]\n"
+        "      adds the entries of a CSV file or a Tellico collection (.tc), creating\n"
+        "      FILE.TRV when there is none");
+    return text;
+}
+
+struct Arguments {
+    QStringList positional;
+    bool force = false;
+    bool skipBad = false;
+    QString dateOrder;
+};
+
+// Reads the arguments, for the window and the commands alike; --help, --version and
+// arguments it cannot read end the program here, with their text.
+Arguments readArguments(const QCoreApplication &app)
+{
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Trovella, the catalogue of a collection."));
+    parser.setApplicationDescription(commandsText());
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("The collection file to open; without one, the "
                                                 "file open the last time."),
                                  QStringLiteral("[FILE.TRV]"));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an output file that exists."));
+    const QCommandLineOption skipBad(QStringLiteral("skip-bad-rows"),
+                                     QStringLiteral("Import the rows that can be read when others cannot."));
+    const QCommandLineOption dateOrder(QStringLiteral("date-order"),
+                                       QStringLiteral("The order of dates in the file: mdy, dmy or ymd."),
+                                       QStringLiteral("order"));
+    parser.addOptions({force, skipBad, dateOrder});
     parser.process(app);
+    Arguments args;
+    args.positional = parser.positionalArguments();
+    args.force = parser.isSet(force);
+    args.skipBad = parser.isSet(skipBad);
+    args.dateOrder = parser.value(dateOrder);
+    return args;
+}
 
-    const QStringList files = parser.positionalArguments();
+int exportCommand(const Arguments &args)
+{
+    if (args.positional.size() != 3)
+        return fail(QStringLiteral("usage: trovella export FILE.TRV OUT.csv [--force]"), 2);
+    const QString collection = args.positional.at(1);
+    const QString output = args.positional.at(2);
+    if (QFileInfo::exists(output) && !args.force)
+        return fail(QStringLiteral("%1 already exists; give --force to replace it.").arg(output));
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    QString error;
+    if (!Exchange::openCollection(file, collection, false, &error))
+        return fail(error);
+    int written = 0;
+    const bool ok = Exchange::exportCsv(file, output, &written, &error);
+    file.close();
+    if (!ok)
+        return fail(error);
+    say(QStringLiteral("Exported %1 entries to %2.").arg(written).arg(QDir::toNativeSeparators(output)));
+    return 0;
+}
+
+int importCommand(const Arguments &args)
+{
+    if (args.positional.size() != 3)
+        return fail(QStringLiteral("usage: trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd]"), 2);
+    const QString collection = args.positional.at(1);
+    const QString input = args.positional.at(2);
+    QString error;
+    Exchange::ImportPlan plan;
+    if (!Exchange::planImport(input, &plan, &error))
+        return fail(QStringLiteral("%1: %2").arg(input, error));
+    if (!args.dateOrder.isEmpty() && !Exchange::dateOrderOf(args.dateOrder, &plan.dateOrder))
+        return fail(QStringLiteral("--date-order must be mdy, dmy or ymd, not \"%1\"").arg(args.dateOrder), 2);
+    for (int c = 0; c < plan.columns.size(); ++c)
+        if (plan.targets.at(c) < 0)
+            QTextStream(stderr) << QStringLiteral("trovella: column \"%1\" is skipped: no field matches it")
+                                       .arg(plan.columns.at(c))
+                                << Qt::endl;
+
+    const Exchange::ImportCheck check = Exchange::checkImport(plan);
+    for (const Exchange::RowProblem &p : check.problems)
+        QTextStream(stderr) << input << QLatin1Char(':') << p.line << QStringLiteral(": ") << p.reason << Qt::endl;
+    if (!check.problems.isEmpty() && !args.skipBad)
+        return fail(QStringLiteral("%1 rows cannot be read; nothing was imported (give --skip-bad-rows to "
+                                   "import the other %2).")
+                        .arg(check.problems.size())
+                        .arg(check.good));
+    if (check.good == 0)
+        return fail(QStringLiteral("no row can be read; nothing was imported."));
+
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    const bool created = !QFileInfo::exists(collection);
+    if (created ? !Exchange::createCollection(file, buffer, collection, &error)
+                : !Exchange::openCollection(file, collection, true, &error))
+        return fail(error);
+    int added = 0;
+    const Exchange::ImportEnd end = Exchange::runImport(plan, file, buffer, nullptr, &added, &error);
+    file.close();
+    if (end != Exchange::ImportEnd::Done) {
+        if (created)
+            QFile::remove(collection);
+        return fail(error + QStringLiteral("; nothing was imported."));
+    }
+    if (!check.cutLines.isEmpty())
+        QTextStream(stderr) << QStringLiteral("trovella: text was cut to fit its field on lines ")
+                            << Exchange::lineList(check.cutLines, 50) << Qt::endl;
+    say(QStringLiteral("Imported %1 entries into %2.").arg(added).arg(QDir::toNativeSeparators(collection)));
+    return 0;
+}
+
+int runCommand(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    nameTheProgram();
+    const Arguments args = readArguments(app);
+    const QString command = args.positional.value(0);
+    if (command == QLatin1String("export"))
+        return exportCommand(args);
+    if (command == QLatin1String("import"))
+        return importCommand(args);
+    return 0; // --help and --version have ended the program
+}
+
+// A command, or a request that needs no window (help, version).
+bool runsHeadless(int argc, char *argv[])
+{
+    if (argc < 2)
+        return false;
+    const QByteArray first(argv[1]);
+    if (first == "export" || first == "import")
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h" || a == "--help-all" || a == "--version" || a == "-v" || a == "-?")
+            return true;
+    }
+    return false;
+}
+
+int runWindow(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    nameTheProgram();
+    const QStringList files = readArguments(app).positional;
     if (files.size() > 1)
         return fail(QStringLiteral("give one collection file to open, not %1").arg(files.size()), 2);
     QString file;
@@ -65,6 +215,8 @@ namespace CommandLine {
 
 int run(int argc, char *argv[])
 {
+    if (runsHeadless(argc, argv))
+        return runCommand(argc, argv);
     return runWindow(argc, argv);
 }
 

@@ -2754,3 +2754,35 @@ void KeyedFile::scan(const QVector<int> &wanted, const std::function<bool(qint64
         Errors::clear();
     sqlite3_finalize(s);
 }
+
+// --- What the bulk add (KeyedFileBulk.cpp) needs of the open file --------------------------
+
+bool KeyedFile::execute(const QString &sql)
+{
+    if (!d->checkWritable())
+        return false;
+    d->releaseRead();
+    ++d->writes;
+    const int rc = exec(d->db, sql);
+    if (rc != SQLITE_OK) {
+        setDriverError(d->db, rc);
+        return false;
+    }
+    return true;
+}
+
+QStringList KeyedFile::keyDefinitions() const
+{
+    QStringList sql;
+    for (const KeyDecl &key : d->decl.keys)
+        sql << indexSql(d->decl, key);
+    return sql;
+}
+
+QStringList KeyedFile::keyRemovals() const
+{
+    QStringList sql;
+    for (const KeyDecl &key : d->decl.keys)
+        sql << QStringLiteral("DROP INDEX IF EXISTS ") + quoted(key.name);
+    return sql;
+}

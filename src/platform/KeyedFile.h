@@ -3,6 +3,7 @@
 // declared fields, one index per declared key. Every operation leaves its outcome in the
 // error state (Errors.h); none throws.
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -153,7 +154,20 @@ public:
     void rollback();
     bool inTransaction() const;
 
+    // Bulk adding, for imports (KeyedFileBulk.cpp). Inside a transaction, `fill` puts the
+    // next record into the buffer and says so with BulkRecord, or ends with BulkEnd (all
+    // done) or BulkStop (given up: the caller rolls back). The keys are dropped first and
+    // built afresh by sorting once the records are in, far faster than updating every key
+    // record by record; they are built after a stop or a failed add too, so that the file
+    // stays whole whatever the caller does next, and a rollback brings back the old ones.
+    // Leaves 91 outside a transaction, 5 without write access, else the first failure.
+    enum BulkStep { BulkRecord, BulkEnd, BulkStop };
+    void bulkAdd(const std::function<BulkStep()> &fill);
+
 private:
+    bool execute(const QString &sql);     // on the open connection, for writing
+    QStringList keyDefinitions() const;   // the SQL that creates each key, in order
+    QStringList keyRemovals() const;      // the SQL that drops each key
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,0 +1,39 @@
+#pragma once
+// The fields of an entry as a spreadsheet or another catalogue sees them: the columns that
+// export writes, in order, under their captions, and the matching of a column's name to a
+// field on import.
+#include <QString>
+#include <QVector>
+
+struct TrovelRecord;
+
+namespace Exchange {
+
+enum class FieldKind {
+    Text,    // stored as it is, cut to the field's width
+    Amount,  // plain decimal, read as an amount is typed ("$1,250.00")
+    Date,    // day number, written as ISO 8601, read in the chosen date order
+    Stamp,   // a created or changed date and time, ISO 8601
+};
+
+struct ExchangeField {
+    QString caption;   // the column's name on export, as the window labels the field
+    int field;         // index into the declaration; for a stamp, its date field
+    FieldKind kind;
+    QVector<QString> aliases; // other names a column may have, already normalised
+};
+
+// Every field export writes, in the order it writes them.
+const QVector<ExchangeField> &exchangeFields();
+
+// The index into exchangeFields() of the field called Name.
+int nameField();
+
+// A column name reduced for matching: lower case, "#" as "number", letters and digits only.
+QString normalisedName(const QString &name);
+
+// The field a column of this name goes to, or -1: its caption first, then the field's
+// own name and the other names it is known by.
+int matchColumn(const QString &columnName);
+
+} // namespace Exchange

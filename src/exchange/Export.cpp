@@ -1,0 +1,125 @@
+#include "Export.h"
+
+#include "Csv.h"
+#include "ExchangeFields.h"
+
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/KeyedFile.h"
+#include "platform/Text.h"
+#include "storage/Trovel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace Exchange {
+
+namespace {
+
+QString isoDay(qint64 day)
+{
+    const QDate date = day > 0 && day <= std::numeric_limits<qint32>::max() ? Clock::dateOfDay(qint32(day)) : QDate();
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+
+// A day number stored as text, as its ISO date; text that is no day number as it is.
+QString isoDayText(const QString &stored)
+{
+    bool ok = false;
+    const qint64 day = stored.trimmed().toLongLong(&ok);
+    if (!ok)
+        return stored;
+    const QString iso = isoDay(day);
+    return iso.isEmpty() ? stored : iso;
+}
+
+QString isoStamp(qint64 day, qint64 clock)
+{
+    QString text = isoDay(day);
+    if (text.isEmpty() || clock <= 0 || clock > 8640000)
+        return text;
+    const qint64 h = clock - 1;
+    return text + QStringLiteral("T%1:%2:%3.%4")
+                      .arg(h / 360000, 2, 10, QLatin1Char('0'))
+                      .arg(h / 6000 % 60, 2, 10, QLatin1Char('0'))
+                      .arg(h / 100 % 60, 2, 10, QLatin1Char('0'))
+                      .arg(h % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString fileError(const QString &path, const QString &reason)
+{
+    return QStringLiteral("%1 cannot be written: %2.").arg(QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
+bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *error)
+{
+    *written = 0;
+    if (QFileInfo(path).isDir()) {
+        *error = fileError(path, QStringLiteral("it is a folder"));
+        return false;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = fileError(path, out.errorString());
+        return false;
+    }
+    CsvWriter csv(out);
+    const QVector<ExchangeField> &fields = exchangeFields();
+    QStringList row;
+    for (const ExchangeField &f : fields)
+        row << f.caption;
+    csv.writeRow(row);
+
+    const int deleted = [] {
+        const FileDecl &decl = trovelDeclaration();
+        for (int i = 0; i < decl.fields.size(); ++i)
+            if (decl.fields.at(i).name == QLatin1String("DELETED"))
+                return i;
+        return -1;
+    }();
+    const int name = fields.at(nameField()).field;
+    bool header = true;
+    file.scan([&](qint64, const KeyedFile::StoredField *stored) {
+        if (header) {
+            header = false;
+            return true;
+        }
+        if (stored[deleted].number != 0 || isBlank(stored[name].text()))
+            return true;
+        row.clear();
+        for (const ExchangeField &f : fields) {
+            switch (f.kind) {
+            case FieldKind::Text:
+            case FieldKind::Amount:
+                row << stored[f.field].text();
+                break;
+            case FieldKind::Date:
+                row << isoDayText(stored[f.field].text());
+                break;
+            case FieldKind::Stamp:
+                row << isoStamp(stored[f.field].number, stored[f.field + 1].number);
+                break;
+            }
+        }
+        csv.writeRow(row);
+        ++*written;
+        return !csv.failed();
+    });
+    if (Errors::code() != Errors::NoError) {
+        *error = QStringLiteral("The collection cannot be read: %1 (%2).")
+                     .arg(Errors::code() == Errors::FileSystemError ? Errors::fileText() : Errors::text())
+                     .arg(Errors::code());
+        out.cancelWriting();
+        return false;
+    }
+    if (csv.failed() || !out.commit()) {
+        *error = fileError(path, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace Exchange

@@ -1,0 +1,15 @@
+#pragma once
+// Writing a collection out as CSV: every live entry (neither deleted nor an earlier
+// version, never the header record), a header row of captions, every field including the
+// description and the loan; dates as ISO 8601, amounts as plain decimals, UTF-8.
+#include <QString>
+
+class KeyedFile;
+
+namespace Exchange {
+
+// Writes the entries of `file` (open) to `path`. The file at `path` is replaced only once
+// the new one is whole; false with a message when it cannot be written.
+bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *error);
+
+} // namespace Exchange

@@ -1,0 +1,384 @@
+#include "Import.h"
+
+#include "Csv.h"
+#include "Tellico.h"
+
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/KeyedFile.h"
+#include "platform/Picture.h"
+#include "platform/Text.h"
+#include "storage/DisplayKeys.h"
+#include "storage/Trovel.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace Exchange {
+
+namespace {
+
+constexpr int SampleRows = 5;
+
+class CsvSource : public RowSource {
+public:
+    CsvReader reader;
+    bool next(CsvRow &row) override { return reader.next(row); }
+    void rewind() override
+    {
+        reader.rewind();
+        CsvRow header;
+        reader.next(header);
+    }
+    int progress() const override { return reader.progress(); }
+};
+
+// The picture an amount is typed under in the window.
+const Picture &amountPicture()
+{
+    static const Picture p(QStringLiteral("N$9.2B"));
+    return p;
+}
+
+const Picture &datePicture()
+{
+    static const Picture p(QStringLiteral("d1"));
+    return p;
+}
+
+// "13:45:10.25" (seconds and hundredths optional) as a clock value; false when it is not.
+bool readClock(const QString &text, qint32 *clock)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    const int h = m.captured(1).toInt(), mi = m.captured(2).toInt(), s = m.captured(3).toInt();
+    const int hundredths = m.captured(4).leftJustified(2, QLatin1Char('0')).left(2).toInt();
+    if (h > 23 || mi > 59 || s > 59)
+        return false;
+    *clock = ((h * 60 + mi) * 60 + s) * 100 + hundredths + 1;
+    return true;
+}
+
+// A created or changed stamp: an ISO 8601 date, or date and time.
+bool readStamp(const QString &text, DateOrder order, qint32 *day, qint32 *clock, QString *reason)
+{
+    QString date = text.trimmed(), time;
+    const qsizetype t = date.indexOf(QRegularExpression(QStringLiteral("[T ]")));
+    if (t > 0) {
+        time = date.mid(t + 1).trimmed();
+        date.truncate(t);
+    }
+    QString stored;
+    if (!readDate(date, order, &stored, reason))
+        return false;
+    *day = stored.toInt();
+    *clock = 0;
+    if (!time.isEmpty() && !readClock(time, clock)) {
+        *reason = QStringLiteral("Not a valid time: use hours:minutes:seconds");
+        return false;
+    }
+    return true;
+}
+
+// The date order under which most dates of the first rows can be read; month first when
+// no order reads more of them than it.
+DateOrder guessDateOrder(const ImportPlan &plan)
+{
+    const DateOrder orders[] = {DateOrder::MonthDayYear, DateOrder::DayMonthYear, DateOrder::YearMonthDay};
+    DateOrder best = DateOrder::MonthDayYear;
+    int bestRead = 0;
+    for (const DateOrder order : orders) {
+        int read = 0;
+        QString stored, reason;
+        for (const QStringList &row : plan.sample)
+            for (int c = 0; c < row.size() && c < plan.targets.size(); ++c) {
+                const int t = plan.targets.at(c);
+                if (t >= 0 && exchangeFields().at(t).kind == FieldKind::Date && !row.at(c).trimmed().isEmpty()
+                    && readDate(row.at(c), order, &stored, &reason))
+                    ++read;
+            }
+        if (read > bestRead) {
+            best = order;
+            bestRead = read;
+        }
+    }
+    return best;
+}
+
+bool isTellico(const QString &path, const QByteArray &start)
+{
+    if (start.startsWith("PK\x03\x04"))
+        return true;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("tc"), Qt::CaseInsensitive) == 0)
+        return true;
+    return start.contains("<tellico") || start.contains("DOCTYPE tellico");
+}
+
+} // namespace
+
+QStringList dateOrderNames()
+{
+    return {QStringLiteral("month/day/year"), QStringLiteral("day/month/year"), QStringLiteral("year-month-day")};
+}
+
+bool dateOrderOf(const QString &shortName, DateOrder *order)
+{
+    const QString n = shortName.trimmed().toLower();
+    if (n == QLatin1String("mdy"))
+        *order = DateOrder::MonthDayYear;
+    else if (n == QLatin1String("dmy"))
+        *order = DateOrder::DayMonthYear;
+    else if (n == QLatin1String("ymd"))
+        *order = DateOrder::YearMonthDay;
+    else
+        return false;
+    return true;
+}
+
+bool readDate(const QString &text, DateOrder order, QString *stored, QString *reason)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        *stored = QString();
+        return true;
+    }
+    static const QRegularExpression separators(QStringLiteral("[/\\-.\\s]+"));
+    QStringList parts = t.split(separators, Qt::SkipEmptyParts);
+    // ISO 8601 (the year first, in four digits) reads in every order.
+    const bool yearFirst = order == DateOrder::YearMonthDay || (parts.size() == 3 && parts.first().size() == 4);
+    if (parts.size() != 3) {
+        *reason = QStringLiteral("Not a valid date: use %1").arg(dateOrderNames().at(int(order)));
+        return false;
+    }
+    if (yearFirst)
+        parts = QStringList{parts.at(1), parts.at(2), parts.at(0)};
+    else if (order == DateOrder::DayMonthYear)
+        parts = QStringList{parts.at(1), parts.at(0), parts.at(2)};
+    // The typed form month/day/year, read as typing reads it.
+    if (datePicture().parse(parts.join(QLatin1Char('/')), stored, reason))
+        return true;
+    reason->replace(QStringLiteral("use month/day/year"), QStringLiteral("use ") + dateOrderNames().at(int(order)));
+    return false;
+}
+
+bool planImport(const QString &path, ImportPlan *plan, QString *error)
+{
+    *plan = ImportPlan();
+    plan->path = path;
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("The file cannot be read: %1.").arg(probe.errorString());
+        return false;
+    }
+    if (QFileInfo(path).isDir()) {
+        *error = QStringLiteral("This is a folder, not a file.");
+        return false;
+    }
+    const QByteArray start = probe.read(4096);
+    probe.close();
+
+    if (!start.isEmpty() && isTellico(path, start)) {
+        if (!readTellico(path, plan, error))
+            return false;
+    } else {
+        auto csv = std::make_shared<CsvSource>();
+        if (!csv->reader.open(path, error))
+            return false;
+        CsvRow header;
+        csv->reader.next(header);
+        if (!header.problem.isEmpty()) {
+            *error = QStringLiteral("The header row (line %1) cannot be read: %2.").arg(header.line).arg(header.problem);
+            return false;
+        }
+        plan->format = QStringLiteral("CSV");
+        plan->encoding = csv->reader.encodingName();
+        plan->separator = QLatin1Char(csv->reader.separator());
+        plan->columns = header.fields;
+        CsvRow row;
+        while (csv->reader.next(row)) {
+            ++plan->rows;
+            if (plan->sample.size() < SampleRows && row.problem.isEmpty())
+                plan->sample.push_back(row.fields);
+        }
+        plan->source = csv;
+    }
+
+    if (plan->rows == 0) {
+        *error = plan->format == QLatin1String("CSV")
+            ? QStringLiteral("The file holds a header row but no entries below it.")
+            : QStringLiteral("The collection holds no entries.");
+        return false;
+    }
+    // Each field takes the first column that matches it.
+    for (const QString &column : plan->columns) {
+        int t = matchColumn(column);
+        if (t >= 0 && plan->targets.contains(t))
+            t = -1;
+        plan->targets.push_back(t);
+    }
+    plan->dateOrder = guessDateOrder(*plan);
+    return true;
+}
+
+bool convertRow(const ImportPlan &plan, const CsvRow &row, TrovelRecord &entry, QString *reason, bool *cut)
+{
+    *cut = false;
+    if (!row.problem.isEmpty()) {
+        *reason = row.problem;
+        return false;
+    }
+    if (row.fields.size() != plan.columns.size()) {
+        *reason = QStringLiteral("%1 columns where the header has %2").arg(row.fields.size()).arg(plan.columns.size());
+        return false;
+    }
+    entry.clear();
+    const QVector<ExchangeField> &fields = exchangeFields();
+    const FileDecl &decl = trovelDeclaration();
+    bool created = false, changed = false;
+    for (int c = 0; c < plan.targets.size(); ++c) {
+        const int t = plan.targets.at(c);
+        if (t < 0)
+            continue;
+        const ExchangeField &f = fields.at(t);
+        const QString &value = row.fields.at(c);
+        QString stored, why;
+        switch (f.kind) {
+        case FieldKind::Text:
+            stored = clipped(value);
+            if (stored.size() > decl.fields.at(f.field).width)
+                *cut = true;
+            entry.setText(f.field, stored);
+            break;
+        case FieldKind::Amount:
+            if (!amountPicture().parse(value, &stored, &why)) {
+                *reason = f.caption + QStringLiteral(": ") + why + QStringLiteral(" (\"") + value.trimmed() + QStringLiteral("\")");
+                return false;
+            }
+            entry.setText(f.field, stored);
+            break;
+        case FieldKind::Date:
+            if (!readDate(value, plan.dateOrder, &stored, &why)) {
+                *reason = f.caption + QStringLiteral(": ") + why + QStringLiteral(" (\"") + value.trimmed() + QStringLiteral("\")");
+                return false;
+            }
+            entry.setText(f.field, stored);
+            break;
+        case FieldKind::Stamp: {
+            if (value.trimmed().isEmpty())
+                break;
+            qint32 day = 0, clock = 0;
+            if (!readStamp(value, plan.dateOrder, &day, &clock, &why)) {
+                *reason = f.caption + QStringLiteral(": ") + why + QStringLiteral(" (\"") + value.trimmed() + QStringLiteral("\")");
+                return false;
+            }
+            // The time field follows the date field in the declaration.
+            entry.setNumber(f.field, day);
+            entry.setNumber(f.field + 1, clock);
+            (f.field == fields.last().field ? changed : created) = true;
+            break;
+        }
+        }
+    }
+    if (isBlank(entry.NAME)) {
+        *reason = QStringLiteral("no name");
+        return false;
+    }
+    if (!created) {
+        const QDateTime moment = Clock::current();
+        entry.CREATEDDATE = Clock::dayNumber(moment.date());
+        entry.CREATEDTIME = Clock::clockValue(moment.time());
+    }
+    if (!changed)
+        entry.changedFromCreated();
+    entry.DELETED = 0;
+    buildDisplayKeys(entry);
+    return true;
+}
+
+ImportCheck checkImport(const ImportPlan &plan)
+{
+    ImportCheck check;
+    plan.source->rewind();
+    CsvRow row;
+    TrovelRecord entry;
+    QString reason;
+    bool cut = false;
+    while (plan.source->next(row)) {
+        if (!convertRow(plan, row, entry, &reason, &cut)) {
+            check.problems.push_back({row.line, reason});
+            continue;
+        }
+        ++check.good;
+        if (cut)
+            check.cutLines.push_back(row.line);
+    }
+    return check;
+}
+
+ImportEnd runImport(const ImportPlan &plan, KeyedFile &file, TrovelRecord &buffer,
+                    const std::function<bool(int)> &progress, int *added, QString *error)
+{
+    *added = 0;
+    auto failed = [&](const QString &what) {
+        *error = what + QStringLiteral(": ") + (Errors::code() == Errors::FileSystemError ? Errors::fileText() : Errors::text())
+            + QStringLiteral(" (") + QString::number(Errors::code()) + QLatin1Char(')');
+    };
+    file.begin(1);
+    if (Errors::code() != Errors::NoError) {
+        failed(QStringLiteral("The file cannot be changed now"));
+        return ImportEnd::Failed;
+    }
+    plan.source->rewind();
+    CsvRow row;
+    QString reason;
+    bool cut = false;
+    bool cancelled = false;
+    int count = 0;
+    file.bulkAdd([&]() {
+        for (;;) {
+            if ((++count & 1023) == 0 && progress && !progress(plan.source->progress())) {
+                cancelled = true;
+                return KeyedFile::BulkStop;
+            }
+            if (!plan.source->next(row))
+                return KeyedFile::BulkEnd;
+            if (convertRow(plan, row, buffer, &reason, &cut)) {
+                ++*added;
+                return KeyedFile::BulkRecord;
+            }
+        }
+    });
+    const Errors::Saved written = Errors::save();
+    if (cancelled || written.code != Errors::NoError) {
+        if (!cancelled)
+            failed(QStringLiteral("The entries cannot be added"));
+        file.rollback();
+        *added = 0;
+        return cancelled ? ImportEnd::Cancelled : ImportEnd::Failed;
+    }
+    file.commit();
+    if (Errors::code() != Errors::NoError) {
+        failed(QStringLiteral("The entries cannot be saved"));
+        file.rollback();
+        *added = 0;
+        return ImportEnd::Failed;
+    }
+    if (progress)
+        progress(1000);
+    return ImportEnd::Done;
+}
+
+QString lineList(const QVector<int> &lines, int shown)
+{
+    QStringList named;
+    for (int i = 0; i < lines.size() && i < shown; ++i)
+        named << QString::number(lines.at(i));
+    QString text = named.join(QStringLiteral(", "));
+    if (lines.size() > shown)
+        text += QStringLiteral(" and %1 more").arg(lines.size() - shown);
+    return text;
+}
+
+} // namespace Exchange

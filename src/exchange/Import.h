@@ -1,0 +1,90 @@
+#pragma once
+// Bringing entries in from a CSV file or a Tellico collection. An import is planned (the
+// file read, its columns matched to fields), checked (every row converted, the ones that
+// cannot be read listed with their line and reason) and then run: the good rows added in
+// one transaction, so that a failure, a crash or a Cancel leaves the file as it was.
+#include "ExchangeFields.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class KeyedFile;
+struct TrovelRecord;
+
+namespace Exchange {
+
+struct CsvRow;
+
+enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+
+// "month/day/year", "day/month/year", "year-month-day": as the dialog offers them.
+QStringList dateOrderNames();
+// "mdy", "dmy" or "ymd" (the command line's names); false for anything else.
+bool dateOrderOf(const QString &shortName, DateOrder *order);
+
+// A date in the given order, with a two- or four-digit year, or in ISO 8601 (2024-12-25);
+// read as a typed date is. Blank text is no date.
+bool readDate(const QString &text, DateOrder order, QString *stored, QString *reason);
+
+// Where the rows come from: a CSV file or the entries of a Tellico collection.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual bool next(CsvRow &row) = 0;
+    virtual void rewind() = 0;
+    virtual int progress() const = 0; // 0 to 1000
+};
+
+struct ImportPlan {
+    QString path;
+    QString format;                 // "CSV" or "Tellico"
+    QString encoding;               // of a CSV file
+    QChar separator;                // of a CSV file
+    QStringList columns;            // the names the file gives its columns
+    QVector<QStringList> sample;    // the first rows, as the dialog shows them
+    QVector<int> targets;           // per column: index into exchangeFields(), -1 skipped
+    DateOrder dateOrder = DateOrder::MonthDayYear;
+    int rows = 0;                   // records after the header, readable or not
+    QStringList skipped;            // what a Tellico collection holds that has no field here
+    std::shared_ptr<RowSource> source;
+};
+
+struct RowProblem {
+    int line = 0;                   // of the file (a Tellico entry: its number)
+    QString reason;
+};
+
+struct ImportCheck {
+    int good = 0;                   // rows that will be imported
+    QVector<RowProblem> problems;   // rows that cannot be read
+    QVector<int> cutLines;          // rows whose text was cut to fit its field
+};
+
+// Reads the file far enough to plan its import: columns, their proposed fields, the date
+// order that its dates suggest, the rows. False, with a message, for a file that cannot be
+// imported at all.
+bool planImport(const QString &path, ImportPlan *plan, QString *error);
+
+// Converts every row as the import will, and lists what it finds.
+ImportCheck checkImport(const ImportPlan &plan);
+
+// One row as the entry it becomes (keys and stamps made); false with the reason when it
+// cannot be read. *cut tells whether text had to be cut to fit.
+bool convertRow(const ImportPlan &plan, const CsvRow &row, TrovelRecord &entry, QString *reason, bool *cut);
+
+enum class ImportEnd { Done, Cancelled, Failed };
+
+// Adds every row that can be read to `file` (open for writing, `buffer` the record it
+// writes from) in one transaction. `progress` gets 0 to 1000 and returns false to cancel;
+// a cancel or a failure rolls everything back. *added counts the entries added.
+ImportEnd runImport(const ImportPlan &plan, KeyedFile &file, TrovelRecord &buffer,
+                    const std::function<bool(int)> &progress, int *added, QString *error);
+
+// The rows named, for a message: "12, 15, 40 and 7 more".
+QString lineList(const QVector<int> &lines, int shown = 12);
+
+} // namespace Exchange

@@ -1,0 +1,199 @@
+#include "Tellico.h"
+
+#include "Csv.h"
+#include "Import.h"
+
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+namespace Exchange {
+
+namespace {
+
+class TellicoSource : public RowSource {
+public:
+    std::vector<CsvRow> rows;
+    size_t at = 0;
+    bool next(CsvRow &row) override
+    {
+        if (at >= rows.size())
+            return false;
+        row = rows[at++];
+        return true;
+    }
+    void rewind() override { at = 0; }
+    int progress() const override { return rows.empty() ? 1000 : int(at * 1000 / rows.size()); }
+};
+
+// tellico.xml out of the archive; false with a message when it cannot be had.
+bool unzipCollection(const QString &path, QByteArray *xml, QString *error)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, code);
+        *error = QStringLiteral("The file is not a Tellico collection: it cannot be read as a zip archive (%1).")
+                     .arg(QString::fromUtf8(zip_error_strerror(&e)));
+        zip_error_fini(&e);
+        return false;
+    }
+    const zip_int64_t index = zip_name_locate(archive, "tellico.xml", ZIP_FL_NOCASE);
+    zip_stat_t st;
+    if (index < 0 || zip_stat_index(archive, zip_uint64_t(index), 0, &st) != 0) {
+        zip_close(archive);
+        *error = QStringLiteral("The zip archive holds no tellico.xml: it is not a Tellico collection.");
+        return false;
+    }
+    // A collection's XML is text of a few megabytes; anything near this is no collection.
+    constexpr zip_uint64_t MaxXml = 512u * 1024u * 1024u;
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > MaxXml) {
+        zip_close(archive);
+        *error = QStringLiteral("The tellico.xml in the archive is too large to be a collection.");
+        return false;
+    }
+    zip_file_t *entry = zip_fopen_index(archive, zip_uint64_t(index), 0);
+    bool ok = entry != nullptr;
+    if (ok) {
+        xml->resize(qsizetype(st.size));
+        const zip_int64_t read = zip_fread(entry, xml->data(), st.size);
+        ok = read == zip_int64_t(st.size);
+        zip_fclose(entry);
+    }
+    if (!ok)
+        *error = QStringLiteral("The tellico.xml in the archive cannot be read: %1.")
+                     .arg(QString::fromUtf8(zip_strerror(archive)));
+    zip_close(archive);
+    return ok;
+}
+
+// The text of the element the reader is at, to its end: its own text, or its children's
+// joined ("; "), a date's year, month and day as ISO 8601.
+QString elementText(QXmlStreamReader &xml)
+{
+    QString own;
+    QStringList values;
+    QHash<QString, QString> parts;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::Characters) {
+            own += xml.text();
+        } else if (t == QXmlStreamReader::StartElement) {
+            const QString name = xml.name().toString();
+            const QString value = elementText(xml);
+            parts.insert(name, value);
+            if (!value.isEmpty())
+                values << value;
+        } else if (t == QXmlStreamReader::EndElement) {
+            break;
+        }
+    }
+    if (parts.contains(QStringLiteral("year")) && parts.contains(QStringLiteral("month"))
+        && parts.contains(QStringLiteral("day")) && parts.size() == 3)
+        return QStringLiteral("%1-%2-%3")
+            .arg(parts.value(QStringLiteral("year")))
+            .arg(parts.value(QStringLiteral("month")).rightJustified(2, QLatin1Char('0')))
+            .arg(parts.value(QStringLiteral("day")).rightJustified(2, QLatin1Char('0')));
+    if (!values.isEmpty())
+        return values.join(QStringLiteral("; "));
+    return own.trimmed();
+}
+
+} // namespace
+
+bool readTellico(const QString &path, ImportPlan *plan, QString *error)
+{
+    QByteArray bytes;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("The file cannot be read: %1.").arg(file.errorString());
+            return false;
+        }
+        bytes = file.read(4);
+        file.seek(0);
+        if (!bytes.startsWith("PK\x03\x04")) {
+            bytes = file.readAll();
+            if (!bytes.contains("<tellico")) {
+                *error = QStringLiteral("The file is not a Tellico collection: it is neither a zip "
+                                        "archive nor Tellico XML.");
+                return false;
+            }
+        } else if (!unzipCollection(path, &bytes, error)) {
+            return false;
+        }
+    }
+
+    auto source = std::make_shared<TellicoSource>();
+    QStringList names;             // the fields' names, as the entries' elements are named
+    QHash<QString, int> columnOf;
+    bool inCollection = false;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = xml.name();
+        if (name == QLatin1String("collection")) {
+            inCollection = true;
+        } else if (inCollection && name == QLatin1String("field")) {
+            const QString fieldName = xml.attributes().value(QStringLiteral("name")).toString();
+            QString title = xml.attributes().value(QStringLiteral("title")).toString();
+            if (fieldName.isEmpty() || fieldName == QLatin1String("_default") || columnOf.contains(fieldName))
+                continue;
+            if (title.isEmpty())
+                title = fieldName;
+            // A field that matches by its name but not by its title still finds its field.
+            if (matchColumn(title) < 0 && matchColumn(fieldName) >= 0)
+                title = fieldName;
+            columnOf.insert(fieldName, int(names.size()));
+            names << fieldName;
+            plan->columns << title;
+        } else if (inCollection && name == QLatin1String("entry")) {
+            CsvRow row;
+            row.line = int(xml.lineNumber());
+            for (int i = 0; i < names.size(); ++i)
+                row.fields << QString();
+            while (!xml.atEnd()) {
+                const QXmlStreamReader::TokenType t = xml.readNext();
+                if (t == QXmlStreamReader::EndElement)
+                    break;
+                if (t != QXmlStreamReader::StartElement)
+                    continue;
+                const QString element = xml.name().toString();
+                const QString value = elementText(xml);
+                // Multiple values are in a plural element ("authors" holding "author").
+                int c = columnOf.value(element, -1);
+                if (c < 0 && element.endsWith(QLatin1Char('s')))
+                    c = columnOf.value(element.chopped(1), -1);
+                if (c >= 0)
+                    row.fields[c] = value;
+            }
+            source->rows.push_back(row);
+        }
+    }
+    if (xml.hasError()) {
+        *error = QStringLiteral("The collection's XML is broken at line %1: %2.")
+                     .arg(xml.lineNumber())
+                     .arg(xml.errorString());
+        return false;
+    }
+    if (names.isEmpty() && source->rows.empty()) {
+        *error = QStringLiteral("The file is not a Tellico collection: it declares no fields.");
+        return false;
+    }
+    plan->format = QStringLiteral("Tellico");
+    plan->encoding = QStringLiteral("UTF-8");
+    plan->rows = int(source->rows.size());
+    for (size_t i = 0; i < source->rows.size() && i < 5; ++i)
+        plan->sample.push_back(source->rows[i].fields);
+    for (const QString &column : plan->columns)
+        if (matchColumn(column) < 0)
+            plan->skipped << column;
+    plan->source = source;
+    return true;
+}
+
+} // namespace Exchange
