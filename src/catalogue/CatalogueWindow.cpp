@@ -110,6 +110,9 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(item(C::FILEOPEN, "?FILEOPEN", C::FILE, "&Open Existing File ...").key(QStringLiteral("Ctrl+O")));
     c.push_back(item(C::FILESAVEAS, "?FILESAVEAS", C::FILE, "&Save File As ...").key(QStringLiteral("Ctrl+Shift+S")));
     c.push_back(separator(C::FILE));
+    c.push_back(item(C::FILEIMPORT, "?FILEIMPORT", C::FILE, "&Import..."));
+    c.push_back(item(C::FILEEXPORT, "?FILEEXPORT", C::FILE, "&Export CSV..."));
+    c.push_back(separator(C::FILE));
     c.push_back(ControlDecl(C::FILERECENT, QStringLiteral("?FILERECENT"), ControlKind::Menu)
                     .in(C::FILE)
                     .text(QStringLiteral("&Recent Files")));
@@ -340,6 +343,14 @@ void CatalogueWindow::dispatch(Event event, int control)
             return;
         case Ctl::FILESAVEAS:
             saveFileAs();
+            return;
+        case Ctl::FILEIMPORT:
+            if (requireFile())
+                importEntries();
+            return;
+        case Ctl::FILEEXPORT:
+            if (requireFile())
+                exportEntries();
             return;
         case Ctl::TRVNEW:
         case Ctl::NEW:

@@ -4,6 +4,7 @@
 //   CatalogueWindow.cpp  declaration of the window, start-up, event loop, enabled states
 //   Layout.cpp           the layout at any size of the window
 //   FileCommands.cpp     OPENTROVEL, Create / Open / Save File As, the settings file
+//   ImportExport.cpp     Import (CSV, Tellico) and Export CSV
 //   EntryIndex.cpp       display keys, ALLQUEUE/TABQUEUE/CATEGORYQUEUE, tabs, letters, sort
 //   Editing.cpp          showing an entry, Add, Copy, Delete, Save, Undo
 //   Find.cpp             the find command and marking its matches
@@ -87,6 +88,8 @@ public:
             COLLECTIONSUMMARY = 620, COLLECTIONSUMMARYREPORT = 621,
             // the reports after the summary
             VALUATIONREPORT = 630, CHECKLISTREPORT = 631,
+            // File menu items beyond the design's: importing and exporting entries
+            FILEIMPORT = 650, FILEEXPORT = 651,
         };
     };
 
@@ -151,6 +154,9 @@ public:
     // Waits for the full check of the file just opened; damage found is told, with the
     // repair offered.
     void watchFullCheck();
+    // ImportExport.cpp: File > Import... and File > Export CSV...
+    void importEntries();
+    void exportEntries();
     // True when a file is open; otherwise tells the user why the command does nothing.
     bool requireFile();
     // EntryIndex.cpp

@@ -1,11 +1,14 @@
 #include "Dialogs.h"
 
+#include "ColumnMappingDialog.h"
 #include "HelpViewer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStringList>
 
@@ -71,7 +74,9 @@ public:
     {
         const QString filter = qtFilter(dialog.filter);
         // Qt's own dialog behaves and types the same on every desktop.
-        const auto options = QFileDialog::DontUseNativeDialog;
+        auto options = QFileDialog::Options(QFileDialog::DontUseNativeDialog);
+        if (!dialog.asksBeforeReplacing)
+            options |= QFileDialog::DontConfirmOverwrite;
         if (dialog.kind == FileDialogKind::Open)
             return QFileDialog::getOpenFileName(QApplication::activeWindow(), dialog.title,
                                                 dialog.startPath, filter, nullptr, options);
@@ -86,7 +91,52 @@ public:
         showHelpViewer(helpFile, search);
     }
 
+    bool mapColumns(ColumnMapping &mapping) override
+    {
+        ColumnMappingDialog dialog(mapping, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        dialog.readInto(mapping);
+        return true;
+    }
+
+    std::unique_ptr<ProgressWindow> progress(const QString &title, const QString &text) override
+    {
+        return std::make_unique<QtProgress>(title, text);
+    }
+
     [[noreturn]] void endProgram(int exitCode) override { std::exit(exitCode); }
+
+private:
+    // Shows itself after half a second of work; events are let through a few times a
+    // second so that it paints and its Cancel is seen.
+    class QtProgress : public ProgressWindow {
+    public:
+        QtProgress(const QString &title, const QString &text)
+            : dialog_(text, QStringLiteral("Cancel"), 0, 1000, QApplication::activeWindow())
+        {
+            dialog_.setWindowTitle(title);
+            dialog_.setWindowModality(Qt::ApplicationModal);
+            dialog_.setMinimumDuration(500);
+            dialog_.setAutoClose(false);
+            dialog_.setAutoReset(false);
+            dialog_.setValue(0);
+            sinceEvents_.start();
+        }
+        bool update(int permille) override
+        {
+            if (sinceEvents_.elapsed() >= 100 || permille >= 1000) {
+                dialog_.setValue(qBound(0, permille, 1000));
+                QApplication::processEvents();
+                sinceEvents_.restart();
+            }
+            return !dialog_.wasCanceled();
+        }
+
+    private:
+        QProgressDialog dialog_;
+        QElapsedTimer sinceEvents_;
+    };
 };
 
 std::unique_ptr<DialogService> &current()
@@ -138,6 +188,31 @@ void ScriptedDialogs::sound(Sound s) { sounds.push_back(s); }
 void ScriptedDialogs::showHelp(const QString &helpFile, bool search)
 {
     helpRequests << (search ? QStringLiteral("search:") : QStringLiteral("contents:")) + helpFile;
+}
+
+bool ScriptedDialogs::mapColumns(ColumnMapping &mapping)
+{
+    bool accepted = false;
+    if (!mappingAnswers.empty()) {
+        accepted = mappingAnswers.front()(mapping);
+        mappingAnswers.pop_front();
+    }
+    mappings.push_back(mapping);
+    return accepted;
+}
+
+std::unique_ptr<ProgressWindow> ScriptedDialogs::progress(const QString &title, const QString &)
+{
+    class Scripted : public ProgressWindow {
+    public:
+        explicit Scripted(int cancelAt) : cancelAt_(cancelAt) {}
+        bool update(int permille) override { return cancelAt_ < 0 || permille < cancelAt_; }
+
+    private:
+        int cancelAt_;
+    };
+    progressTitles << title;
+    return std::make_unique<Scripted>(cancelProgressAt);
 }
 
 void ScriptedDialogs::endProgram(int exitCode)

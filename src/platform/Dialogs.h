@@ -5,8 +5,10 @@
 // script and records what was shown.
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -32,6 +34,32 @@ struct FileDialog {
     QString title;
     QString filter;                 // "Trovel|*.TRV|ALL|*.*": pairs of name and pattern
     QString startPath;
+    // For Save: whether the dialog itself asks before an existing file is chosen; a
+    // caller that asks on its own turns this off.
+    bool asksBeforeReplacing = true;
+};
+
+// Which field each column of an imported file goes to, as the user decides it: the dialog
+// shows the file's first rows and lets every column's choice and the date order change.
+struct ColumnMapping {
+    QString title;
+    QString summary;                // what is imported, from where, how many rows
+    QString note;                   // what the file holds that is left out, if anything
+    QStringList columns;            // the file's names for its columns
+    QVector<QStringList> sample;    // its first rows
+    QStringList choices;            // what a column may go to; the first one is "skip"
+    QVector<int> chosen;            // per column: index into choices
+    QStringList dateOrders;
+    int dateOrder = 0;              // index into dateOrders
+};
+
+// A progress window with Cancel for work that may take longer than a moment; it shows
+// itself only once the work has taken that long and closes when destroyed.
+class ProgressWindow {
+public:
+    virtual ~ProgressWindow() = default;
+    // Progress from 0 to 1000; false once the user has cancelled.
+    virtual bool update(int permille) = 0;
 };
 
 // Thrown by ScriptedDialogs::endProgram so that a test sees the end without dying.
@@ -51,6 +79,9 @@ public:
     virtual QString fileDialog(const FileDialog &dialog) = 0;
     virtual void sound(Sound sound) = 0;
     virtual void showHelp(const QString &helpFile, bool search) = 0; // contents or keyword search
+    // Shows the mapping for the user to change; false when the user cancels.
+    virtual bool mapColumns(ColumnMapping &mapping) = 0;
+    virtual std::unique_ptr<ProgressWindow> progress(const QString &title, const QString &text) = 0;
     [[noreturn]] virtual void endProgram(int exitCode) = 0;
 };
 
@@ -73,11 +104,19 @@ public:
     std::vector<FileDialog> fileDialogs;
     std::vector<Sound> sounds;
     QStringList helpRequests;         // "contents:FILE" or "search:FILE"
+    // Answers to column mappings: each may change the mapping and accepts it by returning
+    // true; cancel when empty.
+    std::deque<std::function<bool(ColumnMapping &)>> mappingAnswers;
+    std::vector<ColumnMapping> mappings;  // as shown
+    QStringList progressTitles;
+    int cancelProgressAt = -1;        // progress windows report Cancel from this permille on
     int endedWith = -1;
 
     int message(const MessageBox &box) override;
     QString fileDialog(const FileDialog &dialog) override;
     void sound(Sound sound) override;
     void showHelp(const QString &helpFile, bool search) override;
+    bool mapColumns(ColumnMapping &mapping) override;
+    std::unique_ptr<ProgressWindow> progress(const QString &title, const QString &text) override;
     [[noreturn]] void endProgram(int exitCode) override;
 };
