@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -177,7 +178,7 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
     if (xml.hasError()) {
         *error = QStringLiteral("The collection's XML is broken at line %1: %2.")
                      .arg(xml.lineNumber())
-                     .arg(xml.errorString());
+                     .arg(xml.errorString().remove(QRegularExpression(QStringLiteral("\\.+$"))));
         return false;
     }
     if (names.isEmpty() && source->rows.empty()) {

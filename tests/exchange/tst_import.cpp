@@ -1,0 +1,497 @@
+// Import and export on real collection files: column matching, values read as typing
+// reads them, the rows that cannot be read, one transaction, Tellico collections, and a
+// collection that goes out and comes back unchanged.
+#include "TestSupport.h"
+
+#include "exchange/Collection.h"
+#include "exchange/Csv.h"
+#include "exchange/Export.h"
+#include "exchange/Import.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/Picture.h"
+#include "storage/DisplayKeys.h"
+#include "storage/Trovel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <random>
+#include <zip.h>
+
+using namespace Exchange;
+
+namespace {
+
+int serial = 0;
+
+QString freshPath(const QString &name)
+{
+    const QString dir = TestSupport::tempPath(QStringLiteral("case%1").arg(++serial));
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+QString writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = freshPath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// A collection with its header record and the given entries, closed.
+QString makeCollection(const QVector<TrovelRecord> &entries = {})
+{
+    const QString path = freshPath(QStringLiteral("c.TRV"));
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    QString error;
+    if (!createCollection(file, buffer, path, &error))
+        return QString();
+    for (const TrovelRecord &e : entries) {
+        buffer = e;
+        file.add();
+    }
+    file.close();
+    return path;
+}
+
+// The live entries of a collection, in record order, and whether it opened with its keys whole.
+QVector<TrovelRecord> entriesOf(const QString &path, bool *keysWhole = nullptr)
+{
+    QVector<TrovelRecord> out;
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    file.setName(path);
+    file.open(0x40);
+    if (keysWhole)
+        *keysWhole = Errors::code() == 0;
+    if (Errors::code() != 0)
+        return out;
+    file.setToStart();
+    bool header = true;
+    for (file.next(); Errors::code() == 0; file.next()) {
+        if (!header && buffer.DELETED == 0)
+            out.push_back(buffer);
+        header = false;
+    }
+    file.close();
+    return out;
+}
+
+struct Imported {
+    bool planned = false;
+    QString error;
+    ImportCheck check;
+    ImportEnd end = ImportEnd::Failed;
+    int added = 0;
+};
+
+Imported importInto(const QString &collection, const QString &input, const DateOrder *order = nullptr,
+                    const std::function<bool(int)> &progress = nullptr)
+{
+    Imported r;
+    ImportPlan plan;
+    r.planned = planImport(input, &plan, &r.error);
+    if (!r.planned)
+        return r;
+    if (order)
+        plan.dateOrder = *order;
+    r.check = checkImport(plan);
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    if (!openCollection(file, collection, true, &r.error))
+        return r;
+    r.end = runImport(plan, file, buffer, progress, &r.added, &r.error);
+    file.close();
+    return r;
+}
+
+QString day(int y, int m, int d) { return QString::number(Clock::dayNumber(QDate(y, m, d))); }
+
+QByteArray zipped(const QByteArray &xml, const char *name = "tellico.xml")
+{
+    const QString path = freshPath(QStringLiteral("built.zip"));
+    int code = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_source_t *src = zip_source_buffer(z, xml.constData(), zip_uint64_t(xml.size()), 0);
+    zip_file_add(z, name, src, ZIP_FL_OVERWRITE);
+    zip_close(z);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+const QByteArray tellicoXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE tellico PUBLIC \"-//Robby Stephenson/DTD Tellico V11.0//EN\" \"http://periapsis.org/tellico/dtd/v11/tellico.dtd\">\n"
+    "<tellico xmlns=\"http://periapsis.org/tellico/\" syntaxVersion=\"11\">\n"
+    " <collection title=\"My Coins\" type=\"8\">\n"
+    "  <fields>\n"
+    "   <field flags=\"8\" title=\"Title\" category=\"General\" format=\"1\" type=\"1\" name=\"title\"/>\n"
+    "   <field flags=\"6\" title=\"Year\" category=\"General\" format=\"4\" type=\"6\" name=\"year\"/>\n"
+    "   <field flags=\"6\" title=\"Country\" category=\"General\" format=\"0\" type=\"1\" name=\"country\"/>\n"
+    "   <field flags=\"0\" title=\"Purchase Price\" category=\"Personal\" format=\"4\" type=\"1\" name=\"pur_price\"/>\n"
+    "   <field flags=\"0\" title=\"Purchase Date\" category=\"Personal\" format=\"4\" type=\"12\" name=\"pur_date\"/>\n"
+    "   <field flags=\"3\" title=\"Grade\" category=\"General\" format=\"4\" type=\"3\" name=\"grade\"/>\n"
+    "   <field flags=\"7\" title=\"Comments\" category=\"Personal\" format=\"4\" type=\"2\" name=\"comments\"/>\n"
+    "   <field flags=\"7\" title=\"Mints\" category=\"General\" format=\"4\" type=\"1\" name=\"mint\"/>\n"
+    "  </fields>\n"
+    "  <entry id=\"1\">\n"
+    "   <title>Buffalo Nickel</title>\n"
+    "   <year>1913</year>\n"
+    "   <country>USA</country>\n"
+    "   <pur_price>$12.50</pur_price>\n"
+    "   <pur_date><year>2004</year><month>3</month><day>9</day></pur_date>\n"
+    "   <grade>Fine</grade>\n"
+    "   <comments>From &lt;grandfather&gt;'s tin</comments>\n"
+    "   <mints><mint>Denver</mint><mint>San Francisco</mint></mints>\n"
+    "  </entry>\n"
+    "  <entry id=\"2\">\n"
+    "   <title>Morgan Dollar</title>\n"
+    "   <year>1921</year>\n"
+    "  </entry>\n"
+    " </collection>\n"
+    "</tellico>\n";
+
+} // namespace
+
+class ImportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        TestSupport::isolate();
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15, 250)));
+    }
+
+    void columnsMatchByCaptionOrName_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("caption") << QStringLiteral("Purchase Price") << QStringLiteral("PURPRICE");
+        QTest::newRow("case and blanks") << QStringLiteral("  purchased FROM ") << QStringLiteral("PURFROM");
+        QTest::newRow("number sign") << QStringLiteral("Series #") << QStringLiteral("SERIESNUM");
+        QTest::newRow("number spelled") << QStringLiteral("Series Number") << QStringLiteral("SERIESNUM");
+        QTest::newRow("series alone") << QStringLiteral("series") << QStringLiteral("SERIES");
+        QTest::newRow("stock") << QStringLiteral("Stock #") << QStringLiteral("CUSTOM1");
+        QTest::newRow("caption before name") << QStringLiteral("Custom1") << QStringLiteral("CUSTOM2");
+        QTest::newRow("field name") << QStringLiteral("MANUF") << QStringLiteral("MANUF");
+        QTest::newRow("punctuation") << QStringLiteral("Lent-To:") << QStringLiteral("LENTTO");
+        QTest::newRow("description") << QStringLiteral("Description") << QStringLiteral("DESCRIPTION");
+        QTest::newRow("unknown") << QStringLiteral("Colour") << QString();
+    }
+
+    void columnsMatchByCaptionOrName()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, field);
+        const int t = matchColumn(column);
+        QCOMPARE(t < 0 ? QString() : trovelDeclaration().fields.at(exchangeFields().at(t).field).name, field);
+    }
+
+    // Values as the window reads them when typed; dates in the order chosen.
+    void valuesReadAsTyped_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("stored"); // or "!" and a part of the reason
+        const int mdy = int(DateOrder::MonthDayYear), dmy = int(DateOrder::DayMonthYear), ymd = int(DateOrder::YearMonthDay);
+        QTest::newRow("amount with separators") << QStringLiteral("Value") << QStringLiteral("1,250.00") << mdy << QStringLiteral("1250.00");
+        QTest::newRow("amount with dollar") << QStringLiteral("Value") << QStringLiteral("$1,250.00") << mdy << QStringLiteral("1250.00");
+        QTest::newRow("amount plain") << QStringLiteral("Purchase Price") << QStringLiteral("1250") << mdy << QStringLiteral("1250.00");
+        QTest::newRow("amount bad") << QStringLiteral("Value") << QStringLiteral("12 euros") << mdy << QStringLiteral("!Value: Not a valid amount");
+        QTest::newRow("amount misplaced comma") << QStringLiteral("Value") << QStringLiteral("1,25") << mdy << QStringLiteral("!misplaced");
+        QTest::newRow("date m/d/y") << QStringLiteral("Purchase Date") << QStringLiteral("12/25/1999") << mdy << day(1999, 12, 25);
+        QTest::newRow("date two-digit year") << QStringLiteral("Purchase Date") << QStringLiteral("12/25/99") << mdy << day(1999, 12, 25);
+        QTest::newRow("date d/m/y") << QStringLiteral("Date Lent") << QStringLiteral("25.12.2003") << dmy << day(2003, 12, 25);
+        QTest::newRow("date y-m-d") << QStringLiteral("Date Given") << QStringLiteral("2003/12/25") << ymd << day(2003, 12, 25);
+        QTest::newRow("ISO in any order") << QStringLiteral("Purchase Date") << QStringLiteral("2003-12-25") << dmy << day(2003, 12, 25);
+        QTest::newRow("date blank") << QStringLiteral("Purchase Date") << QStringLiteral("  ") << mdy << QString();
+        QTest::newRow("date bad month") << QStringLiteral("Purchase Date") << QStringLiteral("25/12/2003") << mdy << QStringLiteral("!month must be 1 to 12");
+        QTest::newRow("date bad form") << QStringLiteral("Purchase Date") << QStringLiteral("Christmas") << dmy << QStringLiteral("!use day/month/year");
+        QTest::newRow("text trailing blanks") << QStringLiteral("Condition") << QStringLiteral("Mint   ") << mdy << QStringLiteral("Mint");
+    }
+
+    void valuesReadAsTyped()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(int, order);
+        QFETCH(QString, stored);
+        ImportPlan plan;
+        plan.columns = QStringList{QStringLiteral("Name"), column};
+        plan.targets = {matchColumn(plan.columns.at(0)), matchColumn(column)};
+        plan.dateOrder = DateOrder(order);
+        CsvRow row;
+        row.line = 2;
+        row.fields = QStringList{QStringLiteral("Angel"), value};
+        TrovelRecord entry;
+        QString reason;
+        bool cut = false;
+        const bool read = convertRow(plan, row, entry, &reason, &cut);
+        if (stored.startsWith(QLatin1Char('!'))) {
+            QVERIFY(!read);
+            QVERIFY2(reason.contains(stored.mid(1)), qPrintable(reason));
+            return;
+        }
+        QVERIFY2(read, qPrintable(reason));
+        QCOMPARE(entry.text(exchangeFields().at(plan.targets.at(1)).field), stored);
+        QCOMPARE(entry.NAMEKEY, QStringLiteral("Angel"));
+        QCOMPARE(entry.CREATEDDATE, Clock::dayNumber(QDate(2024, 3, 5)));
+    }
+
+    // The file's rows: the ones that cannot be read are listed with their line and why;
+    // the rest go in, in one transaction, and the cut ones are named.
+    void rowsThatCannotBeReadAreListed()
+    {
+        const QString collection = makeCollection();
+        const QByteArray csv = "Name,Series,Value,Purchase Date,Description\n"
+                               "Angel,\"Seasons, Winter\",$5.00,12/25/99,\"said \"\"hi\"\"\nthen left\"\n"
+                               ",Nameless,1,,\n"
+                               "Bear,,lots,,\n"
+                               "Clown,,,13/45/2001,\n"
+                               "Drum,too,many,columns,here,really\n"
+                               + QByteArray("Elephant ") + QByteArray(60, 'e') + ",,,,\n";
+        const Imported r = importInto(collection, writeFile(QStringLiteral("in.csv"), csv));
+        QVERIFY2(r.planned, qPrintable(r.error));
+        QStringList problems;
+        for (const RowProblem &p : r.check.problems)
+            problems << QStringLiteral("%1 %2").arg(p.line).arg(p.reason);
+        QCOMPARE(problems, (QStringList{QStringLiteral("4 no name"),
+                                        QStringLiteral("5 Value: Not a valid amount (\"lots\")"),
+                                        QStringLiteral("6 Purchase Date: Not a valid date: month must be 1 to 12 (\"13/45/2001\")"),
+                                        QStringLiteral("7 6 columns where the header has 5")}));
+        QCOMPARE(r.check.good, 2);
+        QCOMPARE(r.check.cutLines, QVector<int>{8});
+        QCOMPARE(r.end, ImportEnd::Done);
+        QCOMPARE(r.added, 2);
+        bool keysWhole = false;
+        const QVector<TrovelRecord> entries = entriesOf(collection, &keysWhole);
+        QVERIFY(keysWhole);
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).SERIES, QStringLiteral("Seasons, Winter"));
+        QCOMPARE(entries.at(0).NAMEKEY, QStringLiteral("Angel (Seasons, Winter)"));
+        QCOMPARE(entries.at(0).DESCRIPTION, QStringLiteral("said \"hi\"\nthen left"));
+        QCOMPARE(entries.at(0).VALUE, QStringLiteral("5.00"));
+        QCOMPARE(entries.at(0).PURDATE, day(1999, 12, 25));
+        QCOMPARE(entries.at(1).NAME.size(), 45);
+    }
+
+    void filesThatCannotBeImported_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QStringLiteral("e.csv") << QByteArray() << QStringLiteral("The file is empty");
+        QTest::newRow("header only") << QStringLiteral("h.csv") << QByteArray("Name,Value\r\n")
+                                     << QStringLiteral("a header row but no entries");
+        QTest::newRow("binary") << QStringLiteral("b.csv") << QByteArray("\x7F" "ELF\x02\x01\x00\x00\x00", 9)
+                                << QStringLiteral("binary data");
+        QTest::newRow("broken header quote") << QStringLiteral("q.csv") << QByteArray("\"Name,Value\n1,2\n")
+                                             << QStringLiteral("The header row (line 1) cannot be read: a quoted field is never closed");
+        QTest::newRow("Tellico not a zip") << QStringLiteral("c.tc") << QByteArray("just some text\n")
+                                           << QStringLiteral("neither a zip archive nor Tellico XML");
+        QTest::newRow("Tellico broken zip") << QStringLiteral("d.tc") << QByteArray("PK\x03\x04garbage", 11)
+                                            << QStringLiteral("cannot be read as a zip archive");
+        QTest::newRow("zip without tellico.xml") << QStringLiteral("w.tc") << zipped("<x/>", "other.xml")
+                                                 << QStringLiteral("holds no tellico.xml");
+        QByteArray broken = tellicoXml;
+        broken.replace("</entry>", "</entr>");
+        QTest::newRow("Tellico broken XML") << QStringLiteral("x.tc") << zipped(broken)
+                                            << QStringLiteral("The collection's XML is broken at line 24: Opening and ending tag mismatch.");
+        QTest::newRow("bare XML broken") << QStringLiteral("x.xml") << broken.left(600)
+                                         << QStringLiteral("The collection's XML is broken");
+    }
+
+    void filesThatCannotBeImported()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        ImportPlan plan;
+        QString error;
+        QVERIFY(!planImport(writeFile(name, bytes), &plan, &error));
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    // Cancelled part way, or failing, the import leaves the file exactly as it was.
+    void cancelLeavesTheFileAsItWas()
+    {
+        TrovelRecord old;
+        old.NAME = QStringLiteral("Old one");
+        buildDisplayKeys(old);
+        const QString collection = makeCollection({old});
+        QByteArray csv = "Name,Category\n";
+        for (int i = 0; i < 5000; ++i)
+            csv += "Entry " + QByteArray::number(i) + ",Cat\n";
+        int calls = 0;
+        const Imported r = importInto(collection, writeFile(QStringLiteral("in.csv"), csv), nullptr,
+                                      [&](int) { return ++calls < 3; });
+        QCOMPARE(r.end, ImportEnd::Cancelled);
+        QCOMPARE(r.added, 0);
+        bool keysWhole = false;
+        const QVector<TrovelRecord> entries = entriesOf(collection, &keysWhole);
+        QVERIFY(keysWhole);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.at(0).NAME, QStringLiteral("Old one"));
+    }
+
+    // A file held by a copy of the program is refused for writing.
+    void heldFileIsRefused()
+    {
+        const QString collection = makeCollection();
+        TrovelRecord buffer;
+        KeyedFile holder(trovelDeclaration(), buffer);
+        holder.setName(collection);
+        holder.open(0x22);
+        QCOMPARE(Errors::code(), 0);
+        KeyedFile other(trovelDeclaration(), buffer);
+        QString error;
+        QVERIFY(!openCollection(other, collection, true, &error));
+        QVERIFY2(error.contains(QStringLiteral("in use by another copy of Trovella")), qPrintable(error));
+        QVERIFY(openCollection(other, collection, false, &error));
+        other.close();
+        holder.close();
+    }
+
+    void tellicoCollection_data()
+    {
+        QTest::addColumn<bool>("zip");
+        QTest::newRow("zip") << true;
+        QTest::newRow("bare XML") << false;
+    }
+
+    void tellicoCollection()
+    {
+        QFETCH(bool, zip);
+        const QString input = zip ? writeFile(QStringLiteral("coins.tc"), zipped(tellicoXml))
+                                  : writeFile(QStringLiteral("coins.xml"), tellicoXml);
+        ImportPlan plan;
+        QString error;
+        QVERIFY2(planImport(input, &plan, &error), qPrintable(error));
+        QCOMPARE(plan.format, QStringLiteral("Tellico"));
+        QCOMPARE(plan.rows, 2);
+        QCOMPARE(plan.skipped, (QStringList{QStringLiteral("Country"), QStringLiteral("Mints")}));
+        const QString collection = makeCollection();
+        const Imported r = importInto(collection, input);
+        QCOMPARE(r.end, ImportEnd::Done);
+        const QVector<TrovelRecord> entries = entriesOf(collection);
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).NAME, QStringLiteral("Buffalo Nickel"));
+        QCOMPARE(entries.at(0).YEAR, QStringLiteral("1913"));
+        QCOMPARE(entries.at(0).PURPRICE, QStringLiteral("12.50"));
+        QCOMPARE(entries.at(0).PURDATE, day(2004, 3, 9));
+        QCOMPARE(entries.at(0).CONDITION, QStringLiteral("Fine"));
+        QCOMPARE(entries.at(0).DESCRIPTION, QStringLiteral("From <grandfather>'s tin"));
+        QCOMPARE(entries.at(1).NAME, QStringLiteral("Morgan Dollar"));
+    }
+
+    // Exported and imported into an empty collection, every entry comes back as it was.
+    void exportAndImportGiveTheSameEntries()
+    {
+        std::mt19937 rng(7);
+        auto pick = [&](const QStringList &from) { return from.at(int(rng() % unsigned(from.size()))); };
+        const QStringList words{QStringLiteral("Angel"), QStringLiteral("\u00C9t\u00E9 \u00E0 Paris"),
+                                QStringLiteral("Say \"cheese\""), QStringLiteral("one, two; three"),
+                                QStringLiteral("\u65E5\u672C\u306E\u4EBA\u5F62"), QStringLiteral("tab\there"),
+                                QStringLiteral("\U0001F47C emoji"), QStringLiteral(" leading blank")};
+        QVector<TrovelRecord> entries;
+        for (int i = 0; i < 10000; ++i) {
+            TrovelRecord e;
+            e.NAME = pick(words) + QLatin1Char(' ') + QString::number(i);
+            e.CATEGORY = pick(words);
+            if (i % 2)
+                e.SERIES = pick(words);
+            e.SERIESNUM = QString::number(i % 97);
+            e.MANUF = pick(words);
+            e.VALUE = QStringLiteral("%1.%2").arg(i + 1).arg(i % 100, 2, 10, QLatin1Char('0')); // typing stores no zero amount
+            if (i % 3)
+                e.PURPRICE = QStringLiteral("%1.50").arg(i % 700);
+            e.PURDATE = QString::number(70000 + i);
+            e.YEAR = QStringLiteral("circa 19%1").arg(i % 100);
+            e.DESCRIPTION = pick(words) + QStringLiteral("\nsecond line, with \"quotes\"\r\nthird");
+            if (i % 5 == 0) {
+                e.LENTTO = pick(words);
+                e.DATELENT = QString::number(80000 + i);
+            }
+            if (i % 7 == 0) {
+                e.GIVENTO = pick(words);
+                e.DATEGIVEN = QString::number(81000 + i);
+            }
+            e.CREATEDDATE = 75000 + i;
+            e.CREATEDTIME = 1 + (i * 7919) % 8640000;
+            e.CHANGEDDATE = e.CREATEDDATE + i % 3;
+            e.CHANGEDTIME = 1 + (i * 104729) % 8640000;
+            buildDisplayKeys(e);
+            entries.push_back(e);
+        }
+        // A deleted entry, an earlier version, is not exported.
+        TrovelRecord old = entries.first();
+        old.DELETED = 1;
+        old.NAME = QStringLiteral("Earlier version");
+        entries.push_back(old);
+        const QString source = makeCollection(entries);
+        entries.removeLast();
+
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        QString error;
+        QVERIFY(openCollection(file, source, false, &error));
+        const QString csv = freshPath(QStringLiteral("out.csv"));
+        int written = 0;
+        QVERIFY2(exportCsv(file, csv, &written, &error), qPrintable(error));
+        file.close();
+        QCOMPARE(written, 10000);
+
+        const QString target = makeCollection();
+        const Imported r = importInto(target, csv);
+        QVERIFY2(r.planned, qPrintable(r.error));
+        QVERIFY(r.check.problems.isEmpty());
+        QCOMPARE(r.end, ImportEnd::Done);
+        bool keysWhole = false;
+        const QVector<TrovelRecord> back = entriesOf(target, &keysWhole);
+        QVERIFY(keysWhole);
+        QCOMPARE(back.size(), entries.size());
+        for (int i = 0; i < entries.size(); ++i)
+            for (int f = 0; f < trovelDeclaration().fields.size(); ++f)
+                if (back.at(i).text(f) != entries.at(i).text(f) || back.at(i).number(f) != entries.at(i).number(f))
+                    QFAIL(qPrintable(QStringLiteral("entry %1, %2: \"%3\" %4 came back as \"%5\" %6")
+                                         .arg(i)
+                                         .arg(trovelDeclaration().fields.at(f).name, entries.at(i).text(f))
+                                         .arg(entries.at(i).number(f))
+                                         .arg(back.at(i).text(f))
+                                         .arg(back.at(i).number(f))));
+    }
+
+    void exportRefusals()
+    {
+        const QString collection = makeCollection();
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        QString error;
+        QVERIFY(openCollection(file, collection, false, &error));
+        int written = 0;
+        // A folder that cannot be written to, even by root: its place is taken by a file.
+        const QString notAFolder = writeFile(QStringLiteral("plain"), "text");
+        QVERIFY(!exportCsv(file, notAFolder + QStringLiteral("/out.csv"), &written, &error));
+        QVERIFY2(error.contains(QStringLiteral("out.csv cannot be written")), qPrintable(error));
+        const QString folder = QFileInfo(notAFolder).absolutePath();
+        QVERIFY(!exportCsv(file, folder, &written, &error));
+        QVERIFY2(error.contains(QStringLiteral("it is a folder")), qPrintable(error));
+        // An existing file is replaced whole.
+        const QString existing = writeFile(QStringLiteral("old.csv"), "old contents");
+        QVERIFY(exportCsv(file, existing, &written, &error));
+        QFile replaced(existing);
+        QVERIFY(replaced.open(QIODevice::ReadOnly));
+        QVERIFY(replaced.readAll().startsWith("Name,Category,"));
+        file.close();
+    }
+};
+
+QTEST_GUILESS_MAIN(ImportTest)
+#include "tst_import.moc"
