@@ -172,10 +172,12 @@ int CsvReader::progress() const
 
 QString CsvReader::decode(const char *p, qsizetype n) const
 {
+    if (n == 0)
+        return QString();
     return utf8_ ? QString::fromUtf8(p, n) : fromWindows1252(p, n);
 }
 
-bool CsvReader::next(CsvRow &row)
+bool CsvReader::next(CsvRow &row, bool decodeFields)
 {
     // Blank lines between records are passed over.
     while (at_ < size_ && (data_[at_] == '\n' || data_[at_] == '\r')) {
@@ -190,7 +192,6 @@ bool CsvReader::next(CsvRow &row)
     row.fields.clear();
     row.problem.clear();
     const qsizetype recordStart = at_;
-    QByteArray field;
     bool keep = true; // false once the record is known bad: the rest is only passed over
     auto tooLong = [&] {
         if (keep && at_ - recordStart > MaxRecordBytes) {
@@ -198,26 +199,46 @@ bool CsvReader::next(CsvRow &row)
             keep = false;
         }
     };
+    // A field is decoded straight from the file's bytes; only one with doubled quotes is
+    // put together first.
+    const char *piece = nullptr;
+    qsizetype pieceBytes = 0;
+    bool joined = false;
+    auto take = [&](const char *p, qsizetype n) {
+        if (!keep || !decodeFields)
+            return;
+        if (!joined && !piece) {
+            piece = p;
+            pieceBytes = n;
+            return;
+        }
+        if (!joined) {
+            field_.clear();
+            field_.append(piece, pieceBytes);
+            joined = true;
+        }
+        field_.append(p, n);
+    };
     for (;;) {
-        field.clear();
+        piece = nullptr;
+        pieceBytes = 0;
+        joined = false;
         if (at_ < size_ && data_[at_] == '"') {
             ++at_;
             bool closed = false;
             while (at_ < size_) {
                 const char *q = static_cast<const char *>(std::memchr(data_ + at_, '"', size_t(size_ - at_)));
                 const qsizetype end = q ? q - data_ : size_;
-                for (qsizetype i = at_; i < end; ++i)
-                    if (data_[i] == '\n')
-                        ++line_;
-                if (keep)
-                    field.append(data_ + at_, end - at_);
+                for (const char *nl = data_ + at_; (nl = static_cast<const char *>(std::memchr(nl, '\n', size_t(data_ + end - nl))));
+                     ++nl)
+                    ++line_;
+                take(data_ + at_, end - at_);
                 at_ = end;
                 tooLong();
                 if (!q)
                     break;
                 if (at_ + 1 < size_ && data_[at_ + 1] == '"') {
-                    if (keep)
-                        field.append('"');
+                    take(data_ + at_, 1);
                     at_ += 2;
                     continue;
                 }
@@ -246,12 +267,11 @@ bool CsvReader::next(CsvRow &row)
             qsizetype to = at_;
             if (to > from && data_[to - 1] == '\r' && (at_ >= size_ || data_[at_] == '\n'))
                 --to;
-            if (keep)
-                field.append(data_ + from, to - from);
+            take(data_ + from, to - from);
             tooLong();
         }
-        if (keep)
-            row.fields.append(decode(field.constData(), field.size()));
+        if (keep && decodeFields)
+            row.fields.append(joined ? decode(field_.constData(), field_.size()) : decode(piece, pieceBytes));
         if (at_ < size_ && data_[at_] == separator_) {
             ++at_;
             continue;

@@ -28,8 +28,9 @@ public:
     // *error, for a file that cannot be read, is empty, or holds binary data.
     bool open(const QString &path, QString *error);
 
-    // The next record (blank lines are passed over); false at the end.
-    bool next(CsvRow &row);
+    // The next record (blank lines are passed over); false at the end. Without decoding,
+    // the record is only passed over: its fields stay empty, its problem is found.
+    bool next(CsvRow &row, bool decodeFields = true);
     // Back to the first record.
     void rewind();
 
@@ -42,6 +43,7 @@ private:
     QString decode(const char *p, qsizetype n) const;
     QFile file_;
     QByteArray owned_;          // the bytes, when the file cannot be mapped
+    QByteArray field_;          // a field with doubled quotes, put together
     const char *data_ = nullptr;
     qsizetype size_ = 0;
     qsizetype start_ = 0;       // after the byte order mark

@@ -12,7 +12,6 @@
 #include "storage/Trovel.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace Exchange {
 
@@ -46,16 +45,59 @@ const Picture &datePicture()
     return p;
 }
 
+// Text split at every run of the characters a date separates its parts with.
+QStringList dateParts(const QString &text)
+{
+    QStringList parts;
+    QString part;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c.isSpace()) {
+            if (!part.isEmpty())
+                parts << part;
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.isEmpty())
+        parts << part;
+    return parts;
+}
+
+// The number of up to `most` digits at text[*at], moving *at past them; -1 without one.
+int digitsAt(const QString &text, int *at, int most)
+{
+    int value = 0, n = 0;
+    while (*at < text.size() && n < most && text.at(*at).isDigit() && text.at(*at).unicode() < 128) {
+        value = value * 10 + (text.at(*at).unicode() - '0');
+        ++*at;
+        ++n;
+    }
+    return n > 0 ? value : -1;
+}
+
 // "13:45:10.25" (seconds and hundredths optional) as a clock value; false when it is not.
 bool readClock(const QString &text, qint32 *clock)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?$"));
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch())
+    int at = 0;
+    const int h = digitsAt(text, &at, 2);
+    if (h < 0 || at >= text.size() || text.at(at++) != QLatin1Char(':'))
         return false;
-    const int h = m.captured(1).toInt(), mi = m.captured(2).toInt(), s = m.captured(3).toInt();
-    const int hundredths = m.captured(4).leftJustified(2, QLatin1Char('0')).left(2).toInt();
-    if (h > 23 || mi > 59 || s > 59)
+    const int mi = digitsAt(text, &at, 2);
+    int s = 0, hundredths = 0;
+    if (at < text.size() && text.at(at) == QLatin1Char(':')) {
+        ++at;
+        s = digitsAt(text, &at, 2);
+        if (at < text.size() && (text.at(at) == QLatin1Char('.') || text.at(at) == QLatin1Char(','))) {
+            ++at;
+            const int from = at;
+            hundredths = digitsAt(text, &at, 2);
+            if (hundredths >= 0 && at - from == 1)
+                hundredths *= 10;
+            digitsAt(text, &at, 9); // finer fractions are dropped
+        }
+    }
+    if (mi < 0 || s < 0 || hundredths < 0 || at != text.size() || h > 23 || mi > 59 || s > 59)
         return false;
     *clock = ((h * 60 + mi) * 60 + s) * 100 + hundredths + 1;
     return true;
@@ -65,7 +107,9 @@ bool readClock(const QString &text, qint32 *clock)
 bool readStamp(const QString &text, DateOrder order, qint32 *day, qint32 *clock, QString *reason)
 {
     QString date = text.trimmed(), time;
-    const qsizetype t = date.indexOf(QRegularExpression(QStringLiteral("[T ]")));
+    qsizetype t = date.indexOf(QLatin1Char('T'));
+    if (t < 0)
+        t = date.indexOf(QLatin1Char(' '));
     if (t > 0) {
         time = date.mid(t + 1).trimmed();
         date.truncate(t);
@@ -144,8 +188,7 @@ bool readDate(const QString &text, DateOrder order, QString *stored, QString *re
         *stored = QString();
         return true;
     }
-    static const QRegularExpression separators(QStringLiteral("[/\\-.\\s]+"));
-    QStringList parts = t.split(separators, Qt::SkipEmptyParts);
+    QStringList parts = dateParts(t);
     // ISO 8601 (the year first, in four digits) reads in every order.
     const bool yearFirst = order == DateOrder::YearMonthDay || (parts.size() == 3 && parts.first().size() == 4);
     if (parts.size() != 3) {
@@ -197,7 +240,7 @@ bool planImport(const QString &path, ImportPlan *plan, QString *error)
         plan->separator = QLatin1Char(csv->reader.separator());
         plan->columns = header.fields;
         CsvRow row;
-        while (csv->reader.next(row)) {
+        while (csv->reader.next(row, plan->sample.size() < SampleRows)) {
             ++plan->rows;
             if (plan->sample.size() < SampleRows && row.problem.isEmpty())
                 plan->sample.push_back(row.fields);

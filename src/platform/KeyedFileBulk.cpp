@@ -16,27 +16,25 @@ void KeyedFile::bulkAdd(const std::function<BulkStep()> &fill)
         Errors::set(Errors::NoTransaction);
         return;
     }
-    const QStringList keys = keyDefinitions();
     const unsigned cores = std::thread::hardware_concurrency();
-    const int helpers = int(qBound(0u, cores > 1 ? cores - 1 : 0u, 7u));
-    if (!execute(QStringLiteral("PRAGMA threads = %1").arg(helpers)))
-        return;
+    const unsigned helpers = qBound(0u, cores > 1 ? cores - 1 : 0u, 7u);
     for (const QString &sql : keyRemovals())
         if (!execute(sql))
             return;
 
     Errors::clear();
     for (;;) {
-        const BulkStep step = fill();
-        if (step != BulkRecord)
+        if (fill() != BulkRecord)
             break;
         add();
         if (Errors::code() != Errors::NoError)
             break;
     }
     const Errors::Saved outcome = Errors::save();
-    for (const QString &sql : keys)
+    execute(QStringLiteral("PRAGMA threads = %1").arg(helpers));
+    for (const QString &sql : keyDefinitions())
         if (!execute(sql))
             return;
+    execute(QStringLiteral("PRAGMA threads = 0"));
     outcome.restore();
 }

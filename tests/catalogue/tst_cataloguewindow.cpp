@@ -120,6 +120,8 @@ private slots:
         QCOMPARE(itemsOf(fileMenu), (QStringList{QStringLiteral("&Create New File...\tCtrl+N"),
                                                  QStringLiteral("&Open Existing File ...\tCtrl+O"),
                                                  QStringLiteral("&Save File As ...\tCtrl+Shift+S"),
+                                                 QStringLiteral("-"), QStringLiteral("&Import..."),
+                                                 QStringLiteral("&Export CSV..."),
                                                  QStringLiteral("-"), QStringLiteral("&Recent Files"),
                                                  QStringLiteral("-"), QStringLiteral("E&xit\tCtrl+Q")}));
         QMenu *keepsel = menuTitled(frame, QStringLiteral("&Keepsel"));

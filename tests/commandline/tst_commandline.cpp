@@ -6,6 +6,7 @@
 #include "storage/Trovel.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -19,9 +20,17 @@ struct Outcome {
     QString err;
 };
 
-Outcome runProgram(const QStringList &arguments)
+// The program run with the arguments; without a display at all, as a headless command
+// runs, unless it is to show its window (offscreen, as every test does).
+Outcome runProgram(const QStringList &arguments, bool withoutDisplay = false)
 {
     QProcess p;
+    if (withoutDisplay) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        p.setProcessEnvironment(env);
+    }
     p.start(qEnvironmentVariable("TROVELLA_PROGRAM"), arguments);
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -31,6 +40,8 @@ Outcome runProgram(const QStringList &arguments)
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
+
+Outcome runHeadless(const QStringList &arguments) { return runProgram(arguments, true); }
 
 // A new collection file with its header record, as Create New File makes it.
 void makeCollection(const QString &path)
@@ -65,10 +76,11 @@ private slots:
 
     void helpNamesTheArguments()
     {
-        const Outcome r = runProgram({QStringLiteral("--help")});
+        const Outcome r = runHeadless({QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("FILE.TRV")), qPrintable(r.out));
         QVERIFY(r.out.contains(QStringLiteral("--version")));
+        QVERIFY(r.out.contains(QStringLiteral("trovella import FILE.TRV IN.csv")));
     }
 
     void refusedArguments_data()
@@ -92,6 +104,81 @@ private slots:
         const Outcome r = runProgram(arguments);
         QVERIFY2(r.code > 0, qPrintable(QString::number(r.code)));
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    }
+
+    // export and import without a display: exit codes, messages, files left as they were.
+    void exportAndImportCommands()
+    {
+        const QString dir = TestSupport::tempPath(QStringLiteral("commands"));
+        QDir().mkpath(dir);
+        const QString csv = dir + QStringLiteral("/in.csv");
+        QFile in(csv);
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write("Name,Purchase Date,Value\nAngel,25/12/1999,\"$1,250.00\"\nBear,01/02/2003,\n");
+        in.close();
+        const QString collection = dir + QStringLiteral("/new.TRV");
+        Outcome r = runHeadless({QStringLiteral("import"), collection, csv, QStringLiteral("--date-order"),
+                                 QStringLiteral("dmy")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("Imported 2 entries into %1.").arg(collection));
+
+        const QString out = dir + QStringLiteral("/out.csv");
+        r = runHeadless({QStringLiteral("export"), collection, out});
+        QCOMPARE(r.code, 0);
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        written.close();
+        QVERIFY2(text.contains("\r\nAngel,,,,,,,1250.00,,,1999-12-25,"), text.constData());
+        QVERIFY(text.contains("\r\nBear,,,,,,,,,,2003-02-01,"));
+
+        // An output file that exists is replaced only with --force.
+        r = runHeadless({QStringLiteral("export"), collection, out});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("already exists; give --force")), qPrintable(r.err));
+        r = runHeadless({QStringLiteral("export"), collection, out, QStringLiteral("--force")});
+        QCOMPARE(r.code, 0);
+
+        // Rows that cannot be read: nothing imported without --skip-bad-rows.
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write("Name,Value\nClock,lots\nDrum,3\n");
+        in.close();
+        r = runHeadless({QStringLiteral("import"), collection, csv});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(csv + QStringLiteral(":2: Value: Not a valid amount (\"lots\")")), qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("nothing was imported")));
+        r = runHeadless({QStringLiteral("import"), collection, csv, QStringLiteral("--skip-bad-rows")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("Imported 1 entries into %1.").arg(collection));
+
+        // A collection held by a running copy is refused for writing, read all the same.
+        TrovelRecord buffer;
+        KeyedFile holder(trovelDeclaration(), buffer);
+        holder.setName(collection);
+        holder.open(0x22);
+        QCOMPARE(Errors::code(), 0);
+        r = runHeadless({QStringLiteral("import"), collection, csv, QStringLiteral("--skip-bad-rows")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("in use by another copy of Trovella")), qPrintable(r.err));
+        r = runHeadless({QStringLiteral("export"), collection, out, QStringLiteral("--force")});
+        QCOMPARE(r.code, 0);
+        holder.close();
+        QCOMPARE(r.out.trimmed(), QStringLiteral("Exported 3 entries to %1.").arg(out));
+
+        // What cannot be done at all.
+        r = runHeadless({QStringLiteral("import"), collection, csv, QStringLiteral("--date-order"), QStringLiteral("dym")});
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("--date-order must be mdy, dmy or ymd")));
+        r = runHeadless({QStringLiteral("export"), dir + QStringLiteral("/none.TRV"), dir + QStringLiteral("/x.csv")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("no such collection file")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/x.csv")));
+        r = runHeadless({QStringLiteral("import"), dir + QStringLiteral("/other.TRV"), dir + QStringLiteral("/none.csv")});
+        QCOMPARE(r.code, 1);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/other.TRV")));
+        r = runHeadless({QStringLiteral("export"), collection});
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("usage: trovella export")));
     }
 
     // The file named is opened in the window and remembered for the next start.

@@ -1,0 +1,233 @@
+// Data in and out on generated collections: the store's bulk add (records in one
+// transaction, the keys built by sort afterwards), importing a CSV file through the window
+// from pressing Import to the list shown, exporting a collection to CSV, and the peak
+// memory of an import and of an export.
+#include "generator.h"
+
+#include "catalogue/CatalogueWindow.h"
+#include "exchange/Collection.h"
+#include "exchange/Export.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "storage/Trovel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kEntries = 100000;
+
+// The generated collection of `entries` written out as CSV, once per run.
+QString generatedCsv(int entries)
+{
+    const QString path = QDir(benchFolder()).filePath(QStringLiteral("gen%1.csv").arg(entries));
+    if (QFile::exists(path))
+        return path;
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    QString error;
+    int written = 0;
+    if (!Exchange::openCollection(file, generatedCollection(entries), false, &error)
+        || !Exchange::exportCsv(file, path, &written, &error))
+        std::fprintf(stderr, "cannot make the CSV file: %s\n", qPrintable(error));
+    file.close();
+    return path;
+}
+
+// A new collection with its header record only.
+QString emptyCollection(const QString &name)
+{
+    const QString path = QDir(benchFolder()).filePath(name);
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    QString error;
+    Exchange::createCollection(file, buffer, path, &error);
+    file.close();
+    return path;
+}
+
+// The import path of the store: every entry in one transaction, keys included.
+void bulkAdd(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    std::vector<TrovelRecord> entries(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        generateEntry(entries[size_t(i)], i);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = emptyCollection(QStringLiteral("bulk%1.TRV").arg(n));
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        file.setName(path);
+        file.open(0x22);
+        state.ResumeTiming();
+        file.begin(1);
+        size_t next = 0;
+        file.bulkAdd([&] {
+            if (next == entries.size())
+                return KeyedFile::BulkEnd;
+            buffer = entries[next++];
+            return KeyedFile::BulkRecord;
+        });
+        file.commit();
+        if (Errors::code() != 0)
+            state.SkipWithError("bulk add failed");
+        state.PauseTiming();
+        file.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(bulkAdd)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// File > Import... on an empty collection: the CSV read, checked and added, the window's
+// list, tabs and categories read afresh. The dialogs answer at once.
+void importThroughWindow(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const QString csv = generatedCsv(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = emptyCollection(QStringLiteral("import%1.TRV").arg(n));
+        auto *dialogs = new ScriptedDialogs;
+        Dialogs::install(std::unique_ptr<DialogService>(dialogs));
+        dialogs->fileAnswers.push_back(csv);
+        dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
+        CatalogueWindow window;
+        window.open();
+        window.TROVELFILE = path;
+        window.OPENTROVEL();
+        state.ResumeTiming();
+        window.importEntries();
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (window.rowCount() != n)
+            state.SkipWithError("the list does not show every entry");
+        TROVEL::file().close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(importThroughWindow)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void exportCollection(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const QString source = generatedCollection(n);
+    const QString out = QDir(benchFolder()).filePath(QStringLiteral("export%1.csv").arg(n));
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    QString error;
+    Exchange::openCollection(file, source, false, &error);
+    int written = 0;
+    for (auto _ : state) {
+        if (!Exchange::exportCsv(file, out, &written, &error))
+            state.SkipWithError("export failed");
+    }
+    file.close();
+    if (written != n)
+        state.SkipWithError("not every entry was written");
+    state.counters["MB_written"] = double(QFileInfo(out).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(exportCollection)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+qint64 peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The peak memory of a run of this program doing one import or one export alone.
+double peakMegabytesOf(const QString &what, const QString &path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {what, path});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return -1;
+    return child.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+}
+
+void peakMemory(benchmark::State &state)
+{
+    const QString csv = generatedCsv(kEntries);
+    const QString collection = generatedCollection(kEntries);
+    double importing = 0, exporting = 0;
+    for (auto _ : state) {
+        importing = peakMegabytesOf(QStringLiteral("--peak-memory-of-import"), csv);
+        exporting = peakMegabytesOf(QStringLiteral("--peak-memory-of-export"), collection);
+    }
+    if (importing < 0 || exporting < 0)
+        state.SkipWithError("the measuring run failed");
+    state.counters["import_peak_MB"] = importing;
+    state.counters["export_peak_MB"] = exporting;
+}
+BENCHMARK(peakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The measuring run: one import through the window, or one export; prints VmHWM.
+int measurePeakMemory(int argc, char **argv)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    if (qstrcmp(argv[1], "--peak-memory-of-import") == 0) {
+        auto *dialogs = new ScriptedDialogs;
+        Dialogs::install(std::unique_ptr<DialogService>(dialogs));
+        dialogs->fileAnswers.push_back(path);
+        dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
+        CatalogueWindow window;
+        window.open();
+        window.TROVELFILE = emptyCollection(QStringLiteral("peak.TRV"));
+        window.OPENTROVEL();
+        window.importEntries();
+        QApplication::processEvents();
+        if (window.rowCount() != kEntries)
+            return 1;
+        TROVEL::file().close();
+    } else {
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        QString error;
+        int written = 0;
+        if (!Exchange::openCollection(file, path, false, &error)
+            || !Exchange::exportCsv(file, QDir(benchFolder()).filePath(QStringLiteral("peak.csv")), &written, &error))
+            return 1;
+        file.close();
+    }
+    std::printf("%lld\n", static_cast<long long>(peakKilobytes()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The settings the window writes go to the private folder, not the user's own.
+    qputenv("HOME", benchFolder().toLocal8Bit());
+    if (argc == 3 && QByteArray(argv[1]).startsWith("--peak-memory-of-"))
+        return measurePeakMemory(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    Dialogs::install(std::make_unique<ScriptedDialogs>());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

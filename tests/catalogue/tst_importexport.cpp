@@ -1,0 +1,206 @@
+// File > Import... and File > Export CSV... in the catalogue window, on real files, with
+// the user's answers scripted.
+#include "EntryFixture.h"
+
+#include "platform/Clock.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+using namespace EntryFixture;
+using C = CatalogueWindow::Ctl;
+
+namespace {
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString messageTexts(const ScriptedDialogs &d)
+{
+    QStringList out;
+    for (const ScriptedDialogs::Shown &s : d.messages)
+        out << s.box.title + QStringLiteral(": ") + s.box.text;
+    return out.join(QStringLiteral("\n---\n"));
+}
+
+} // namespace
+
+class ImportExportTest : public QObject {
+    Q_OBJECT
+
+    ScriptedDialogs *dialogs = nullptr;
+    std::unique_ptr<CatalogueWindow> window;
+    QString dir;
+    int serial = 0;
+
+    QString path(const QString &name) const { return dir + QLatin1Char('/') + name; }
+
+    // Chooses an item of the File menu as the user does.
+    void choose(const QString &item)
+    {
+        for (QMenuBar *bar : window->frame()->findChildren<QMenuBar *>())
+            for (QAction *menu : bar->actions())
+                if (menu->menu() && menu->text() == QStringLiteral("&File"))
+                    for (QAction *a : menu->menu()->actions())
+                        if (a->text() == item) {
+                            a->trigger();
+                            settle();
+                            return;
+                        }
+        QFAIL(qPrintable(QStringLiteral("no File menu item ") + item));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TestSupport::isolate();
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 15, 250)));
+    }
+
+    void init()
+    {
+        dialogs = &TestSupport::scriptDialogs();
+        dir = TestSupport::tempPath(QStringLiteral("case%1").arg(++serial));
+        QDir().mkpath(dir);
+        QVERIFY(makeCollection(path(QStringLiteral("c.TRV")), {{QStringLiteral("Zebra"), QStringLiteral("Toys"), QString(), 0, QString()}}));
+        window = openWindow(path(QStringLiteral("c.TRV")));
+        QCOMPARE(shownRows(*window), L({"Zebra"}));
+    }
+
+    void cleanup() { finish(window); }
+
+    // The mapping shown, a column skipped in it; the entry being edited saved first; the
+    // list, tabs and categories show the new entries; Undo starts afresh.
+    void importThroughTheMenu()
+    {
+        typeInto(*window, C::TL_NAME, QStringLiteral("Zebra Two"));
+        const QString csv = writeFile(path(QStringLiteral("in.csv")),
+                                      "Name;Category;Condition;Purchase Date\n"
+                                      "Angel;Figurines;Mint;25/12/1999\n"
+                                      "Bear;Toys;Good;\n"
+                                      "Clock;;Poor;01/02/2003\n");
+        dialogs->fileAnswers.push_back(csv);
+        dialogs->mappingAnswers.push_back([](ColumnMapping &m) {
+            m.chosen[2] = 0; // Condition: skip
+            return true;
+        });
+        choose(QStringLiteral("&Import..."));
+
+        QCOMPARE(dialogs->fileDialogs.back().title, QStringLiteral("Import"));
+        QCOMPARE(dialogs->mappings.size(), size_t(1));
+        const ColumnMapping &shown = dialogs->mappings.front();
+        QVERIFY2(shown.summary.contains(QStringLiteral("3 rows will be imported")), qPrintable(shown.summary));
+        QVERIFY2(shown.summary.contains(QStringLiteral("separated by semicolons")), qPrintable(shown.summary));
+        QCOMPARE(shown.choices.at(shown.chosen.at(0)), QStringLiteral("Name"));
+        QCOMPARE(shown.choices.at(shown.chosen.at(3)), QStringLiteral("Purchase Date"));
+        QCOMPARE(shown.dateOrders.at(shown.dateOrder), QStringLiteral("day/month/year"));
+        QCOMPARE(shown.sample.size(), 3);
+        QVERIFY2(dialogs->messages.empty(), qPrintable(messageTexts(*dialogs)));
+
+        QCOMPARE(shownRows(*window), L({"Angel", "Bear", "Clock", "Zebra Two"}));
+        QCOMPARE(tabTexts(*window), L({"ALL", "Figurines", "Toys"}));
+        QVERIFY(!window->isEnabled(C::UNDO));
+        const QVector<Stored> records = readAll(path(QStringLiteral("c.TRV")));
+        bool sawAngel = false;
+        for (const Stored &r : records)
+            if (r.record.NAME == QStringLiteral("Angel") && r.record.DELETED == 0) {
+                sawAngel = true;
+                QCOMPARE(r.record.CONDITION, QString());
+                QCOMPARE(r.record.PURDATE, QString::number(Clock::dayNumber(QDate(1999, 12, 25))));
+            }
+        QVERIFY(sawAngel);
+    }
+
+    void rowsThatCannotBeRead_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("import the others") << int(Button::Yes) << L({"Angel", "Clock", "Zebra"});
+        QTest::newRow("import nothing") << int(Button::No) << L({"Zebra"});
+    }
+
+    void rowsThatCannotBeRead()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, rows);
+        const QByteArray before = readFile(path(QStringLiteral("c.TRV")));
+        dialogs->fileAnswers.push_back(writeFile(path(QStringLiteral("in.csv")),
+                                                 "Name,Value\nAngel,5\n,6\nBear,lots\nClock,7\n"));
+        dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
+        dialogs->messageAnswers.push_back(answer);
+        choose(QStringLiteral("&Import..."));
+        QCOMPARE(dialogs->messages.size(), size_t(1));
+        const MessageBox &asked = dialogs->messages.front().box;
+        QCOMPARE(asked.buttons, Button::Yes | Button::No);
+        QVERIFY2(asked.text.startsWith(QStringLiteral("2 rows cannot be read:\n\nLine 3: no name\n"
+                                                      "Line 4: Value: Not a valid amount (\"lots\")\n")),
+                 qPrintable(asked.text));
+        QVERIFY(asked.text.contains(QStringLiteral("Import the other 2 rows?")));
+        QCOMPARE(shownRows(*window), rows);
+        if (answer == Button::No)
+            QCOMPARE(readFile(path(QStringLiteral("c.TRV"))), before);
+    }
+
+    // Cancel in the progress window, or a file that cannot be imported: the collection
+    // stays as it was.
+    void cancelAndRefusal()
+    {
+        QByteArray csv = "Name\n";
+        for (int i = 0; i < 3000; ++i)
+            csv += "Entry " + QByteArray::number(i) + "\n";
+        dialogs->fileAnswers.push_back(writeFile(path(QStringLiteral("many.csv")), csv));
+        dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
+        dialogs->cancelProgressAt = 0;
+        choose(QStringLiteral("&Import..."));
+        QCOMPARE(dialogs->progressTitles, L({"Import"}));
+        QVERIFY2(dialogs->messages.empty(), qPrintable(messageTexts(*dialogs)));
+        QCOMPARE(shownRows(*window), L({"Zebra"}));
+        QCOMPARE(namesIn(path(QStringLiteral("c.TRV"))).size(), 2); // the header record and Zebra
+
+        dialogs->fileAnswers.push_back(writeFile(path(QStringLiteral("empty.csv")), QByteArray()));
+        choose(QStringLiteral("&Import..."));
+        QCOMPARE(captions(*dialogs), L({"Can't Import"}));
+        QVERIFY(dialogs->messages.front().box.text.contains(QStringLiteral("The file is empty")));
+        QVERIFY(dialogs->messages.front().box.text.contains(QStringLiteral("left as it is")));
+        QCOMPARE(shownRows(*window), L({"Zebra"}));
+    }
+
+    // An existing file is replaced only once the user says so.
+    void exportAsksBeforeReplacing()
+    {
+        const QString out = writeFile(path(QStringLiteral("out.csv")), "keep me");
+        dialogs->fileAnswers.push_back(out);
+        dialogs->messageAnswers.push_back(Button::No);
+        choose(QStringLiteral("&Export CSV..."));
+        QCOMPARE(dialogs->fileDialogs.back().title, QStringLiteral("Export CSV"));
+        QVERIFY(!dialogs->fileDialogs.back().asksBeforeReplacing);
+        QCOMPARE(captions(*dialogs), L({"Export CSV"}));
+        QVERIFY(dialogs->messages.back().box.text.contains(QStringLiteral("already exists")));
+        QCOMPARE(readFile(out), QByteArray("keep me"));
+
+        dialogs->fileAnswers.push_back(path(QStringLiteral("out"))); // the extension is added
+        dialogs->messageAnswers.push_back(Button::Yes);
+        choose(QStringLiteral("&Export CSV..."));
+        QVERIFY(readFile(out).startsWith("Name,Category,"));
+        QVERIFY(readFile(out).contains("\r\nZebra,Toys,"));
+        QVERIFY2(dialogs->messages.back().box.text.startsWith(QStringLiteral("1 entries were exported")),
+                 qPrintable(messageTexts(*dialogs)));
+    }
+};
+
+QTEST_MAIN(ImportExportTest)
+#include "tst_importexport.moc"
