@@ -48,7 +48,7 @@ QString separatorName(QChar separator)
 ColumnMapping mappingOf(const Exchange::ImportPlan &plan)
 {
     ColumnMapping m;
-    m.title = QStringLiteral("Import");
+    m.title = QStringLiteral("Import Columns");
     const QString kind = plan.format == QLatin1String("CSV")
         ? QStringLiteral("CSV, %1, separated by %2").arg(plan.encoding, separatorName(plan.separator))
         : plan.format;

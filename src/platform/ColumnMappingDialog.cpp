@@ -57,7 +57,7 @@ ColumnMappingDialog::ColumnMappingDialog(const ColumnMapping &mapping, QWidget *
     }
 
     auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("&Import"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
