@@ -76,7 +76,10 @@ private slots:
         dialogs = &TestSupport::scriptDialogs();
         dir = TestSupport::tempPath(QStringLiteral("case%1").arg(++serial));
         QDir().mkpath(dir);
-        QVERIFY(makeCollection(path(QStringLiteral("c.TRV")), {{QStringLiteral("Zebra"), QStringLiteral("Toys"), QString(), 0, QString()}}));
+        Entry zebra;
+        zebra.name = QStringLiteral("Zebra");
+        zebra.category = QStringLiteral("Toys");
+        QVERIFY(makeCollection(path(QStringLiteral("c.TRV")), {zebra}));
         window = openWindow(path(QStringLiteral("c.TRV")));
         QCOMPARE(shownRows(*window), L({"Zebra"}));
     }
