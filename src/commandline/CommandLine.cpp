@@ -7,13 +7,17 @@
 #include "exchange/Import.h"
 #include "platform/Dialogs.h"
 #include "platform/ReportEngine.h"
+#include "reports/Reports.h"
 #include "storage/Trovel.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
+
+#include <memory>
 
 namespace {
 
@@ -45,7 +49,11 @@ const QString &commandsText()
         "      writes every entry to a CSV file\n"
         "  trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd] [--skip-bad-rows]\n"
         "      adds the entries of a CSV file or a Tellico collection (.tc), creating\n"
-        "      FILE.TRV when there is none");
+        "      FILE.TRV when there is none\n"
+        "  trovella report FILE.TRV --report NAME --pdf OUT.pdf [--force]\n"
+        "      writes a report of the Reports menu as a PDF file\n"
+        "  trovella --list-reports\n"
+        "      lists the names of the reports");
     return text;
 }
 
@@ -54,6 +62,9 @@ struct Arguments {
     bool force = false;
     bool skipBad = false;
     QString dateOrder;
+    QString report;
+    QString pdf;
+    bool listReports = false;
 };
 
 // Reads the arguments, for the window and the commands alike; --help, --version and
@@ -74,13 +85,21 @@ Arguments readArguments(const QCoreApplication &app)
     const QCommandLineOption dateOrder(QStringLiteral("date-order"),
                                        QStringLiteral("The order of dates in the file: mdy, dmy or ymd."),
                                        QStringLiteral("order"));
-    parser.addOptions({force, skipBad, dateOrder});
+    const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("The report to write, by its name."),
+                                    QStringLiteral("name"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("The PDF file the report is written to."),
+                                 QStringLiteral("file"));
+    const QCommandLineOption listReports(QStringLiteral("list-reports"), QStringLiteral("List the reports' names."));
+    parser.addOptions({force, skipBad, dateOrder, report, pdf, listReports});
     parser.process(app);
     Arguments args;
     args.positional = parser.positionalArguments();
     args.force = parser.isSet(force);
     args.skipBad = parser.isSet(skipBad);
     args.dateOrder = parser.value(dateOrder);
+    args.report = parser.value(report);
+    args.pdf = parser.value(pdf);
+    args.listReports = parser.isSet(listReports);
     return args;
 }
 
@@ -156,30 +175,71 @@ int importCommand(const Arguments &args)
     return 0;
 }
 
+int reportCommand(const Arguments &args)
+{
+    if (args.positional.size() != 2 || args.report.isEmpty() || args.pdf.isEmpty())
+        return fail(QStringLiteral("usage: trovella report FILE.TRV --report NAME --pdf OUT.pdf [--force]"), 2);
+    const QString collection = args.positional.at(1);
+    if (!QFileInfo::exists(collection))
+        return fail(QStringLiteral("%1: no such collection file.").arg(collection));
+    if (QFileInfo::exists(args.pdf) && !args.force)
+        return fail(QStringLiteral("%1 already exists; give --force to replace it.").arg(args.pdf));
+    QString error;
+    if (!exportReportToPdf(collection, args.report, args.pdf, error))
+        return fail(error);
+    say(QStringLiteral("Wrote \"%1\" to %2.").arg(args.report, QDir::toNativeSeparators(args.pdf)));
+    return 0;
+}
+
+// Reports lay out their pages with fonts, which need a GUI application; with no display
+// it draws offscreen.
+bool needsFonts(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "report") == 0 || qstrcmp(argv[i], "--list-reports") == 0)
+            return true;
+    return false;
+}
+
 int runCommand(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (needsFonts(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     nameTheProgram();
-    const Arguments args = readArguments(app);
+    const Arguments args = readArguments(*app);
+    if (args.listReports) {
+        for (const QString &name : reportNames())
+            say(name);
+        return 0;
+    }
     const QString command = args.positional.value(0);
     if (command == QLatin1String("export"))
         return exportCommand(args);
     if (command == QLatin1String("import"))
         return importCommand(args);
+    if (command == QLatin1String("report"))
+        return reportCommand(args);
     return 0; // --help and --version have ended the program
 }
 
-// A command, or a request that needs no window (help, version).
+// A command, or a request that needs no window (help, version, the reports' names).
 bool runsHeadless(int argc, char *argv[])
 {
     if (argc < 2)
         return false;
     const QByteArray first(argv[1]);
-    if (first == "export" || first == "import")
+    if (first == "export" || first == "import" || first == "report")
         return true;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--help" || a == "-h" || a == "--help-all" || a == "--version" || a == "-v" || a == "-?")
+        if (a == "--help" || a == "-h" || a == "--help-all" || a == "--version" || a == "-v" || a == "-?"
+            || a == "--list-reports")
             return true;
     }
     return false;

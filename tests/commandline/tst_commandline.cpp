@@ -181,6 +181,49 @@ private slots:
         QVERIFY(r.err.contains(QStringLiteral("usage: trovella export")));
     }
 
+    // A report of the Reports menu written as a PDF file, without a display.
+    void reportCommand()
+    {
+        const QString dir = TestSupport::tempPath(QStringLiteral("report"));
+        QDir().mkpath(dir);
+        QFile in(dir + QStringLiteral("/in.csv"));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write("Name,Category\nAngel,Figurines\nBear,Toys\n");
+        in.close();
+        const QString collection = dir + QStringLiteral("/c.TRV");
+        QCOMPARE(runHeadless({QStringLiteral("import"), collection, in.fileName()}).code, 0);
+
+        Outcome r = runHeadless({QStringLiteral("--list-reports")});
+        QCOMPARE(r.code, 0);
+        const QStringList names = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(names.value(0), QStringLiteral("Print Sorted by Name"));
+        QVERIFY(names.contains(QStringLiteral("Print Sorted by Value - Totals")));
+
+        const QString pdf = dir + QStringLiteral("/names.pdf");
+        const QStringList report{QStringLiteral("report"), collection, QStringLiteral("--report"),
+                                 QStringLiteral("Print Sorted by Name"), QStringLiteral("--pdf"), pdf};
+        r = runHeadless(report);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QFile written(pdf);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.read(5) == "%PDF-");
+        written.close();
+
+        r = runHeadless(report);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("already exists; give --force")), qPrintable(r.err));
+        r = runHeadless(report + QStringList{QStringLiteral("--force")});
+        QCOMPARE(r.code, 0);
+
+        r = runHeadless({QStringLiteral("report"), collection, QStringLiteral("--report"), QStringLiteral("Sorted by Colour"),
+                         QStringLiteral("--pdf"), dir + QStringLiteral("/x.pdf")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("There is no report named \"Sorted by Colour\"")), qPrintable(r.err));
+        r = runHeadless({QStringLiteral("report"), collection});
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("usage: trovella report")));
+    }
+
     // The file named is opened in the window and remembered for the next start.
     void fileNamedIsOpenedAndRemembered()
     {
