@@ -112,7 +112,7 @@ void CatalogueWindow::importEntries()
     dialog.kind = FileDialogKind::Open;
     dialog.title = QStringLiteral("Import");
     dialog.filter = QStringLiteral("Spreadsheet (CSV) or Tellico|*.CSV *.TXT *.TC *.XML|ALL|*.*");
-    dialog.startPath = QFileInfo(clipped(TROVELFILE)).absolutePath();
+    dialog.startPath = dialogFolder();
     const QString path = Dialogs::service().fileDialog(dialog);
     if (path.isEmpty())
         return;
@@ -178,8 +178,8 @@ void CatalogueWindow::exportEntries()
     dialog.kind = FileDialogKind::Save;
     dialog.title = title;
     dialog.filter = QStringLiteral("CSV|*.CSV|ALL|*.*");
-    const QFileInfo collection(clipped(TROVELFILE));
-    dialog.startPath = collection.absoluteDir().filePath(collection.completeBaseName() + QStringLiteral(".csv"));
+    dialog.startPath = QDir(dialogFolder()).filePath(QFileInfo(clipped(TROVELFILE)).completeBaseName()
+                                                     + QStringLiteral(".csv"));
     dialog.asksBeforeReplacing = false;
     QString path = Dialogs::service().fileDialog(dialog);
     if (path.isEmpty())
