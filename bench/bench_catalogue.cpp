@@ -7,6 +7,7 @@
 #include "catalogue/CatalogueWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "storage/Backups.h"
 #include "storage/Trovel.h"
 
 #include <QApplication>
@@ -76,6 +77,31 @@ void openCollection(benchmark::State &state)
     TROVEL::file().close();
 }
 BENCHMARK(openCollection)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// OPENTROVEL while the backup copy it starts runs beside it: every iteration finds no
+// copy of the file yet, so each one makes one (openCollection opens a file whose copy is
+// already there after its first iteration).
+void openCollectionWhileBackedUp(benchmark::State &state)
+{
+    const QString path = generatedCollection(int(state.range(0)));
+    CatalogueWindow window;
+    window.open();
+    window.TROVELFILE = path;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Backups::finishCopies();
+        QDir(Backups::folderFor(path)).removeRecursively();
+        state.ResumeTiming();
+        window.OPENTROVEL();
+        benchmark::DoNotOptimize(window.rowCount());
+    }
+    Backups::finishCopies();
+    if (Backups::of(path).empty())
+        state.SkipWithError("no backup was made");
+    QDir(Backups::folderFor(path)).removeRecursively();
+    TROVEL::file().close();
+}
+BENCHMARK(openCollectionWhileBackedUp)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Save File As: close, copy the whole file, open the copy.
 void saveFileAs(benchmark::State &state)

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "reports/Reports.h"
+#include "storage/Backups.h"
 #include "windows/DetailWindows.h"
 
 #include <QElapsedTimer>
@@ -109,6 +110,7 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(item(C::FILENEW, "?FILENEW", C::FILE, "&Create New File...").key(QStringLiteral("Ctrl+N")));
     c.push_back(item(C::FILEOPEN, "?FILEOPEN", C::FILE, "&Open Existing File ...").key(QStringLiteral("Ctrl+O")));
     c.push_back(item(C::FILESAVEAS, "?FILESAVEAS", C::FILE, "&Save File As ...").key(QStringLiteral("Ctrl+Shift+S")));
+    c.push_back(item(C::FILERESTORE, "?FILERESTORE", C::FILE, "Restore &Backup..."));
     c.push_back(separator(C::FILE));
     c.push_back(item(C::FILEIMPORT, "?FILEIMPORT", C::FILE, "&Import..."));
     c.push_back(item(C::FILEEXPORT, "?FILEEXPORT", C::FILE, "&Export CSV..."));
@@ -352,6 +354,9 @@ void CatalogueWindow::dispatch(Event event, int control)
             if (requireFile())
                 exportEntries();
             return;
+        case Ctl::FILERESTORE:
+            restoreBackup();
+            return;
         case Ctl::TRVNEW:
         case Ctl::NEW:
             if (requireFile())
@@ -590,6 +595,7 @@ void DISPLAYTROVEL(const QString &fileToOpen)
     if (window.fileIsOpen())
         TRVSPLASH();
     window.run();
+    Backups::finishCopies();
     // Nothing is saved on the way out: the file is closed as it stands.
     TROVEL::file().close();
 }

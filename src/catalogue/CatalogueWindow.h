@@ -90,6 +90,8 @@ public:
             VALUATIONREPORT = 630, CHECKLISTREPORT = 631,
             // File menu items beyond the design's: importing and exporting entries
             FILEIMPORT = 650, FILEEXPORT = 651,
+            // File > Restore Backup...
+            FILERESTORE = 660,
         };
     };
 
@@ -145,6 +147,9 @@ public:
     void openDifferentFile();
     void saveFileAs();
     void openFile(const QString &path); // closes the open file and opens this one
+    // File > Restore Backup...: the backups of the open collection, newest first; the one
+    // chosen is copied beside the collection as a new file, which is then opened.
+    void restoreBackup();
     void openRecentFile(int place);     // 1 the newest; a file no longer there is dropped
     void rememberRecentFile(const QString &path);
     void showRecentFiles();             // the Recent Files items as the settings list them

@@ -7,10 +7,12 @@
 #include "platform/Errors.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
+#include "storage/Backups.h"
 #include "storage/CheckOpen.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 
 namespace {
@@ -363,6 +365,9 @@ void CatalogueWindow::OPENTROVEL()
     fileOpen_ = true;
     watchFullCheck();
 
+    // A copy before harm: the file as it is now, made beside the work of the open.
+    Backups::keepCopyOf(clipped(TROVELFILE));
+
     // 6. Remember the file for the next start.
     Settings::put(QStringLiteral("CurrentFile"), QStringLiteral("TrovelFile"), clipped(TROVELFILE),
                   QStringLiteral("Trovel.INI"));
@@ -517,4 +522,40 @@ void CatalogueWindow::saveFileAs()
     if (copied)
         TROVELFILE = chosen;
     OPENTROVEL();
+}
+
+void CatalogueWindow::restoreBackup()
+{
+    if (!requireFile())
+        return;
+    const QString collection = clipped(TROVELFILE);
+    const std::vector<Backups::Backup> backups = Backups::of(collection);
+    if (backups.empty()) {
+        MessageBox box;
+        box.title = QStringLiteral("Restore Backup");
+        box.text = QStringLiteral("There is no backup of\n") + QDir::toNativeSeparators(collection)
+            + QStringLiteral("\nyet. A backup copy is made each time a collection is opened.");
+        box.icon = MessageIcon::Information;
+        Dialogs::service().message(box);
+        return;
+    }
+    ListChoice choice;
+    choice.title = QStringLiteral("Restore Backup");
+    choice.text = QStringLiteral("Backups of ") + QDir::toNativeSeparators(collection)
+        + QStringLiteral(", newest first.\nThe one chosen is opened as a new file beside the "
+                         "collection, which stays as it is.");
+    const QLocale c = QLocale::c();
+    for (const Backups::Backup &b : backups)
+        choice.items << b.taken.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral("   ")
+                + c.toString((b.bytes + 1023) / 1024) + QStringLiteral(" KB");
+    const int chosen = Dialogs::service().choose(choice);
+    if (chosen < 0 || chosen >= int(backups.size()) || !keepShownEntry(SaveWhen::Changed))
+        return;
+    const QString restored = Backups::restoreBeside(backups[size_t(chosen)], collection);
+    if (restored.isEmpty()) {
+        tellWhyNotOpened(backups[size_t(chosen)].path, QStringLiteral("restored"), collection,
+                         QStringLiteral("Restore Backup"));
+        return;
+    }
+    openFile(restored);
 }

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QElapsedTimer>
 #include <QProgressDialog>
@@ -82,6 +83,14 @@ public:
                                                 dialog.startPath, filter, nullptr, options);
         return QFileDialog::getSaveFileName(QApplication::activeWindow(), dialog.title,
                                             dialog.startPath, filter, nullptr, options);
+    }
+
+    int choose(const ListChoice &choice) override
+    {
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(QApplication::activeWindow(), choice.title,
+                                                     choice.text, choice.items, 0, false, &ok);
+        return ok ? int(choice.items.indexOf(chosen)) : -1;
     }
 
     void sound(Sound) override { QApplication::beep(); }
@@ -180,6 +189,16 @@ QString ScriptedDialogs::fileDialog(const FileDialog &dialog)
         return QString();
     QString answer = fileAnswers.front();
     fileAnswers.pop_front();
+    return answer;
+}
+
+int ScriptedDialogs::choose(const ListChoice &choice)
+{
+    choices.push_back(choice);
+    if (choiceAnswers.empty())
+        return -1;
+    const int answer = choiceAnswers.front();
+    choiceAnswers.pop_front();
     return answer;
 }
 

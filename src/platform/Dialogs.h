@@ -62,6 +62,13 @@ public:
     virtual bool update(int permille) = 0;
 };
 
+// A list to choose one line from ("Restore Backup...").
+struct ListChoice {
+    QString title;
+    QString text;       // above the list
+    QStringList items;
+};
+
 // Thrown by ScriptedDialogs::endProgram so that a test sees the end without dying.
 struct ProgramEnded : std::runtime_error {
     explicit ProgramEnded(int exitCode)
@@ -77,6 +84,8 @@ public:
     virtual int message(const MessageBox &box) = 0;
     // Returns the chosen full path, or an empty string when the user cancels.
     virtual QString fileDialog(const FileDialog &dialog) = 0;
+    // Returns the index of the chosen line (from 0), or -1 when the user cancels.
+    virtual int choose(const ListChoice &choice) = 0;
     virtual void sound(Sound sound) = 0;
     virtual void showHelp(const QString &helpFile, bool search) = 0; // contents or keyword search
     // Shows the mapping for the user to change; false when the user cancels.
@@ -100,6 +109,8 @@ public:
     };
     std::deque<int> messageAnswers;   // button values; the default button when empty
     std::deque<QString> fileAnswers;  // paths; "" cancels; cancel when empty
+    std::deque<int> choiceAnswers;    // line indexes; -1 cancels; cancel when empty
+    std::vector<ListChoice> choices;
     std::vector<Shown> messages;
     std::vector<FileDialog> fileDialogs;
     std::vector<Sound> sounds;
@@ -114,6 +125,7 @@ public:
 
     int message(const MessageBox &box) override;
     QString fileDialog(const FileDialog &dialog) override;
+    int choose(const ListChoice &choice) override;
     void sound(Sound sound) override;
     void showHelp(const QString &helpFile, bool search) override;
     bool mapColumns(ColumnMapping &mapping) override;

@@ -8,9 +8,11 @@ struct State {
     int fileCode = 0;
     QString fileText;
 };
+// Each thread has its own: a copy made on a thread of its own never changes the error
+// that the window's thread is about to report.
 State &state()
 {
-    static State s;
+    static thread_local State s;
     return s;
 }
 } // namespace

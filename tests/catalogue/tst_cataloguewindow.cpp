@@ -120,6 +120,7 @@ private slots:
         QCOMPARE(itemsOf(fileMenu), (QStringList{QStringLiteral("&Create New File...\tCtrl+N"),
                                                  QStringLiteral("&Open Existing File ...\tCtrl+O"),
                                                  QStringLiteral("&Save File As ...\tCtrl+Shift+S"),
+                                                 QStringLiteral("Restore &Backup..."),
                                                  QStringLiteral("-"), QStringLiteral("&Import..."),
                                                  QStringLiteral("&Export CSV..."),
                                                  QStringLiteral("-"), QStringLiteral("&Recent Files"),

@@ -2,6 +2,7 @@
 #include "CatalogueFixture.h"
 
 #include "platform/Clock.h"
+#include "storage/Backups.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -617,6 +618,65 @@ private slots:
         window->dispatch(Event::Accepted, C::UNDO);
         QCOMPARE(window->rowCount(), 2);
         holder.close();
+    }
+
+    // Opening a collection keeps a backup copy of it; File > Restore Backup... lists the
+    // copies and opens the one chosen as a new file beside the collection, which stays as
+    // it is. Cancelled, or with no copy yet, nothing changes.
+    void restoreBackupOpensACopyBeside()
+    {
+        const QString file = path(QStringLiteral("kept.TRV"));
+        QVERIFY(Fixture::makeCollection(file, {{QStringLiteral("Angel")}}));
+        Fixture::nameInSettings(file);
+        window = Fixture::startWindow();
+        Backups::finishCopies();
+        const std::vector<Backups::Backup> backups = Backups::of(file);
+        QCOMPARE(backups.size(), size_t(1));
+
+        // A change after the open: the copy holds the file as it was opened.
+        window->dispatch(Event::Accepted, C::DELETE);
+        QCOMPARE(window->rowCount(), 0);
+
+        window->dispatch(Event::Accepted, C::FILERESTORE); // cancelled
+        QCOMPARE(dialogs->choices.size(), size_t(1));
+        const ListChoice &shown = dialogs->choices.front();
+        QCOMPARE(shown.title, QStringLiteral("Restore Backup"));
+        QVERIFY(shown.text.contains(file));
+        QCOMPARE(shown.items.size(), 1);
+        QVERIFY2(shown.items.front().startsWith(backups.front().taken.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
+                 qPrintable(shown.items.front()));
+        QCOMPARE(window->TROVELFILE, file);
+
+        dialogs->choiceAnswers = {0};
+        window->dispatch(Event::Accepted, C::FILERESTORE);
+        const QString restored = path(QStringLiteral("kept (backup ")
+                                      + backups.front().taken.toString(QStringLiteral("yyyy-MM-dd hh.mm"))
+                                      + QStringLiteral(").TRV"));
+        QCOMPARE(window->TROVELFILE, restored);
+        QCOMPARE(window->frame()->windowTitle(), Fixture::titleFor(restored));
+        QCOMPARE(window->rowCount(), 1);
+        QCOMPARE(TL.NAME, QStringLiteral("Angel"));
+        QCOMPARE(Fixture::namesOf(Fixture::readAll(file)),
+                 (QStringList{QString(), QStringLiteral("Angel [deleted]")}));
+        QVERIFY(dialogs->messages.empty());
+        Backups::finishCopies();
+    }
+
+    void restoreBackupWithoutCopies()
+    {
+        const QString file = path(QStringLiteral("fresh.TRV"));
+        QVERIFY(Fixture::makeCollection(file, {{QStringLiteral("Angel")}}));
+        Fixture::nameInSettings(file);
+        window = Fixture::startWindow();
+        Backups::finishCopies();
+        for (const Backups::Backup &b : Backups::of(file))
+            QVERIFY(QFile::remove(b.path));
+        window->dispatch(Event::Accepted, C::FILERESTORE);
+        QVERIFY(dialogs->choices.empty());
+        QCOMPARE(dialogs->messages.size(), size_t(1));
+        QCOMPARE(dialogs->messages.front().box.title, QStringLiteral("Restore Backup"));
+        QVERIFY(dialogs->messages.front().box.text.contains(QStringLiteral("There is no backup of")));
+        QCOMPARE(window->TROVELFILE, file);
     }
 
     // Another holder of the file (as a second copy of the program would be) keeps it:

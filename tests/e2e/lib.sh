@@ -56,12 +56,13 @@ e2e_start_wm() {
     e2e_log "window manager did not announce itself; going on"
 }
 
-# Starts the program with an empty configuration directory of its own (or $1 when given).
+# Starts the program with an empty configuration directory of its own (or $2 when given)
+# and a data folder (its backups) of its own.
 e2e_start_program() { # program [config-dir]
     local program=$1
     local config=${2:-$E2E_WORK/config}
     mkdir -p "$config" "$E2E_WORK/tmp"
-    XDG_CONFIG_HOME="$config" TMPDIR="$E2E_WORK/tmp" QT_QPA_PLATFORM=xcb \
+    XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$E2E_WORK/data" TMPDIR="$E2E_WORK/tmp" QT_QPA_PLATFORM=xcb \
         "$program" >"$E2E_WORK/program.log" 2>&1 &
     E2E_PROGRAM_PID=$!
     e2e_log "program started, pid $E2E_PROGRAM_PID"
