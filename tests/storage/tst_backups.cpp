@@ -16,16 +16,19 @@
 
 namespace {
 
-// A new collection holding its header record and entries named `names`.
-bool makeCollection(const QString &path, const QStringList &names)
+// Adds entries named `names` to the collection at `path`; `create` makes it new first,
+// with its header record.
+bool addEntries(const QString &path, const QStringList &names, bool create = false)
 {
     TrovelRecord rec;
     KeyedFile file(trovelDeclaration(), rec);
     file.setName(path);
-    file.create();
+    if (create)
+        file.create();
     file.open(0x22);
     rec.clear();
-    file.add();
+    if (create)
+        file.add();
     for (const QString &name : names) {
         rec.clear();
         rec.NAME = name;
@@ -36,6 +39,8 @@ bool makeCollection(const QString &path, const QStringList &names)
     file.close();
     return ok && Errors::code() == Errors::NoError;
 }
+
+bool makeCollection(const QString &path, const QStringList &names) { return addEntries(path, names, true); }
 
 // The names of a collection's records after the header, read through the store.
 QStringList namesIn(const QString &path)
@@ -53,21 +58,6 @@ QStringList namesIn(const QString &path)
         names << rec.NAME;
     file.close();
     return names;
-}
-
-bool addEntry(const QString &path, const QString &name)
-{
-    TrovelRecord rec;
-    KeyedFile file(trovelDeclaration(), rec);
-    file.setName(path);
-    file.open(0x22);
-    rec.clear();
-    rec.NAME = name;
-    rec.NAMEKEY = name;
-    file.add();
-    const bool ok = Errors::code() == Errors::NoError;
-    file.close();
-    return ok;
 }
 
 QByteArray digest(const QString &path)
@@ -120,7 +110,7 @@ private slots:
         for (int k = 1; k <= 7; ++k) {
             copyNow(collection);
             names << QStringLiteral("Entry %1").arg(k);
-            QVERIFY(addEntry(collection, names.last()));
+            QVERIFY(addEntries(collection, {names.last()}));
             QTest::qWait(5); // the file's time moves on
         }
         const std::vector<Backups::Backup> kept = Backups::of(collection);
@@ -165,7 +155,7 @@ private slots:
         }
         QCOMPARE(Backups::of(collection).size(), size_t(1));
         QTest::qWait(5);
-        QVERIFY(addEntry(collection, QStringLiteral("Bell")));
+        QVERIFY(addEntries(collection, {QStringLiteral("Bell")}));
         copyNow(collection);
         QCOMPARE(Backups::of(collection).size(), size_t(2));
     }
@@ -219,7 +209,7 @@ private slots:
         QVERIFY(makeCollection(collection, {QStringLiteral("Angel")}));
         copyNow(collection);
         QTest::qWait(5);
-        QVERIFY(addEntry(collection, QStringLiteral("Bell")));
+        QVERIFY(addEntries(collection, {QStringLiteral("Bell")}));
         const QByteArray before = digest(collection);
         const Backups::Backup backup = Backups::of(collection).front();
 
