@@ -53,6 +53,7 @@ namespace
 {
 
 const char *const kControlId = "trovellaControlId";
+const char *const kShownTab = "trovellaShownTab"; // a sheet's tab before the change
 
 // Windows whose loop is running, innermost last. Only the innermost one takes posted
 // events and timer ticks; the others wait until it returns, as a modal window requires.
@@ -229,6 +230,9 @@ struct Window::Impl : public QObject {
     void fire(Event event, int control, int keyCode = 0, int rejectCode = 0);
     void command(int id); // a button or item was chosen
     void settleFocusedField();
+    // True while a field holds refused input: the sound plays and the field gets the
+    // focus back; the command, row or tab the user chose then waits.
+    bool refusedFieldWaits();
     bool commitField(Control &c, bool enter);
     bool commitEntry(Control &c, bool enter);
     bool commitSpin(Control &c, bool enter);
@@ -540,12 +544,21 @@ Control *Window::Impl::build(const ControlDecl &decl, bool runtime)
         tabs->setUsesScrollButtons(true);
         c.widget = tabs;
         lastSheet = &c;
-        connect(tabs, &QTabWidget::currentChanged, this, [this, id](int index) {
+        connect(tabs, &QTabWidget::currentChanged, this, [this, id, tabs](int index) {
+            const int shown = tabs->property(kShownTab).toInt();
+            tabs->setProperty(kShownTab, index);
             updateTabMembers();
             Control *ctl = byIdent(id);
             if (!ctl || suppress > 0 || index < 0)
                 return;
             settleFocusedField();
+            // The entry with refused text in a field stays, on its tab, until it is mended.
+            if (refusedFieldWaits()) {
+                ++suppress;
+                tabs->setCurrentIndex(shown);
+                --suppress;
+                return;
+            }
             setBoundNumber(ctl->decl, index + 1);
             fire(Event::NewSelection, ctl->decl.number);
         });
@@ -763,11 +776,18 @@ Control *Window::Impl::build(const ControlDecl &decl, bool runtime)
         list->setModel(c.model);
         c.widget = list;
         connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this, id](const QModelIndex &current) {
+                [this, id, list](const QModelIndex &current, const QModelIndex &previous) {
                     Control *ctl = byIdent(id);
                     if (!ctl || suppress > 0 || !current.isValid())
                         return;
                     settleFocusedField();
+                    // The row with refused text in a field stays until it is mended.
+                    if (refusedFieldWaits()) {
+                        ++suppress;
+                        list->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect);
+                        --suppress;
+                        return;
+                    }
                     fire(Event::NewSelection, ctl->decl.number);
                 });
         break;
@@ -1202,16 +1222,22 @@ void Window::Impl::command(int id)
     settleFocusedField();
     // A field holding refused input keeps the command from acting on the old value as
     // if the new one had been taken.
-    if (!rejectedIds.empty()) {
-        Dialogs::service().sound(Sound::Exclamation);
-        for (int rid : rejectedIds)
-            if (Control *r = byIdent(rid); r && r->widget && r->widget->isVisible()) {
-                r->widget->setFocus(Qt::OtherFocusReason);
-                break;
-            }
+    if (refusedFieldWaits())
         return;
-    }
     fire(Event::Accepted, number);
+}
+
+bool Window::Impl::refusedFieldWaits()
+{
+    if (rejectedIds.empty())
+        return false;
+    Dialogs::service().sound(Sound::Exclamation);
+    for (int rid : rejectedIds)
+        if (Control *r = byIdent(rid); r && r->widget && r->widget->isVisible()) {
+            r->widget->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    return true;
 }
 
 void Window::Impl::settleFocusedField()

@@ -937,13 +937,14 @@ private slots:
         else
             EntryFixture::clickRow(*window, 2);
 
-        // Told: the refusal sounds and the field keeps the focus with the text as typed.
+        // Told: the refusal sounds and the field keeps the focus with the text as typed;
+        // the entry stays shown, its row chosen, until the text is mended.
         QVERIFY(std::find(dialogs->sounds.begin(), dialogs->sounds.end(), Sound::Exclamation)
                 != dialogs->sounds.end());
-        if (how == QLatin1String("save")) {
-            QCOMPARE(window->focusControl(), field);
-            QCOMPARE(window->text(field), typed);
-        }
+        QTRY_COMPARE(window->focusControl(), field);
+        QCOMPARE(window->text(field), typed);
+        QCOMPARE(window->listRow(), 1);
+        QCOMPARE(TL.NAME, QStringLiteral("Angel"));
 
         // Nothing of it in the file: every record's value and date are what they were.
         for (const Stored &s : EntryFixture::readAll(path())) {

@@ -244,6 +244,7 @@ private slots:
     void refusalSaysWhyBesideTheField_data();
     void refusalSaysWhyBesideTheField();
     void commandWaitsForRefusedField();
+    void refusedFieldHoldsRowAndTab();
     void textEntryLimitsTyping();
     void dateEntryTakesWhatIsTypedWhole_data();
     void dateEntryTakesWhatIsTypedWhole();
@@ -575,6 +576,43 @@ void TestWindow::commandWaitsForRefusedField()
     QCOMPARE(in.back(), Seen(Event::Accepted, OK));
     QCOMPARE(in[in.size() - 2], Seen(Event::Accepted, DATE)); // the field first
     QCOMPARE(f.v.date, QString::number(Clock::dayNumber(QDate(2003, 1, 2))));
+}
+
+// Choosing another row or tab while a field holds refused text waits as a command does:
+// the row and the tab shown stay, nothing is reported, the field gets the focus back.
+void TestWindow::refusedFieldHoldsRowAndTab()
+{
+    Fixture f;
+    f.w.addTab(SHEET, 12, QStringLiteral("Two"));
+    auto *list = f.get<QListView>(LIST);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    auto *entry = f.get<QLineEdit>(DATE);
+    clickCenter(entry);
+    QTest::keyClicks(entry, QStringLiteral("99/99/99"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    QVERIFY(f.w.saw(Event::Rejected, DATE));
+    f.w.seen.clear();
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(2, 0)).center());
+    QCOMPARE(list->currentIndex().row(), 0);
+    QVERIFY(!f.w.saw(Event::NewSelection, LIST));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(entry));
+
+    auto *sheet = f.get<QTabWidget>(SHEET);
+    QTabBar *bar = sheet->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+    QCOMPARE(sheet->currentIndex(), 0);
+    QVERIFY(!f.w.saw(Event::NewSelection, SHEET));
+    QCOMPARE(entry->text(), QStringLiteral("99/99/99"));
+
+    // Mended, the next choice goes through.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(entry));
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("01/02/03"));
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+    QCOMPARE(sheet->currentIndex(), 1);
+    QVERIFY(f.w.saw(Event::NewSelection, SHEET));
 }
 
 void TestWindow::textEntryLimitsTyping()
