@@ -264,7 +264,8 @@ CatalogueWindow::CatalogueWindow()
     setAlertKey(Ctl::TRVLIST, Qt::Key_Delete);
 }
 
-CatalogueWindow::~CatalogueWindow() = default;
+// The backup copy the window started ends with it.
+CatalogueWindow::~CatalogueWindow() { Backups::finishCopies(); }
 
 void CatalogueWindow::startUp(const QString &fileToOpen)
 {
@@ -595,7 +596,6 @@ void DISPLAYTROVEL(const QString &fileToOpen)
     if (window.fileIsOpen())
         TRVSPLASH();
     window.run();
-    Backups::finishCopies();
     // Nothing is saved on the way out: the file is closed as it stands.
     TROVEL::file().close();
 }

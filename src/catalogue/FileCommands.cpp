@@ -334,6 +334,8 @@ void CatalogueWindow::OPENTROVEL()
 
     // 5. Open for reading and writing, others may only read.
     KeyedFile &file = TROVEL::file();
+    // A backup copy still reading the file ends first: what follows may need it alone.
+    Backups::finishCopies();
     if (file.isOpen())
         file.close();
     fileOpen_ = false;
@@ -430,6 +432,7 @@ void CatalogueWindow::createNewFile()
     KeyedFile &file = TROVEL::file();
     const bool replacesOpenFile = fileIsOpen() && sameFile(clipped(TROVELFILE), chosen);
     if (replacesOpenFile) {
+        Backups::finishCopies(); // nobody may read a file that is replaced
         file.close();
         fileOpen_ = false;
     }
