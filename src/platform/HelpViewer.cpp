@@ -1,8 +1,10 @@
 // Our own viewer of the help document.
 //
-// The help document (the program names it "TRV.HLP"; it ships as the resource
-// ":/help/TRV.HLP", written as resources/help/TRV.HLP) is an HTML fragment in UTF-8 made
-// of topics. Each topic starts with a heading of level 2 that carries an id and runs up to
+// The help document (the program names it "TRV.HLP", written as resources/help/TRV.HLP)
+// is installed beside the program's other data (share/trovella/TRV.HLP, found from where
+// the program itself is, so that any install prefix works) and also built in as the
+// resource ":/help/TRV.HLP", which serves a program run from its build folder. It is an
+// HTML fragment in UTF-8 made of topics. Each topic starts with a heading of level 2 that carries an id and runs up to
 // the next such heading:
 //
 //     <h2 id="adding">Adding a Keepsel</h2>
@@ -18,6 +20,7 @@
 // contain every word typed.
 #include "HelpViewer.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -49,8 +52,12 @@ struct Topic {
 QString findHelpFile(const QString &helpFile)
 {
     const QString name = QFileInfo(helpFile).fileName();
+    // TROVELLA_DATA_FROM_PROGRAM: the installed data folder, relative to the program's.
+    const QString installed = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                              QStringLiteral(TROVELLA_DATA_FROM_PROGRAM) + QLatin1Char('/');
     const QStringList candidates = {
         helpFile,
+        installed + name,
         QStringLiteral(":/help/") + name,
         QStringLiteral(":/help/") + name.toUpper(),
         QStringLiteral(":/help/") + name.toLower(),
