@@ -28,7 +28,8 @@ ScriptedDialogs &scriptDialogs();
 template <typename W>
 void whenRunning(std::function<void(W &)> act)
 {
-    auto *poll = new QTimer;
+    // Owned by the application, so that a window that never runs leaks nothing.
+    auto *poll = new QTimer(QCoreApplication::instance());
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         W *window = W::running();
