@@ -4,8 +4,8 @@
 // is installed beside the program's other data (share/trovella/TRV.HLP, found from where
 // the program itself is, so that any install prefix works) and also built in as the
 // resource ":/help/TRV.HLP", which serves a program run from its build folder. It is an
-// HTML fragment in UTF-8 made of topics. Each topic starts with a heading of level 2 that carries an id and runs up to
-// the next such heading:
+// HTML fragment in UTF-8 made of topics. Each topic starts with a heading of level 2 that
+// carries an id and runs up to the next such heading:
 //
 //     <h2 id="adding">Adding a Keepsel</h2>
 //     <!-- keywords: add, new entry, Ctrl+A -->
