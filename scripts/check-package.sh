@@ -45,8 +45,8 @@ DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y -qq "$deb" >"$work/apt
 dpkg -L trovella | sort >"$work/files"
 
 [ "$(command -v trovella)" = /usr/bin/trovella ] || fail "trovella is not /usr/bin/trovella"
-# Under an X server: the program still makes its window application before it reads --version.
-version=$(xvfb-run -a trovella --version 2>/dev/null)
+# Without a display: --version needs none.
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY trovella --version)
 step "trovella --version: $version"
 [ "$version" = "Trovella $(dpkg-deb -f "$deb" Version)" ] || fail "unexpected version line '$version'"
 man -w trovella | grep -qx /usr/share/man/man1/trovella.1.gz || fail "man trovella finds no page"

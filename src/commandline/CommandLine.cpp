@@ -25,6 +25,8 @@ void nameTheProgram()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Trovella"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TROVELLA_VERSION));
+    // Lets the desktop match the program's windows to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.trovella.Trovella"));
 }
 
 // A message on stderr, after the program's name, as command-line tools give them.

@@ -752,6 +752,8 @@ private slots:
         const qint64 angel = positionOf(QStringLiteral("Angel"));
         whenRunning<LibrarianWindow>([](LibrarianWindow &w) {
             QWidget *lentTo = w.widget(LibrarianWindow::Ctl::TL_LENTTO);
+            // The click gives the field the focus only once its window is active.
+            QVERIFY(QTest::qWaitForWindowActive(lentTo->window()));
             QTest::mouseClick(lentTo, Qt::LeftButton);
             QTest::keyClicks(lentTo, QStringLiteral("Aunt Helen"));
             QTest::mouseClick(w.widget(LibrarianWindow::Ctl::OK), Qt::LeftButton);
