@@ -314,17 +314,6 @@ BENCHMARK(letterJump)->Arg(kEditEntries)->UseManualTime()->Unit(benchmark::kMill
 
 // Peak resident memory (VmHWM) of this program run anew with only the catalogue window
 // open on the collection, beside the same window on an empty collection.
-qint64 peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 double peakMegabytesOfWindowOn(const QString &path)
 {
     QProcess child;
@@ -364,7 +353,7 @@ int measurePeakMemory(int argc, char **argv)
             return 1;
         for (int i = 0; i < 10; ++i)
             QApplication::processEvents();
-        std::printf("%lld\n", static_cast<long long>(peakKilobytes()));
+        std::printf("%lld\n", static_cast<long long>(statusKilobytes("VmHWM")));
     }
     TROVEL::file().close();
     return 0;

@@ -140,16 +140,6 @@ void exportCollection(benchmark::State &state)
 }
 BENCHMARK(exportCollection)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-qint64 peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // The peak memory of a run of this program doing one import or one export alone.
 double peakMegabytesOf(const QString &what, const QString &path)
@@ -207,7 +197,7 @@ int measurePeakMemory(int argc, char **argv)
             return 1;
         file.close();
     }
-    std::printf("%lld\n", static_cast<long long>(peakKilobytes()));
+    std::printf("%lld\n", static_cast<long long>(statusKilobytes("VmHWM")));
     return 0;
 }
 

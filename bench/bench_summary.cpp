@@ -22,19 +22,6 @@
 
 namespace {
 
-// A line of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); 0 when it cannot be read.
-qint64 statusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 // Starts the peak resident size afresh from the current one.
 void resetPeakMemory()
 {

@@ -2,6 +2,7 @@
 // Generated collections for the benchmarks: realistic field lengths and a description on
 // every entry.
 #include <QString>
+#include <QtGlobal>
 
 struct TrovelRecord;
 
@@ -19,3 +20,7 @@ void generateCollection(const QString &path, int entries, unsigned seed = 1);
 // Fills `record` with generated entry number `index` (the same index and seed give the
 // same entry): most fields filled, the custom, lending and gift fields on a minority.
 void generateEntry(TrovelRecord &record, int index, unsigned seed = 1);
+
+// A line of /proc/self/status in kilobytes ("VmHWM" the peak resident size, "VmRSS" the
+// current one); -1 when it cannot be read.
+qint64 statusKilobytes(const char *field);

@@ -62,24 +62,7 @@ QStringList deletedNames(const QString &path)
     return out;
 }
 
-// Runs `act` on the window of type W once its loop runs.
-template <typename W>
-void whenRunning(std::function<void(W &)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        W *window = W::running();
-        if (!window || !window->isRunning())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(*window);
-        if (QTest::currentTestFailed())
-            window->postClose();
-    });
-    poll->start();
-}
+using TestSupport::whenRunning;
 
 // The description window: `added` typed at the end of the text, then OK.
 void describeWith(const QString &added)
