@@ -256,11 +256,7 @@ struct StoredFields {
 
     static int indexOf(const char *field)
     {
-        const QVector<FieldDecl> &fields = trovelDeclaration().fields;
-        for (int i = 0; i < fields.size(); ++i)
-            if (fields.at(i).name == QLatin1String(field))
-                return i;
-        return 0;
+        return std::max(0, trovelDeclaration().fieldIndex(QLatin1String(field)));
     }
 };
 

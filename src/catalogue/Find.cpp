@@ -153,14 +153,6 @@ private:
     std::vector<char> buffer_;
 };
 
-int fieldIndex(const FileDecl &decl, const char *name)
-{
-    for (int i = 0; i < decl.fields.size(); ++i)
-        if (decl.fields.at(i).name == QLatin1String(name))
-            return i;
-    return -1;
-}
-
 QString textOf(const KeyedFile::StoredField &field)
 {
     return field.bytes > 0 ? QString::fromUtf8(field.utf8, field.bytes) : QString();
@@ -268,10 +260,10 @@ void CatalogueWindow::findEntries()
     std::vector<IndexRow> found;
     KeyedFile &file = TROVEL::file();
     const FileDecl &decl = file.declaration();
-    const int deletedField = fieldIndex(decl, "DELETED");
-    const int nameField = fieldIndex(decl, "NAME");
-    const int nameKeyField = fieldIndex(decl, "NAMEKEY");
-    const int seriesKeyField = fieldIndex(decl, "SERIESKEY");
+    const int deletedField = decl.fieldIndex(QLatin1String("DELETED"));
+    const int nameField = decl.fieldIndex(QLatin1String("NAME"));
+    const int nameKeyField = decl.fieldIndex(QLatin1String("NAMEKEY"));
+    const int seriesKeyField = decl.fieldIndex(QLatin1String("SERIESKEY"));
     const QByteArray target = needle.toUtf8();
     ImageBuilder builder(decl, static_cast<int>(needle.size()), IGNORECASE == 1);
     bool header = true;

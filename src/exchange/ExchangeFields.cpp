@@ -6,19 +6,10 @@ namespace Exchange {
 
 namespace {
 
-int fieldIndex(const char *name)
-{
-    const FileDecl &decl = trovelDeclaration();
-    for (int i = 0; i < decl.fields.size(); ++i)
-        if (decl.fields.at(i).name == QLatin1String(name))
-            return i;
-    return -1;
-}
-
 ExchangeField make(const char *caption, const char *field, FieldKind kind,
                    std::initializer_list<const char *> aliases = {})
 {
-    ExchangeField f{QString::fromUtf8(caption), fieldIndex(field), kind, {}};
+    ExchangeField f{QString::fromUtf8(caption), trovelDeclaration().fieldIndex(QLatin1String(field)), kind, {}};
     for (const char *a : aliases)
         f.aliases.push_back(QString::fromLatin1(a));
     return f;

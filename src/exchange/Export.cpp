@@ -73,13 +73,7 @@ bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *erro
         row << f.caption;
     csv.writeRow(row);
 
-    const int deleted = [] {
-        const FileDecl &decl = trovelDeclaration();
-        for (int i = 0; i < decl.fields.size(); ++i)
-            if (decl.fields.at(i).name == QLatin1String("DELETED"))
-                return i;
-        return -1;
-    }();
+    const int deleted = trovelDeclaration().fieldIndex(QLatin1String("DELETED"));
     const int name = fields.at(nameField()).field;
     bool header = true;
     file.scan([&](qint64, const KeyedFile::StoredField *stored) {

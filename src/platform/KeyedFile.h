@@ -37,6 +37,15 @@ struct FileDecl {
     QString label;              // also the table name
     QVector<FieldDecl> fields;  // stored fields only (groups are not fields here)
     QVector<KeyDecl> keys;      // in declaration order
+
+    // The index of the field of that name, or -1 when there is none.
+    int fieldIndex(QLatin1String fieldName) const
+    {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).name == fieldName)
+                return i;
+        return -1;
+    }
 };
 
 // The record buffer a file reads into and writes from, addressed by field index.

@@ -4,23 +4,10 @@
 
 #include "platform/Text.h"
 
-namespace {
-
-int fieldNamed(const char *name)
-{
-    const FileDecl &decl = trovelDeclaration();
-    for (int i = 0; i < decl.fields.size(); ++i)
-        if (decl.fields.at(i).name == QLatin1String(name))
-            return i;
-    return -1;
-}
-
-} // namespace
-
 void buildDisplayKeys(TrovelRecord &r)
 {
-    static const int nameKey = fieldNamed("NAMEKEY");
-    static const int seriesKey = fieldNamed("SERIESKEY");
+    static const int nameKey = trovelDeclaration().fieldIndex(QLatin1String("NAMEKEY"));
+    static const int seriesKey = trovelDeclaration().fieldIndex(QLatin1String("SERIESKEY"));
     const QString name = clipped(r.NAME);
     const QString series = clipped(r.SERIES);
     const QString bracketedName = QStringLiteral(" (") + name + QLatin1Char(')');

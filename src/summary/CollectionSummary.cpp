@@ -37,12 +37,9 @@ struct SummaryFields {
 
     static int indexOf(const char *field)
     {
-        const QVector<FieldDecl> &fields = trovelDeclaration().fields;
-        for (int i = 0; i < fields.size(); ++i)
-            if (fields.at(i).name == QLatin1String(field))
-                return i;
-        Q_ASSERT_X(false, "SummaryFields", field);
-        return 0;
+        const int i = trovelDeclaration().fieldIndex(QLatin1String(field));
+        Q_ASSERT_X(i >= 0, "SummaryFields", field);
+        return std::max(0, i);
     }
 };
 
