@@ -5,10 +5,10 @@
 #include "generator.h"
 
 #include "catalogue/CatalogueWindow.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "storage/Backups.h"
-#include "storage/Trovel.h"
+#include "ScriptedDialogs.h"
+#include "core/Errors.h"
+#include "core/Backups.h"
+#include "core/Trovel.h"
 
 #include <QApplication>
 #include <QDir>

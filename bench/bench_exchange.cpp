@@ -7,9 +7,9 @@
 #include "catalogue/CatalogueWindow.h"
 #include "exchange/Collection.h"
 #include "exchange/Export.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "storage/Trovel.h"
+#include "ScriptedDialogs.h"
+#include "core/Errors.h"
+#include "core/Trovel.h"
 
 #include <QApplication>
 #include <QDir>

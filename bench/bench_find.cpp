@@ -4,8 +4,8 @@
 
 #include "catalogue/CatalogueWindow.h"
 #include "catalogue/FindWindow.h"
-#include "platform/Dialogs.h"
-#include "storage/Trovel.h"
+#include "ScriptedDialogs.h"
+#include "core/Trovel.h"
 #include "windows/DetailWindows.h"
 
 #include <QAbstractButton>

@@ -2,8 +2,8 @@
 // field and the list pays per shown row, over the values of generated entries.
 #include "generator.h"
 
-#include "platform/Picture.h"
-#include "storage/Trovel.h"
+#include "core/Picture.h"
+#include "core/Trovel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // The pages are page files as the report engine writes them: letter paper in thousandths
 // of an inch, a heading, 56 detail lines of five fields, rules and a page footer, about 300
 // text elements a page.
-#include "platform/ReportPage.h"
+#include "print/ReportPage.h"
 #include "reports/Preview.h"
 
 #include <QApplication>

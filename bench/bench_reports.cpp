@@ -3,10 +3,10 @@
 // of its page files, and the export of a 2,500-page report to PDF.
 #include "generator.h"
 
-#include "platform/Dialogs.h"
-#include "platform/ReportPage.h"
+#include "ScriptedDialogs.h"
+#include "print/ReportPage.h"
 #include "reports/ReportRun.h"
-#include "storage/Trovel.h"
+#include "core/Trovel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // the first open of a file whose keys an earlier version wrote.
 #include "generator.h"
 
-#include "platform/Errors.h"
-#include "storage/Trovel.h"
+#include "core/Errors.h"
+#include "core/Trovel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // window drawn with its charts and tables.
 #include "generator.h"
 
-#include "platform/Errors.h"
-#include "storage/Trovel.h"
+#include "core/Errors.h"
+#include "core/Trovel.h"
 #include "summary/CollectionSummary.h"
 
 #include "summarywindow/SummaryWindow.h"

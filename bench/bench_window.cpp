@@ -3,8 +3,8 @@
 // building a window of the catalogue's size from its declaration table.
 #include "generator.h"
 
-#include "platform/Window.h"
-#include "storage/Trovel.h"
+#include "ui/Window.h"
+#include "core/Trovel.h"
 
 #include <QApplication>
 #include <QListView>

@@ -1,7 +1,7 @@
 #include "generator.h"
 
-#include "platform/Errors.h"
-#include "storage/Trovel.h"
+#include "core/Errors.h"
+#include "core/Trovel.h"
 
 #include <QFile>
 #include <QFileInfo>

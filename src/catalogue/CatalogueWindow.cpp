@@ -1,9 +1,9 @@
 #include "CatalogueWindow.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Settings.h"
+#include "core/Dialogs.h"
+#include "core/Settings.h"
 #include "reports/Reports.h"
-#include "storage/Backups.h"
+#include "core/Backups.h"
 #include "windows/DetailWindows.h"
 
 #include <QElapsedTimer>

@@ -9,9 +9,9 @@
 //   Editing.cpp          showing an entry, Add, Copy, Delete, Save, Undo
 //   Find.cpp             the find command and marking its matches
 //   SummaryCommands.cpp  the collection summary and showing an entry chosen in it
-#include "platform/Queue.h"
-#include "platform/Window.h"
-#include "storage/Trovel.h"
+#include "core/Queue.h"
+#include "ui/Window.h"
+#include "core/Trovel.h"
 
 #include <QRect>
 #include <QSize>

@@ -4,10 +4,10 @@
 #include "CatalogueWindow.h"
 #include "IndexUpkeep.h"
 
-#include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "platform/Text.h"
-#include "storage/CheckOpen.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/Text.h"
+#include "core/CheckOpen.h"
 #include "windows/DetailWindows.h"
 
 using namespace IndexUpkeep;

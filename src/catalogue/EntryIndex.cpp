@@ -3,12 +3,12 @@
 #include "CatalogueWindow.h"
 #include "IndexUpkeep.h"
 
-#include "platform/Collation.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "platform/Text.h"
-#include "storage/CheckOpen.h"
-#include "storage/DisplayKeys.h"
+#include "core/Collation.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/Text.h"
+#include "core/CheckOpen.h"
+#include "core/DisplayKeys.h"
 
 #include <QHash>
 #include <QtEndian>

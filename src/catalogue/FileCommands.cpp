@@ -2,13 +2,13 @@
 // menu, Recent Files, and the settings file that remembers the last file.
 #include "CatalogueWindow.h"
 
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "platform/Settings.h"
-#include "platform/Text.h"
-#include "storage/Backups.h"
-#include "storage/CheckOpen.h"
+#include "core/Clock.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/Settings.h"
+#include "core/Text.h"
+#include "core/Backups.h"
+#include "core/CheckOpen.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 #include "CatalogueWindow.h"
 
 #include "FindWindow.h"
-#include "platform/Collation.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "platform/Text.h"
+#include "core/Collation.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/Text.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #include "FindWindow.h"
 
 #include "CatalogueWindow.h"
-#include "platform/Text.h"
+#include "core/Text.h"
 #include "windows/DetailWindows.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // "Find Matching Entries": asks for the text find looks for and whether case matters.
 // Both values are the catalogue window's, so the window opens with the last find's.
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 #include <QString>
 

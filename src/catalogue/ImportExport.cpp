@@ -4,8 +4,8 @@
 
 #include "exchange/Export.h"
 #include "exchange/Import.h"
-#include "platform/Dialogs.h"
-#include "platform/Text.h"
+#include "core/Dialogs.h"
+#include "core/Text.h"
 
 #include <QDir>
 #include <QFileInfo>

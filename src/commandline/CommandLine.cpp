@@ -5,10 +5,10 @@
 #include "exchange/Csv.h"
 #include "exchange/Export.h"
 #include "exchange/Import.h"
-#include "platform/Dialogs.h"
-#include "platform/ReportEngine.h"
+#include "ui/QtDialogs.h"
+#include "print/ReportEngine.h"
 #include "reports/Reports.h"
-#include "storage/Trovel.h"
+#include "core/Trovel.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,9 +1,9 @@
 #include "Collection.h"
 
-#include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "platform/KeyedFile.h"
-#include "storage/Trovel.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/KeyedFile.h"
+#include "core/Trovel.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "ExchangeFields.h"
 
-#include "storage/Trovel.h"
+#include "core/Trovel.h"
 
 namespace Exchange {
 

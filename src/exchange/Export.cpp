@@ -3,11 +3,11 @@
 #include "Csv.h"
 #include "ExchangeFields.h"
 
-#include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "platform/KeyedFile.h"
-#include "platform/Text.h"
-#include "storage/Trovel.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/KeyedFile.h"
+#include "core/Text.h"
+#include "core/Trovel.h"
 
 #include <QDir>
 #include <QFileInfo>

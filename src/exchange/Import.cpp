@@ -3,13 +3,13 @@
 #include "Csv.h"
 #include "Tellico.h"
 
-#include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "platform/KeyedFile.h"
-#include "platform/Picture.h"
-#include "platform/Text.h"
-#include "storage/DisplayKeys.h"
-#include "storage/Trovel.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/KeyedFile.h"
+#include "core/Picture.h"
+#include "core/Text.h"
+#include "core/DisplayKeys.h"
+#include "core/Trovel.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "Preview.h"
 
-#include "platform/Dialogs.h"
-#include "platform/ReportPage.h"
-#include "storage/Trovel.h"
+#include "core/Dialogs.h"
+#include "print/ReportPage.h"
+#include "core/Trovel.h"
 
 #include <QFileInfo>
 #include <QWidget>

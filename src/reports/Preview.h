@@ -5,7 +5,7 @@
 // two small dialogs ask for a page to jump to and for the size of the grid.
 #include "PreviewPages.h"
 #include "PreviewQueue.h"
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "PreviewPages.h"
 
-#include "platform/ReportPage.h"
+#include "print/ReportPage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 // The finished pages of a report run: one page image file name per page, in page order.
-#include "platform/Queue.h"
+#include "core/Queue.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 // Positions and sizes are thousandths of an inch; N marks a natural size.
 #include "ReportRun.h"
 
-#include "platform/Clock.h"
-#include "platform/Picture.h"
+#include "core/Clock.h"
+#include "core/Picture.h"
 
 #include <QFileInfo>
 #include <QLocale>

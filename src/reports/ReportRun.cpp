@@ -1,11 +1,11 @@
 #include "ReportRun.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "platform/Collation.h"
-#include "platform/Picture.h"
-#include "storage/CheckOpen.h"
-#include "storage/StandardWarning.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/Collation.h"
+#include "core/Picture.h"
+#include "core/CheckOpen.h"
+#include "core/StandardWarning.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

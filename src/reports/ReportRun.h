@@ -8,9 +8,9 @@
 // as the run is made, print as the progress window opens.
 #include "PreviewQueue.h"
 #include "SummaryReport.h"
-#include "platform/ReportEngine.h"
-#include "platform/Window.h"
-#include "storage/Trovel.h"
+#include "print/ReportEngine.h"
+#include "ui/Window.h"
+#include "core/Trovel.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "ReportRun.h"
 
-#include "platform/Errors.h"
-#include "platform/ReportPage.h"
+#include "core/Errors.h"
+#include "print/ReportPage.h"
 
 #include <QFileInfo>
 #include <QStringList>

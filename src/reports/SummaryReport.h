@@ -3,7 +3,7 @@
 // by year as bar charts drawn with boxes and text (vector graphics on the page), the ten
 // most valuable entries and the loans. The bands are laid out from a summary computed
 // beforehand, so the charts' bars are sized when the structure is made.
-#include "platform/ReportEngine.h"
+#include "print/ReportEngine.h"
 #include "summary/CollectionSummary.h"
 
 class SummaryReport {

@@ -1,10 +1,10 @@
 #include "CollectionSummary.h"
 
-#include "platform/Clock.h"
-#include "platform/KeyedFile.h"
-#include "platform/Picture.h"
-#include "platform/Text.h"
-#include "storage/Trovel.h"
+#include "core/Clock.h"
+#include "core/KeyedFile.h"
+#include "core/Picture.h"
+#include "core/Text.h"
+#include "core/Trovel.h"
 
 #include <QByteArray>
 #include <QHash>

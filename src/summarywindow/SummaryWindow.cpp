@@ -1,8 +1,8 @@
 #include "SummaryWindow.h"
 
-#include "platform/Errors.h"
-#include "platform/KeyedFile.h"
-#include "storage/CheckOpen.h"
+#include "core/Errors.h"
+#include "core/KeyedFile.h"
+#include "core/CheckOpen.h"
 
 #include <QAbstractTableModel>
 #include <QBarCategoryAxis>

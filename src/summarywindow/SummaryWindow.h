@@ -8,7 +8,7 @@
 // The window is modal, as every window the catalogue opens. Double-clicking an entry in
 // either table closes it and names that entry (chosenPosition()); the catalogue then shows
 // it. Print closes it asking for the summary report (printRequested()).
-#include "platform/Window.h"
+#include "ui/Window.h"
 #include "summary/CollectionSummary.h"
 
 #include <QString>

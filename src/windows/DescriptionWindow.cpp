@@ -1,6 +1,6 @@
 #include "DetailWindows.h"
 
-#include "storage/Trovel.h"
+#include "core/Trovel.h"
 
 namespace {
 DescriptionWindow *runningDescription = nullptr;

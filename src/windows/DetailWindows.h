@@ -2,7 +2,7 @@
 // The small windows the catalogue window opens: the long description, the lending data,
 // the splash at start-up and the about box. The description and librarian windows edit
 // the shared record buffer TL directly; the caller saves the entry afterwards.
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 #include <QString>
 

@@ -4,9 +4,9 @@
 #include "TestSupport.h"
 
 #include "catalogue/CatalogueWindow.h"
-#include "platform/Errors.h"
-#include "platform/Settings.h"
-#include "storage/Trovel.h"
+#include "core/Errors.h"
+#include "core/Settings.h"
+#include "core/Trovel.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

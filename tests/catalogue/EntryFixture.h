@@ -5,10 +5,10 @@
 #include "TestSupport.h"
 
 #include "catalogue/CatalogueWindow.h"
-#include "platform/Errors.h"
-#include "platform/Settings.h"
-#include "platform/Text.h"
-#include "storage/Trovel.h"
+#include "core/Errors.h"
+#include "core/Settings.h"
+#include "core/Text.h"
+#include "core/Trovel.h"
 
 #include <QAbstractItemView>
 #include <QAction>

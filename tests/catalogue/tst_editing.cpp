@@ -4,7 +4,7 @@
 #include "EntryFixture.h"
 
 #include "catalogue/FindWindow.h"
-#include "platform/Clock.h"
+#include "core/Clock.h"
 #include "reports/ReportRun.h"
 #include "windows/DetailWindows.h"
 

@@ -3,8 +3,8 @@
 #include "EntryFixture.h"
 
 #include "catalogue/IndexUpkeep.h"
-#include "platform/Clock.h"
-#include "platform/Text.h"
+#include "core/Clock.h"
+#include "core/Text.h"
 
 #include <QCheckBox>
 #include <QDir>

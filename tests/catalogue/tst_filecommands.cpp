@@ -1,8 +1,8 @@
 // The File menu, opening at start-up and the settings file, on real collection files.
 #include "CatalogueFixture.h"
 
-#include "platform/Clock.h"
-#include "storage/Backups.h"
+#include "core/Clock.h"
+#include "core/Backups.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,11 +4,11 @@
 
 #include "catalogue/CatalogueWindow.h"
 #include "catalogue/FindWindow.h"
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "platform/Settings.h"
-#include "platform/Text.h"
-#include "storage/Trovel.h"
+#include "core/Dialogs.h"
+#include "core/Errors.h"
+#include "core/Settings.h"
+#include "core/Text.h"
+#include "core/Trovel.h"
 #include "windows/DetailWindows.h"
 
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // the user's answers scripted.
 #include "EntryFixture.h"
 
-#include "platform/Clock.h"
+#include "core/Clock.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,8 +2,8 @@
 // its own, its exit code, its output and what it leaves in files.
 #include "TestSupport.h"
 
-#include "platform/Errors.h"
-#include "storage/Trovel.h"
+#include "core/Errors.h"
+#include "core/Trovel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

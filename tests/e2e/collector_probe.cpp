@@ -11,8 +11,8 @@
 //                                           window lays them out at that size (pixels)
 //   collector_probe clipboard               prints the clipboard's text
 #include "catalogue/CatalogueWindow.h"
-#include "platform/Dialogs.h"
-#include "platform/Window.h"
+#include "ScriptedDialogs.h"
+#include "ui/Window.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Writes a small collection file of realistic entries, as the program itself stores them,
 // for the screenshots and the end-to-end tests: sample_collection FILE.TRV
-#include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "storage/Trovel.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/Trovel.h"
 
 #include <QCoreApplication>
 #include <QDate>

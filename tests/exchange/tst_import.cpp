@@ -7,11 +7,11 @@
 #include "exchange/Csv.h"
 #include "exchange/Export.h"
 #include "exchange/Import.h"
-#include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "platform/Picture.h"
-#include "storage/DisplayKeys.h"
-#include "storage/Trovel.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/Picture.h"
+#include "core/DisplayKeys.h"
+#include "core/Trovel.h"
 
 #include <QDir>
 #include <QFile>

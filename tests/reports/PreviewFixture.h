@@ -4,7 +4,7 @@
 // tell from a thumbnail's pixels which page it shows.
 #include "TestSupport.h"
 
-#include "platform/ReportPage.h"
+#include "print/ReportPage.h"
 #include "reports/PreviewQueue.h"
 
 #include <QColor>

@@ -2,12 +2,12 @@
 // What the report tests share: collection files built record by record, page images read
 // back as text, and a preview stand-in that keeps the pages and gives the user's answer.
 #include "reports/ReportRun.h"
-#include "storage/Trovel.h"
+#include "core/Trovel.h"
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
-#include "platform/ReportPage.h"
+#include "print/ReportPage.h"
 
 #include <functional>
 #include <vector>

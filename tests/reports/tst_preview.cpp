@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "reports/Preview.h"
-#include "storage/Trovel.h"
+#include "core/Trovel.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>

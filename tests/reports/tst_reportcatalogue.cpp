@@ -3,9 +3,9 @@
 #include "ReportTestSupport.h"
 #include "TestSupport.h"
 
-#include "platform/Clock.h"
+#include "core/Clock.h"
 #include "reports/Reports.h"
-#include "storage/Trovel.h"
+#include "core/Trovel.h"
 
 #include <QtTest>
 

@@ -2,10 +2,10 @@
 #include "ReportTestSupport.h"
 #include "TestSupport.h"
 
-#include "platform/Clock.h"
-#include "platform/Fonts.h"
-#include "platform/ReportEngine.h"
-#include "platform/ReportPage.h"
+#include "core/Clock.h"
+#include "print/Fonts.h"
+#include "print/ReportEngine.h"
+#include "print/ReportPage.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 #include "ReportTestSupport.h"
 #include "TestSupport.h"
 
-#include "platform/ReportPage.h"
+#include "print/ReportPage.h"
 #include "reports/Reports.h"
-#include "storage/Trovel.h"
+#include "core/Trovel.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

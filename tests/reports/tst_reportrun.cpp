@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "reports/Reports.h"
-#include "storage/Trovel.h"
+#include "core/Trovel.h"
 
 #include <QDir>
 #include <QFileInfo>

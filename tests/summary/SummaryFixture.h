@@ -3,9 +3,9 @@
 // then entries in the order given, each marked deleted or not as stated.
 #include "TestSupport.h"
 
-#include "platform/Clock.h"
-#include "platform/Errors.h"
-#include "storage/Trovel.h"
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/Trovel.h"
 
 #include <QDate>
 #include <QStringList>

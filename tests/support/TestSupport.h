@@ -1,7 +1,7 @@
 #pragma once
 // What every test shares: a private temporary folder, settings kept out of the user's own
 // configuration, and scripted answers to dialogs.
-#include "platform/Dialogs.h"
+#include "ScriptedDialogs.h"
 
 #include <QString>
 #include <QTemporaryDir>

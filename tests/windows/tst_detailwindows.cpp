@@ -2,10 +2,10 @@
 // while their own loops run.
 #include "TestSupport.h"
 
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/Picture.h"
-#include "storage/Trovel.h"
+#include "core/Clock.h"
+#include "core/Dialogs.h"
+#include "core/Picture.h"
+#include "core/Trovel.h"
 #include "windows/DetailWindows.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // are cut off on the screen.
 #include "TestSupport.h"
 
-#include "platform/Resources.h"
+#include "ui/Resources.h"
 
 #include <QImage>
 #include <QPainter>
