@@ -254,7 +254,7 @@ void saveOneEntry(benchmark::State &state)
         times.push_back(double(clock.nsecsElapsed()) / 1e9);
         state.SetIterationTime(times.back());
     }
-    if (window->UNDOQUEUE.count() != int(times.size()))
+    if (window->undoHistory().count() != int(times.size()))
         state.SkipWithError("a save did not store its version");
     reportTimes(state, times);
     window.reset();
@@ -282,7 +282,7 @@ void undoOneSave(benchmark::State &state)
         times.push_back(double(clock.nsecsElapsed()) / 1e9);
         state.SetIterationTime(times.back());
     }
-    if (!window->UNDOQUEUE.isEmpty())
+    if (!window->undoHistory().isEmpty())
         state.SkipWithError("an undo did not take its row");
     reportTimes(state, times);
     window.reset();

@@ -262,6 +262,8 @@ CatalogueWindow::CatalogueWindow()
     // The list reports these keys to the program instead of handling them itself.
     setAlertKey(Ctl::TRVLIST, Qt::Key_Insert);
     setAlertKey(Ctl::TRVLIST, Qt::Key_Delete);
+
+    connect(&undoHistory_, &UndoHistory::canUndoChanged, this, &CatalogueWindow::offerUndo);
 }
 
 // The backup copy the window started ends with it.
@@ -279,8 +281,8 @@ void CatalogueWindow::startUp(const QString &fileToOpen)
     awaitMaximizedWidth(frame());
     layOut();
 
-    // 5, 6.
-    setUndoEnabled(false);
+    // 5, 6. Undo is offered whenever the undo list has something to undo.
+    offerUndo(undoHistory_.canUndo());
     selectTabNumber(Ctl::ALL);
 
     showRecentFiles();
@@ -490,7 +492,7 @@ bool CatalogueWindow::requireFile()
 
 // ---- the active list as the list box's rows ----
 
-QString CatalogueWindow::shownKeyOf(const IndexRow &row) const
+const QString &CatalogueWindow::shownKeyOf(const IndexRow &row) const
 {
     switch (ACTSHOWS) {
     case ShownKey::SeriesKey:
@@ -514,43 +516,23 @@ QString CatalogueWindow::rowText(int row) const
 
 // ---- enabled states ----
 
-void CatalogueWindow::setUndoEnabled(bool on)
+void CatalogueWindow::enableControls(bool on, std::initializer_list<int> controls)
 {
-    if (on) {
-        enable(Ctl::UNDO);
-        enable(Ctl::TRVUNDO);
-    } else {
-        disable(Ctl::UNDO);
-        disable(Ctl::TRVUNDO);
+    for (int control : controls) {
+        if (on)
+            enable(control);
+        else
+            disable(control);
     }
 }
 
-void CatalogueWindow::setSaveEnabled(bool on)
-{
-    if (on) {
-        enable(Ctl::SAVE);
-        enable(Ctl::TRVSAVE);
-    } else {
-        disable(Ctl::SAVE);
-        disable(Ctl::TRVSAVE);
-    }
-}
+void CatalogueWindow::offerUndo(bool on) { enableControls(on, {Ctl::UNDO, Ctl::TRVUNDO}); }
 
-void CatalogueWindow::setAddCopyButtonsEnabled(bool on)
-{
-    if (on)
-        enable(Ctl::NEW, Ctl::DUPLICATE);
-    else
-        disable(Ctl::NEW, Ctl::DUPLICATE);
-}
+void CatalogueWindow::setSaveEnabled(bool on) { enableControls(on, {Ctl::SAVE, Ctl::TRVSAVE}); }
 
-void CatalogueWindow::setAddCopyItemsEnabled(bool on)
-{
-    if (on)
-        enable(Ctl::TRVNEW, Ctl::TRVDUPLICATE);
-    else
-        disable(Ctl::TRVNEW, Ctl::TRVDUPLICATE);
-}
+void CatalogueWindow::setAddCopyButtonsEnabled(bool on) { enableControls(on, {Ctl::NEW, Ctl::DUPLICATE}); }
+
+void CatalogueWindow::setAddCopyItemsEnabled(bool on) { enableControls(on, {Ctl::TRVNEW, Ctl::TRVDUPLICATE}); }
 
 // ---- tabs and the list box ----
 

@@ -12,11 +12,13 @@
 #include "core/Queue.h"
 #include "ui/Window.h"
 #include "core/Trovel.h"
+#include "UndoHistory.h"
 
 #include <QRect>
 #include <QSize>
 #include <QString>
 
+#include <initializer_list>
 #include <map>
 
 // A row of ALLQUEUE or TABQUEUE (one shape serves both lists).
@@ -34,14 +36,6 @@ struct IndexRow {
 
 struct CategoryRow {
     QString CATEGORY;     // first 24 characters
-};
-
-struct UndoRow {
-    quint8 ACTION = 0;    // 1 Add or Copy, 3 Save, 4 Delete
-    QString SORTKEY;
-    quint8 KEYTYPE = 0;
-    qint64 POINTER = 0;
-    qint64 OLDPOINTER = 0;
 };
 
 // Which field of the active list the list box shows (and ACT:SORTKEY refers to).
@@ -132,13 +126,15 @@ public:
     Queue<IndexRow> ALLQUEUE;
     Queue<IndexRow> TABQUEUE;
     Queue<CategoryRow> CATEGORYQUEUE;
-    Queue<UndoRow> UNDOQUEUE;
-    UndoRow UNDO;              // the undo row buffer
+    // UNDOQUEUE; its can-undo state enables the Undo button and menu item.
+    const UndoHistory &undoHistory() const { return undoHistory_; }
+    // While the find tab is shown (PENDINGFIND) Undo is not offered.
+    void holdUndo(bool held) { undoHistory_.setHeld(held); }
 
     // The active list and the field it shows; actRow() is the list box's selected row.
     Queue<IndexRow> *ACTQUEUE = &ALLQUEUE;
     ShownKey ACTSHOWS = ShownKey::NameKey;
-    QString shownKeyOf(const IndexRow &row) const; // ACT:SORTKEY of a row
+    const QString &shownKeyOf(const IndexRow &row) const; // ACT:SORTKEY of a row
 
     // ---- routines ----
     // FileCommands.cpp
@@ -220,7 +216,6 @@ public:
     // CatalogueWindow.cpp
     void runReport(int control);
     bool exitWithoutSaving();  // asked when the entry could not be saved on the way out
-    void setUndoEnabled(bool on);
     void setSaveEnabled(bool on);
     void setAddCopyButtonsEnabled(bool on);
     void setAddCopyItemsEnabled(bool on);
@@ -246,6 +241,28 @@ private:
     std::map<int, QRect> declaredPlaces_;   // Layout.cpp: dialog units, -1 a natural size
     QSize laidOutFor_{-1, -1};              // the room beyond the smallest size laid out for
     bool fileOpen_ = false;
+    UndoHistory undoHistory_;
+
+    void enableControls(bool on, std::initializer_list<int> controls);
+    void offerUndo(bool on); // the Undo button and menu item
+
+    // Editing.cpp
+    void displayEntry();                 // the controls that show the entry
+    void showAfterRemoval(int previousRow);
+    void showPending();                  // PENDINGADD as the last row of the active list
+    bool addPendingRecord();             // ADDRECORD; false when the file refused it
+    // Add and Copy after the record buffer holds the new entry: its pending record and
+    // its undo row; on failure the buffer goes back to `shown`.
+    bool addPendingEntry(const TrovelRecord &shown);
+    // SAVERECORD. `chosen` is the position of the row the user has just chosen (0: none),
+    // `chosenRow` where it stood; that row is selected afterwards, else the saved entry's.
+    // False when nothing was stored: the file is then as it was, the index unchanged, and
+    // the record buffer holds what the user typed.
+    bool storeEntry(qint64 chosen, int chosenRow = 0);
+    bool undoSave(const UndoRow &u, bool oldWasPending);
+    bool undoDelete(const UndoRow &u);
+    bool undoAdd(const UndoRow &u);
+    QString shownDisplayKey() const;     // as the detail windows show it in their titles
 };
 
 // The catalogue window procedure: opens the window, runs it until Exit, closes the file.

@@ -17,15 +17,6 @@ using C = CatalogueWindow::Ctl;
 
 bool failed() { return Errors::code() != Errors::NoError; }
 
-// Redisplays the controls that show the entry and the window state it sets: the letter
-// buttons, the Sort by Series check box, the panel's prompts and fields.
-void displayEntry(CatalogueWindow &w)
-{
-    w.display(C::LETTER);
-    w.display(C::LISTBYSERIES);
-    w.display(C::BEGIN, C::TL_CUSTOM3);
-}
-
 // Ends the transaction of a failed change so that the file is as it was, then reports the
 // failure under `caption`.
 void abandon(KeyedFile &file, const QString &caption)
@@ -35,18 +26,6 @@ void abandon(KeyedFile &file, const QString &caption)
         file.rollback();
     error.restore();
     CHECKERROR(caption);
-}
-
-// After the entry shown left the list: the row now at its place (or the last row) is
-// shown and the list gets the focus.
-void showAfterRemoval(CatalogueWindow &w, int previousRow)
-{
-    w.refreshList();
-    const int rows = w.ACTQUEUE->count();
-    if (rows > 0)
-        w.selectListRow(previousRow >= 1 && previousRow <= rows ? previousRow : rows);
-    w.DISPLAYSELECTION();
-    w.select(C::TRVLIST);
 }
 
 // True when a field the window shows differs between the two versions of an entry.
@@ -65,22 +44,45 @@ bool shownFieldsDiffer(const TrovelRecord &a, const TrovelRecord &b)
     return false;
 }
 
+} // namespace
+
+// Redisplays the controls that show the entry and the window state it sets: the letter
+// buttons, the Sort by Series check box, the panel's prompts and fields.
+void CatalogueWindow::displayEntry()
+{
+    display(C::LETTER);
+    display(C::LISTBYSERIES);
+    display(C::BEGIN, C::TL_CUSTOM3);
+}
+
+// After the entry shown left the list: the row now at its place (or the last row) is
+// shown and the list gets the focus.
+void CatalogueWindow::showAfterRemoval(int previousRow)
+{
+    refreshList();
+    const int rows = ACTQUEUE->count();
+    if (rows > 0)
+        selectListRow(previousRow >= 1 && previousRow <= rows ? previousRow : rows);
+    DISPLAYSELECTION();
+    select(C::TRVLIST);
+}
+
 // Shows the pending record at PENDINGADD as the last row of the active list; Add and Copy
 // wait until it is settled.
-void showPending(CatalogueWindow &w)
+void CatalogueWindow::showPending()
 {
-    w.setAddCopyButtonsEnabled(false);
-    w.setAddCopyItemsEnabled(false);
+    setAddCopyButtonsEnabled(false);
+    setAddCopyItemsEnabled(false);
     IndexRow row;
-    row.POINTER = w.PENDINGADD;
-    w.ACTQUEUE->append(row);
-    w.refreshList();
-    w.selectListRow(w.ACTQUEUE->count());
-    w.DISPLAYSELECTION();
+    row.POINTER = PENDINGADD;
+    ACTQUEUE->append(row);
+    refreshList();
+    selectListRow(ACTQUEUE->count());
+    DISPLAYSELECTION();
 }
 
 // ADDRECORD: false when the file refused the record (nothing then changed).
-bool addPendingRecord(CatalogueWindow &w)
+bool CatalogueWindow::addPendingRecord()
 {
     const QDateTime moment = Clock::current();
     TL.DELETED = 1;
@@ -94,12 +96,12 @@ bool addPendingRecord(CatalogueWindow &w)
         CHECKERROR(QStringLiteral("Can't Add Record"));
         return false;
     }
-    w.PENDINGADD = file.position();
-    showPending(w);
+    PENDINGADD = file.position();
+    showPending();
     // The Name field gets the focus and counts as entered, by the same Selected-event
     // rule as a click into it (the program moving the focus raises no event itself).
-    w.select(C::TL_NAME);
-    w.dispatch(Event::Selected, C::TL_NAME);
+    select(C::TL_NAME);
+    dispatch(Event::Selected, C::TL_NAME);
     return true;
 }
 
@@ -107,16 +109,16 @@ bool addPendingRecord(CatalogueWindow &w)
 // `chosenRow` where it stood; that row is selected afterwards, else the saved entry's.
 // False when nothing was stored: the file is then as it was, the index unchanged, and
 // the record buffer holds what the user typed.
-bool storeEntry(CatalogueWindow &w, qint64 chosen, int chosenRow = 0)
+bool CatalogueWindow::storeEntry(qint64 chosen, int chosenRow)
 {
     KeyedFile &file = TROVEL::file();
-    const qint64 shown = w.CURRENTPOINTER;
+    const qint64 shown = CURRENTPOINTER;
     CHG = TL; // the edited values
 
     auto giveUp = [&](const char *caption) {
         abandon(file, QLatin1String(caption));
         TL = CHG;
-        displayEntry(w);
+        displayEntry();
         return false;
     };
 
@@ -144,7 +146,7 @@ bool storeEntry(CatalogueWindow &w, qint64 chosen, int chosenRow = 0)
 
     // The edited version, with its keys and changed stamp; the created stamp stays.
     TL = CHG;
-    w.BUILDKEYS();
+    BUILDKEYS();
     TL.DELETED = 0;
     const QDateTime moment = Clock::current();
     TL.CHANGEDDATE = Clock::dayNumber(moment.date());
@@ -159,41 +161,42 @@ bool storeEntry(CatalogueWindow &w, qint64 chosen, int chosenRow = 0)
         return giveUp("Can't Save Record");
 
     // The index follows the file: the old row goes, the new one takes its place.
-    const int newRow = replaceIndexedRow(w, shown, w.CURRENTRECORD, added);
-    w.INSERTCATEGORY();
+    const int newRow = replaceIndexedRow(*this, shown, CURRENTRECORD, added);
+    INSERTCATEGORY();
     // A category inserted before the current tab moves it one to the right.
-    followCurrentTab(w);
+    followCurrentTab(*this);
 
-    w.CURRENTPOINTER = added;
-    w.UNDO.ACTION = 3;
-    w.UNDO.OLDPOINTER = shown;
-    w.UNDO.POINTER = added;
-    w.UNDOQUEUE.append(w.UNDO);
+    CURRENTPOINTER = added;
+    UndoRow saved;
+    saved.ACTION = UndoAction::Save;
+    saved.OLDPOINTER = shown;
+    saved.POINTER = added;
+    saved.SORTKEY = CURRENTSORTKEY;
+    saved.KEYTYPE = CURRENTKEYTYPE;
+    undoHistory_.push(saved);
 
-    w.PENDINGADD = 0;
-    updateTabList(w, shown, added);
+    PENDINGADD = 0;
+    updateTabList(*this, shown, added);
 
-    w.setAddCopyButtonsEnabled(true);
-    w.setAddCopyItemsEnabled(true);
-    if (w.PENDINGFIND == 0)
-        w.setUndoEnabled(true);
+    setAddCopyButtonsEnabled(true);
+    setAddCopyItemsEnabled(true);
 
-    w.refreshList();
-    if (onFindTab(w))
-        w.CURRENTSORTKEY = isBlank(TL.NAMEKEY) ? TL.SERIESKEY : TL.NAMEKEY;
+    refreshList();
+    if (onFindTab(*this))
+        CURRENTSORTKEY = isBlank(TL.NAMEKEY) ? TL.SERIESKEY : TL.NAMEKEY;
     else
-        w.CURRENTSORTKEY = w.LISTBYSERIES ? TL.SERIESKEY : TL.NAMEKEY;
+        CURRENTSORTKEY = LISTBYSERIES ? TL.SERIESKEY : TL.NAMEKEY;
     if (chosen != 0)
-        selectEntry(w, chosen, w.NEWSORTKEY, chosenRow);
+        selectEntry(*this, chosen, NEWSORTKEY, chosenRow);
     else
-        selectEntry(w, added, w.CURRENTSORTKEY, w.ACTQUEUE == &w.ALLQUEUE ? newRow : 0);
+        selectEntry(*this, added, CURRENTSORTKEY, ACTQUEUE == &ALLQUEUE ? newRow : 0);
     return true;
 }
 
 // Undo of a Save: the new version is marked deleted and the old one unmarked, together.
 // The first save of an added entry replaced its pending record: that comes back pending,
 // still marked deleted, so that the Add's own undo removes it.
-bool undoSave(CatalogueWindow &w, const UndoRow &u, bool oldWasPending)
+bool CatalogueWindow::undoSave(const UndoRow &u, bool oldWasPending)
 {
     KeyedFile &file = TROVEL::file();
     const TrovelRecord shownBuffer = TL;
@@ -237,30 +240,30 @@ bool undoSave(CatalogueWindow &w, const UndoRow &u, bool oldWasPending)
     }
 
     if (oldWasPending) {
-        removeIndexedRow(w, u.POINTER, &newVersion);
-        updateTabList(w, u.POINTER, 0);
-        w.PENDINGADD = u.OLDPOINTER;
-        showPending(w);
+        removeIndexedRow(*this, u.POINTER, &newVersion);
+        updateTabList(*this, u.POINTER, 0);
+        PENDINGADD = u.OLDPOINTER;
+        showPending();
         return true;
     }
 
-    const int restoredRow = replaceIndexedRow(w, u.POINTER, newVersion, u.OLDPOINTER);
-    w.INSERTCATEGORY();
-    followCurrentTab(w);
-    updateTabList(w, u.POINTER, u.OLDPOINTER);
-    w.CURRENTPOINTER = u.OLDPOINTER;
+    const int restoredRow = replaceIndexedRow(*this, u.POINTER, newVersion, u.OLDPOINTER);
+    INSERTCATEGORY();
+    followCurrentTab(*this);
+    updateTabList(*this, u.POINTER, u.OLDPOINTER);
+    CURRENTPOINTER = u.OLDPOINTER;
     // The restored version's row is selected.
-    w.refreshList();
+    refreshList();
     const IndexRow restored = rowOfRecord(u.OLDPOINTER);
-    w.CURRENTSORTKEY = shownField(w, restored);
-    w.CURRENTKEYTYPE = u.KEYTYPE;
-    selectEntry(w, u.OLDPOINTER, w.CURRENTSORTKEY, w.ACTQUEUE == &w.ALLQUEUE ? restoredRow : 0);
-    w.DISPLAYSELECTION();
+    CURRENTSORTKEY = shownKeyOf(restored);
+    CURRENTKEYTYPE = u.KEYTYPE;
+    selectEntry(*this, u.OLDPOINTER, CURRENTSORTKEY, ACTQUEUE == &ALLQUEUE ? restoredRow : 0);
+    DISPLAYSELECTION();
     return true;
 }
 
 // Undo of a Delete: the record is unmarked and its row comes back.
-bool undoDelete(CatalogueWindow &w, const UndoRow &u)
+bool CatalogueWindow::undoDelete(const UndoRow &u)
 {
     KeyedFile &file = TROVEL::file();
     const TrovelRecord shownBuffer = TL;
@@ -277,54 +280,52 @@ bool undoDelete(CatalogueWindow &w, const UndoRow &u)
         return false;
     }
 
-    const int restoredRow = insertRow(w, u.POINTER);
-    w.INSERTCATEGORY();
-    followCurrentTab(w);
-    updateTabList(w, 0, u.POINTER);
-    w.CURRENTPOINTER = u.POINTER;
-    w.CURRENTSORTKEY = u.SORTKEY;
-    w.CURRENTKEYTYPE = u.KEYTYPE;
-    w.refreshList();
-    selectEntry(w, u.POINTER, u.SORTKEY, w.ACTQUEUE == &w.ALLQUEUE ? restoredRow : 0);
-    w.DISPLAYSELECTION();
+    const int restoredRow = insertRow(*this, u.POINTER);
+    INSERTCATEGORY();
+    followCurrentTab(*this);
+    updateTabList(*this, 0, u.POINTER);
+    CURRENTPOINTER = u.POINTER;
+    CURRENTSORTKEY = u.SORTKEY;
+    CURRENTKEYTYPE = u.KEYTYPE;
+    refreshList();
+    selectEntry(*this, u.POINTER, u.SORTKEY, ACTQUEUE == &ALLQUEUE ? restoredRow : 0);
+    DISPLAYSELECTION();
     return true;
 }
 
 // Undo of an Add or Copy: the new entry goes if it is still pending, and the entry shown
 // before it is shown again.
-bool undoAdd(CatalogueWindow &w, const UndoRow &u)
+bool CatalogueWindow::undoAdd(const UndoRow &u)
 {
-    w.DELETEPENDINGADD();
+    DELETEPENDINGADD();
     if (u.OLDPOINTER != 0) {
         const TrovelRecord shownBuffer = TL;
         TROVEL::file().get(u.OLDPOINTER);
         if (failed()) {
             TL = shownBuffer;
-            w.refreshList();
+            refreshList();
             return false;
         }
     }
     // With nothing shown before the Add (an empty list) there is nothing to go back to,
     // and the row still leaves the list, so that it cannot block the rows below it.
-    w.CURRENTPOINTER = u.OLDPOINTER;
-    w.CURRENTSORTKEY = u.SORTKEY;
-    w.CURRENTKEYTYPE = u.KEYTYPE;
-    w.refreshList();
-    selectEntry(w, u.OLDPOINTER, u.SORTKEY);
-    w.DISPLAYSELECTION();
+    CURRENTPOINTER = u.OLDPOINTER;
+    CURRENTSORTKEY = u.SORTKEY;
+    CURRENTKEYTYPE = u.KEYTYPE;
+    refreshList();
+    selectEntry(*this, u.OLDPOINTER, u.SORTKEY);
+    DISPLAYSELECTION();
     return true;
 }
 
 // The display key of the entry shown, as the detail windows show it in their titles.
-QString shownDisplayKey(const CatalogueWindow &w)
+QString CatalogueWindow::shownDisplayKey() const
 {
-    const int row = w.listRow();
-    if (row >= 1 && row <= w.ACTQUEUE->count())
-        return w.shownKeyOf(w.ACTQUEUE->at(row));
-    return w.CURRENTSORTKEY;
+    const int row = listRow();
+    if (row >= 1 && row <= ACTQUEUE->count())
+        return shownKeyOf(ACTQUEUE->at(row));
+    return CURRENTSORTKEY;
 }
-
-} // namespace
 
 void CatalogueWindow::DISPLAYSELECTION()
 {
@@ -336,7 +337,7 @@ void CatalogueWindow::DISPLAYSELECTION()
         CURRENTSORTKEY.clear();
         CURRENTKEYTYPE = 0;
         LETTER = 0;
-        displayEntry(*this);
+        displayEntry();
         RECORDCHANGED = 0;
         setSaveEnabled(false);
         return;
@@ -371,7 +372,7 @@ void CatalogueWindow::DISPLAYSELECTION()
     }
 
     // What showing an entry changes: the fields, the letter, the check box.
-    displayEntry(*this);
+    displayEntry();
     CURRENTRECORD = TL;
     CURRENTSORTKEY = key;
     CURRENTKEYTYPE = shown.KEYTYPE;
@@ -412,7 +413,7 @@ void CatalogueWindow::leaveEntry()
     }
 
     // A save that fails keeps the entry shown with everything typed in it.
-    if (save && !storeEntry(*this, chosenPosition, chosenRow)) {
+    if (save && !storeEntry(chosenPosition, chosenRow)) {
         if (pending != 0) {
             PENDINGADD = pending;
             setAddCopyButtonsEnabled(false);
@@ -475,25 +476,12 @@ void CatalogueWindow::addEntry()
     // The entry shown is left first, as choosing another row leaves it.
     if (!keepShownEntry(SaveWhen::Entered))
         return;
-    const TrovelRecord shown = TL;
-    UNDO.SORTKEY = CURRENTSORTKEY;
-    UNDO.KEYTYPE = CURRENTKEYTYPE;
-    UNDO.OLDPOINTER = CURRENTPOINTER;
     // On a category tab the new entry belongs to that category.
+    const TrovelRecord shown = TL;
     TL.clear();
     if (onCategoryTab(*this))
         TL.CATEGORY = CURRENTTEXT;
-    if (!addPendingRecord(*this)) {
-        TL = shown;
-        displayEntry(*this);
-        return;
-    }
-    CURRENTPOINTER = PENDINGADD;
-    UNDO.ACTION = 1;
-    UNDO.POINTER = CURRENTPOINTER;
-    UNDOQUEUE.append(UNDO);
-    if (PENDINGFIND == 0)
-        setUndoEnabled(true);
+    addPendingEntry(shown);
 }
 
 void CatalogueWindow::copyEntry()
@@ -502,30 +490,36 @@ void CatalogueWindow::copyEntry()
     // only a pending entry, copied while it waits, is saved first.
     if (PENDINGADD != 0 && !keepShownEntry(SaveWhen::Changed))
         return;
-    const TrovelRecord shown = TL;
-    UNDO.SORTKEY = CURRENTSORTKEY;
-    UNDO.KEYTYPE = CURRENTKEYTYPE;
-    UNDO.OLDPOINTER = CURRENTPOINTER;
     // The copy is the buffer as it stands, edits included; its stored keys follow them.
+    const TrovelRecord shown = TL;
     BUILDKEYS();
-    if (!addPendingRecord(*this)) {
-        TL = shown;
-        displayEntry(*this);
+    if (!addPendingEntry(shown))
         return;
-    }
-    CURRENTPOINTER = PENDINGADD;
-    UNDO.ACTION = 1;
-    UNDO.POINTER = CURRENTPOINTER;
-    UNDOQUEUE.append(UNDO);
-    if (PENDINGFIND == 0)
-        setUndoEnabled(true);
     // The menu items come back at once; the buttons wait until the copy is settled.
     setAddCopyItemsEnabled(true);
 }
 
+bool CatalogueWindow::addPendingEntry(const TrovelRecord &shown)
+{
+    UndoRow added;
+    added.ACTION = UndoAction::AddOrCopy;
+    added.SORTKEY = CURRENTSORTKEY;
+    added.KEYTYPE = CURRENTKEYTYPE;
+    added.OLDPOINTER = CURRENTPOINTER;
+    if (!addPendingRecord()) {
+        TL = shown;
+        displayEntry();
+        return false;
+    }
+    CURRENTPOINTER = PENDINGADD;
+    added.POINTER = CURRENTPOINTER;
+    undoHistory_.push(added);
+    return true;
+}
+
 void CatalogueWindow::ADDRECORD()
 {
-    addPendingRecord(*this);
+    addPendingRecord();
 }
 
 void CatalogueWindow::DELETEPENDINGADD()
@@ -569,7 +563,7 @@ void CatalogueWindow::deleteEntry()
     // A pending entry is dropped, with no undo row.
     if (PENDINGADD != 0) {
         DELETEPENDINGADD();
-        showAfterRemoval(*this, previousRow);
+        showAfterRemoval(previousRow);
         return;
     }
     if (CURRENTPOINTER == 0)
@@ -591,18 +585,16 @@ void CatalogueWindow::deleteEntry()
         return;
     }
 
-    UNDO.ACTION = 4;
-    UNDO.POINTER = position;
-    UNDO.SORTKEY = CURRENTSORTKEY;
-    UNDO.KEYTYPE = CURRENTKEYTYPE;
-    UNDOQUEUE.append(UNDO);
+    UndoRow deleted;
+    deleted.ACTION = UndoAction::Delete;
+    deleted.POINTER = position;
+    deleted.SORTKEY = CURRENTSORTKEY;
+    deleted.KEYTYPE = CURRENTKEYTYPE;
+    undoHistory_.push(deleted);
 
     removeIndexedRow(*this, position, &CURRENTRECORD);
     updateTabList(*this, position, 0);
-
-    if (PENDINGFIND == 0)
-        setUndoEnabled(true);
-    showAfterRemoval(*this, previousRow);
+    showAfterRemoval(previousRow);
 }
 
 bool CatalogueWindow::saveEntry()
@@ -610,13 +602,13 @@ bool CatalogueWindow::saveEntry()
     if (PENDINGADD != 0 && isBlank(TL.NAME)) {
         const int previousRow = listRow();
         DELETEPENDINGADD();
-        showAfterRemoval(*this, previousRow);
+        showAfterRemoval(previousRow);
         return true;
     }
     // A save that fails leaves the entry shown as typed, still pending if it was.
     const qint64 pending = PENDINGADD;
     PENDINGADD = 0;
-    if (!storeEntry(*this, 0)) {
+    if (!storeEntry(0)) {
         PENDINGADD = pending;
         return false;
     }
@@ -628,48 +620,39 @@ bool CatalogueWindow::saveEntry()
 
 void CatalogueWindow::SAVERECORD()
 {
-    storeEntry(*this, 0);
+    storeEntry(0);
 }
 
 void CatalogueWindow::undo()
 {
-    if (UNDOQUEUE.isEmpty())
+    if (undoHistory_.isEmpty())
         return;
-    const UndoRow u = UNDOQUEUE.at(UNDOQUEUE.count());
+    const UndoRow u = undoHistory_.newest();
 
     // A row whose undo could not be done stays on the list.
     bool done = true;
     switch (u.ACTION) {
-    case 1:
-        done = undoAdd(*this, u);
+    case UndoAction::AddOrCopy:
+        done = undoAdd(u);
         break;
-    case 3: {
-        const int below = UNDOQUEUE.count() - 1;
-        const bool oldWasPending = below >= 1 && UNDOQUEUE.at(below).ACTION == 1
-            && UNDOQUEUE.at(below).POINTER == u.OLDPOINTER;
-        done = undoSave(*this, u, oldWasPending);
+    case UndoAction::Save:
+        done = undoSave(u, undoHistory_.newestSavesPendingEntry());
         break;
-    }
-    case 4:
-        done = undoDelete(*this, u);
-        break;
-    default:
+    case UndoAction::Delete:
+        done = undoDelete(u);
         break;
     }
 
-    if (done) {
-        UNDOQUEUE.remove(UNDOQUEUE.count());
-        if (UNDOQUEUE.isEmpty())
-            setUndoEnabled(false);
-    }
+    if (done)
+        undoHistory_.dropNewest();
     select(Ctl::TRVLIST);
 }
 
 void CatalogueWindow::describe()
 {
-    DESCRIPTIONWINDOW(shownDisplayKey(*this));
+    DESCRIPTIONWINDOW(shownDisplayKey());
     // Stored whether or not anything changed, also for a pending entry whatever its name.
-    if (storeEntry(*this, 0)) {
+    if (storeEntry(0)) {
         RECORDCHANGED = 0;
         DISPLAYSELECTION();
     }
@@ -677,8 +660,8 @@ void CatalogueWindow::describe()
 
 void CatalogueWindow::lend()
 {
-    LIBRARIANWINDOW(shownDisplayKey(*this));
-    if (storeEntry(*this, 0)) {
+    LIBRARIANWINDOW(shownDisplayKey());
+    if (storeEntry(0)) {
         RECORDCHANGED = 0;
         DISPLAYSELECTION();
     }

@@ -313,19 +313,6 @@ QString categoryOf(const QString &category)
     return clipped(cutTo(category, CategoryWidth));
 }
 
-const QString &shownField(const CatalogueWindow &w, const IndexRow &row)
-{
-    switch (w.ACTSHOWS) {
-    case ShownKey::SeriesKey:
-        return row.SERIESKEY;
-    case ShownKey::SortKey:
-        return row.SORTKEY;
-    case ShownKey::NameKey:
-        break;
-    }
-    return row.NAMEKEY;
-}
-
 qint32 letterOf(const QString &displayKey) { return Collation::initialLetter(displayKey); }
 
 IndexRow rowOfRecord(qint64 position)
@@ -460,8 +447,7 @@ void dropFindTab(CatalogueWindow &w)
         return;
     w.destroyTab(w.PENDINGFIND);
     w.PENDINGFIND = 0;
-    if (!w.UNDOQUEUE.isEmpty())
-        w.setUndoEnabled(true);
+    w.holdUndo(false);
 }
 
 void showAllTab(CatalogueWindow &w)
@@ -495,7 +481,7 @@ bool selectEntry(CatalogueWindow &w, qint64 position, const QString &displayKey,
     if (isBlank(displayKey))
         return false;
     for (int i = 0; i < count; ++i) {
-        if (IndexUpkeep::compareKeyText(shownField(w, rows[size_t(i)]), displayKey) == 0) {
+        if (IndexUpkeep::compareKeyText(w.shownKeyOf(rows[size_t(i)]), displayKey) == 0) {
             w.selectListRow(i + 1);
             return true;
         }
@@ -520,8 +506,7 @@ void CatalogueWindow::buildIndex(bool withCategories)
 {
     TABQUEUE.clear();
     // The purge removes the records that undo rows name.
-    UNDOQUEUE.clear();
-    setUndoEnabled(false);
+    undoHistory_.clear();
 
     KeyedFile &file = TROVEL::file();
     if (!file.isOpen()) {
@@ -792,7 +777,7 @@ void CatalogueWindow::letterJump()
     while (sortedEnd != rows.begin() && isAppendedRow(*(sortedEnd - 1)))
         --sortedEnd;
     const auto first = std::partition_point(rows.begin(), sortedEnd, [this](const IndexRow &row) {
-        return letterOf(shownField(*this, row)) < LETTER;
+        return letterOf(shownKeyOf(row)) < LETTER;
     });
     const int target = first != sortedEnd ? static_cast<int>(first - rows.begin()) + 1 : static_cast<int>(rows.size());
     selectListRow(target);

@@ -316,8 +316,7 @@ void CatalogueWindow::OPENTROVEL()
     setAddCopyItemsEnabled(true);
     // The open purges every record marked deleted, so no undo row could be honoured any
     // more, and after another file is opened the rows would name records of that file.
-    UNDOQUEUE.clear();
-    setUndoEnabled(false);
+    undoHistory_.clear();
 
     // 3. Name order, ALLQUEUE active.
     LISTBYSERIES = 0;
@@ -330,6 +329,7 @@ void CatalogueWindow::OPENTROVEL()
     if (PENDINGFIND != 0)
         destroyTab(PENDINGFIND);
     PENDINGFIND = 0;
+    holdUndo(false);
     CATEGORYQUEUE.clear();
 
     // 5. Open for reading and writing, others may only read.

@@ -305,8 +305,7 @@ void CatalogueWindow::findEntries()
                 destroyTab(PENDINGFIND);
             PENDINGFIND = 0;
             // Leaving the find tab gives Undo back, as every other way of leaving it does.
-            if (!UNDOQUEUE.isEmpty())
-                setUndoEnabled(true);
+            holdUndo(false);
             post(Event::NewSelection, Ctl::SHEET);
         }
         return;
@@ -331,7 +330,7 @@ void CatalogueWindow::findEntries()
     setTabText(number, findText);
 
     setSaveEnabled(false);
-    setUndoEnabled(false);
+    holdUndo(true); // not while the find tab is shown
 
     selectTabNumber(number);
     CURRENTTAB = static_cast<qint16>(number);

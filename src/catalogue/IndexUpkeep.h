@@ -20,9 +20,6 @@ int compareKeyText(const QString &a, const QString &b);
 // The category as the index keeps it: its first 24 characters, trailing blanks removed.
 QString categoryOf(const QString &category);
 
-// The display field of a list row (ACT:SORTKEY), without copying it.
-const QString &shownField(const CatalogueWindow &w, const IndexRow &row);
-
 // The letter button of a display key's initial: 1 for A to 26 for Z, accented or not (see
 // Collation::initialLetter).
 qint32 letterOf(const QString &displayKey);

@@ -231,10 +231,10 @@ private slots:
         QCOMPARE(added.record.CHANGEDDATE, Clock::dayNumber(openedAt.date()));
         QCOMPARE(added.record.CHANGEDTIME, Clock::clockValue(openedAt.time()));
 
-        QCOMPARE(window->UNDOQUEUE.count(), 1);
-        QCOMPARE(window->UNDOQUEUE.at(1).ACTION, quint8(3));
-        QCOMPARE(window->UNDOQUEUE.at(1).POINTER, added.position);
-        QCOMPARE(window->UNDOQUEUE.at(1).OLDPOINTER, angel);
+        QCOMPARE(window->undoHistory().count(), 1);
+        QCOMPARE(window->undoHistory().at(1).ACTION, UndoAction::Save);
+        QCOMPARE(window->undoHistory().at(1).POINTER, added.position);
+        QCOMPARE(window->undoHistory().at(1).OLDPOINTER, angel);
         QVERIFY(undoEnabled());
 
         // The chosen row, shown and selected; the index names the new version.
@@ -340,9 +340,9 @@ private slots:
         QVERIFY(!window->isEnabled(C::NEW) && !window->isEnabled(C::DUPLICATE));
         QVERIFY(window->isEnabled(C::TRVNEW) && window->isEnabled(C::TRVDUPLICATE));
         QVERIFY(undoEnabled());
-        QCOMPARE(window->UNDOQUEUE.at(1).ACTION, quint8(1));
-        QCOMPARE(window->UNDOQUEUE.at(1).POINTER, copy.position);
-        QCOMPARE(window->UNDOQUEUE.at(1).OLDPOINTER, angel);
+        QCOMPARE(window->undoHistory().at(1).ACTION, UndoAction::AddOrCopy);
+        QCOMPARE(window->undoHistory().at(1).POINTER, copy.position);
+        QCOMPARE(window->undoHistory().at(1).OLDPOINTER, angel);
 
         EntryFixture::press(*window, C::SAVE);
         QCOMPARE(liveNames(path()), L({"Angel", "Bear", "Angel II"}));
@@ -390,9 +390,9 @@ private slots:
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Cat"));
         QCOMPARE(TL.NAME, QStringLiteral("Cat"));
         QCOMPARE(window->focusControl(), int(C::TRVLIST));
-        QCOMPARE(window->UNDOQUEUE.count(), 1);
-        QCOMPARE(window->UNDOQUEUE.at(1).ACTION, quint8(4));
-        QCOMPARE(window->UNDOQUEUE.at(1).POINTER, bear);
+        QCOMPARE(window->undoHistory().count(), 1);
+        QCOMPARE(window->undoHistory().at(1).ACTION, UndoAction::Delete);
+        QCOMPARE(window->undoHistory().at(1).POINTER, bear);
         QVERIFY(undoEnabled());
 
         EntryFixture::press(*window, C::UNDO);
@@ -401,7 +401,7 @@ private slots:
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
         QCOMPARE(window->CURRENTPOINTER, bear);
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
-        QVERIFY(window->UNDOQUEUE.isEmpty());
+        QVERIFY(window->undoHistory().isEmpty());
         QVERIFY(undoDisabled());
         QCOMPARE(window->focusControl(), int(C::TRVLIST));
         QVERIFY(dialogs->messages.empty());
@@ -446,7 +446,7 @@ private slots:
         EntryFixture::press(*window, C::SAVE);
         const qint64 saved = positionOf(QStringLiteral("Dove"));
         QVERIFY(saved > pending);
-        QCOMPARE(window->UNDOQUEUE.count(), 2);
+        QCOMPARE(window->undoHistory().count(), 2);
         QCOMPARE(EntryFixture::recordAt(path(), pending).record.DELETED, quint8(1));
 
         // The first Undo: the saved version goes, the entry is pending again as it was
@@ -462,7 +462,7 @@ private slots:
         QCOMPARE(window->CURRENTPOINTER, pending);
         QCOMPARE(TL.NAME, restoredName);
         QVERIFY(!window->isEnabled(C::NEW) && !window->isEnabled(C::DUPLICATE));
-        QCOMPARE(window->UNDOQUEUE.count(), 1);
+        QCOMPARE(window->undoHistory().count(), 1);
         QVERIFY(undoEnabled());
 
         // The second removes the record the Add or Copy created and shows the entry shown
@@ -474,7 +474,7 @@ private slots:
         QCOMPARE(window->ALLQUEUE.at(window->listRow()).POINTER, bear);
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
         QCOMPARE(EntryFixture::recordAt(path(), pending).position, qint64(0));
-        QVERIFY(window->UNDOQUEUE.isEmpty());
+        QVERIFY(window->undoHistory().isEmpty());
         QVERIFY(undoDisabled());
         QVERIFY(dialogs->messages.empty());
         QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
@@ -501,10 +501,10 @@ private slots:
         EntryFixture::typeInto(*window, C::TL_CONDITION, QStringLiteral("Mint"));
         EntryFixture::press(*window, C::SAVE);
         EntryFixture::press(*window, C::DELETE);
-        QCOMPARE(window->UNDOQUEUE.count(), 4);
+        QCOMPARE(window->undoHistory().count(), 4);
         for (int k = 0; k < 4; ++k)
             EntryFixture::press(*window, C::UNDO);
-        QVERIFY(window->UNDOQUEUE.isEmpty());
+        QVERIFY(window->undoHistory().isEmpty());
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
         QCOMPARE(liveNames(path()), L({"Angel", "Bear"}));
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
@@ -687,7 +687,7 @@ private slots:
         QCOMPARE(liveNames(path()), live);
         QCOMPARE(deletedNames(path()), deleted);
         QCOMPARE(EntryFixture::shownRows(*window), rows);
-        QCOMPARE(window->UNDOQUEUE.count(), undoRows);
+        QCOMPARE(window->undoHistory().count(), undoRows);
         QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
         QVERIFY(window->isEnabled(C::TRVNEW) && window->isEnabled(C::TRVDUPLICATE));
         QVERIFY(window->listRow() >= 1);
@@ -726,7 +726,7 @@ private slots:
         QCOMPARE(EntryFixture::recordAt(path(), positionOf(QStringLiteral("Angel"))).record.VALUE,
                  QStringLiteral("7.00"));
         QCOMPARE(deletedNames(path()), L({"Angel"}));
-        QCOMPARE(window->UNDOQUEUE.count(), 1);
+        QCOMPARE(window->undoHistory().count(), 1);
     }
 
     void lendSavesTheEntry()
@@ -747,7 +747,7 @@ private slots:
         QCOMPARE(EntryFixture::recordAt(path(), saved).record.LENTTO, QStringLiteral("Aunt Helen"));
         QCOMPARE(EntryFixture::recordAt(path(), angel).record.DELETED, quint8(1));
         QCOMPARE(window->CURRENTPOINTER, saved);
-        QCOMPARE(window->UNDOQUEUE.count(), 1);
+        QCOMPARE(window->undoHistory().count(), 1);
         QVERIFY(dialogs->messages.empty());
     }
 
@@ -765,7 +765,7 @@ private slots:
         QCOMPARE(window->CURRENTPOINTER, saved);
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
         QCOMPARE(window->RECORDCHANGED, quint8(0));
-        QCOMPARE(window->UNDOQUEUE.at(1).ACTION, quint8(3));
+        QCOMPARE(window->undoHistory().at(1).ACTION, UndoAction::Save);
 
         // A second save starts from the version now shown.
         describeWith(QStringLiteral(" Boxed."));
@@ -786,7 +786,7 @@ private slots:
         QCOMPARE(EntryFixture::shownRows(*window), L({"First"}));
         EntryFixture::press(*window, C::UNDO);
         EntryFixture::press(*window, C::UNDO);
-        QVERIFY(window->UNDOQUEUE.isEmpty());
+        QVERIFY(window->undoHistory().isEmpty());
         QVERIFY(undoDisabled());
         QVERIFY(dialogs->messages.empty());
     }
@@ -998,14 +998,14 @@ private slots:
         QCOMPARE(TL.NAME, QStringLiteral("Bruin"));
         QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Bruin"));
         QCOMPARE(window->RECORDCHANGED, quint8(1));
-        QVERIFY(window->UNDOQUEUE.isEmpty());
+        QVERIFY(window->undoHistory().isEmpty());
         QVERIFY(undoDisabled());
 
         // Once the file takes writes again, the same entry saves as typed.
         EntryFixture::press(*window, C::SAVE);
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bruin", "Cat"}));
         QCOMPARE(deletedNames(path()), L({"Bear"}));
-        QCOMPARE(window->UNDOQUEUE.count(), 1);
+        QCOMPARE(window->undoHistory().count(), 1);
     }
 
     // A pending entry whose save fails stays pending, with its name as typed.
@@ -1068,7 +1068,7 @@ private slots:
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
         QCOMPARE(TL.NAME, QStringLiteral("Archangel"));
         QCOMPARE(TL.DELETED, quint8(0));
-        QVERIFY(window->UNDOQUEUE.isEmpty());
+        QVERIFY(window->undoHistory().isEmpty());
         QVERIFY(undoDisabled());
         QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
     }
@@ -1084,7 +1084,7 @@ private slots:
         QVERIFY(deletedNames(path()).isEmpty());
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
-        QVERIFY(window->UNDOQUEUE.isEmpty());
+        QVERIFY(window->undoHistory().isEmpty());
         QVERIFY(undoDisabled());
     }
 
@@ -1118,14 +1118,14 @@ private slots:
         QCOMPARE(EntryFixture::captions(*dialogs), QStringList{caption});
         QCOMPARE(EntryFixture::namesIn(path()), fileBefore);
         QCOMPARE(EntryFixture::shownRows(*window), rowsBefore);
-        QCOMPARE(window->UNDOQUEUE.count(), 1);
+        QCOMPARE(window->undoHistory().count(), 1);
         QVERIFY(undoEnabled());
 
         EntryFixture::press(*window, C::UNDO);
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
         QCOMPARE(liveNames(path()), L({"Angel", "Bear"}));
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
-        QVERIFY(window->UNDOQUEUE.isEmpty());
+        QVERIFY(window->undoHistory().isEmpty());
     }
 };
 

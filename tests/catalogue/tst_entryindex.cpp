@@ -507,7 +507,7 @@ private slots:
         // A deleted entry (with its undo row) and a pending one before the switch.
         EntryFixture::clickRow(*window, EntryFixture::rowShowing(*window, QStringLiteral("Cat")));
         EntryFixture::press(*window, C::DELETE);
-        QCOMPARE(window->UNDOQUEUE.count(), 1);
+        QCOMPARE(window->undoHistory().count(), 1);
         EntryFixture::press(*window, C::NEW);
         QVERIFY(window->PENDINGADD != 0);
         QVERIFY(!window->isEnabled(C::NEW));
@@ -524,7 +524,7 @@ private slots:
         QCOMPARE(window->RECORDCHANGED, quint8(0));
         // The pending entry was dropped and the deleted one purged, so no undo row is left.
         QCOMPARE(EntryFixture::namesIn(path()), L({"", "Angel", "Bear"}));
-        QVERIFY(window->UNDOQUEUE.isEmpty());
+        QVERIFY(window->undoHistory().isEmpty());
         QVERIFY(!window->isEnabled(C::UNDO));
         QVERIFY(!window->isEnabled(C::TRVUNDO));
         QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
@@ -562,8 +562,8 @@ private slots:
         EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Bruin"));
         EntryFixture::press(*window, C::SAVE);
         QCOMPARE(window->CURRENTPOINTER, qint64(70002));
-        QCOMPARE(window->UNDOQUEUE.at(1).OLDPOINTER, qint64(70001));
-        QCOMPARE(window->UNDOQUEUE.at(1).POINTER, qint64(70002));
+        QCOMPARE(window->undoHistory().at(1).OLDPOINTER, qint64(70001));
+        QCOMPARE(window->undoHistory().at(1).POINTER, qint64(70002));
         QCOMPARE(EntryFixture::recordAt(path(), 70001).record.DELETED, quint8(1));
 
         EntryFixture::press(*window, C::UNDO);

@@ -468,7 +468,7 @@ private slots:
         w.selectListRow(1);
         w.dispatch(Event::NewSelection, C::TRVLIST);
         w.dispatch(Event::Accepted, C::DELETE);
-        QVERIFY(!w.UNDOQUEUE.isEmpty());
+        QVERIFY(!w.undoHistory().isEmpty());
         QVERIFY(w.isEnabled(C::UNDO));
 
         answerFind(QStringLiteral("Sharedword"), false);
@@ -598,7 +598,7 @@ private slots:
         w.dispatch(Event::NewSelection, C::TRVLIST);
         QCOMPARE(TL.NAME, QStringLiteral("Bell"));
         w.dispatch(Event::Accepted, C::SAVE);
-        QVERIFY(!w.UNDOQUEUE.isEmpty());
+        QVERIFY(!w.undoHistory().isEmpty());
         const qint64 records = TROVEL::file().records();
 
         answerFind(QStringLiteral("Sharedword"), false);
