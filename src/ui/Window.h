@@ -21,6 +21,11 @@
 // at once (and as its tip), the bound value is kept, the field keeps the focus, and
 // buttons and menu items do not act until the text is mended or Escape brings the old
 // value back. Closing from the frame takes the field being typed first.
+// Code: each kind of control is one ControlType in ui/controls/ (its widget, how it shows
+// its bound value, its text, how it takes typed text); a new kind is a ControlKind, its
+// file there and a line in controlType(). Window.cpp builds, places and destroys
+// controls and holds the accessors, WindowLoop.cpp the event loop and its queue,
+// WindowFields.cpp the taking and refusing of typed text (WindowEngine.h ties them).
 #include "core/Picture.h"
 #include "print/FontSpec.h"
 
@@ -37,6 +42,7 @@
 
 class QWidget;
 class QEventLoop;
+class WindowEngine;
 
 enum class Event {
     Accepted,      // menu item chosen, button pressed, check box clicked, radio chosen,
@@ -273,7 +279,6 @@ public:
     QPoint toUnits(QPoint pixels) const;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-    friend struct Impl;
+    std::unique_ptr<WindowEngine> d;
+    friend class WindowEngine;
 };

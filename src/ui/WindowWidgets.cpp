@@ -65,6 +65,13 @@ void ListView::mouseDoubleClickEvent(QMouseEvent *event)
     QListView::mouseDoubleClickEvent(event);
 }
 
+// ---- FieldHooks ----
+
+bool FieldHooks::isEnter(const QKeyEvent *event) const
+{
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter;
+}
+
 // ---- EntryEdit ----
 
 void EntryEdit::focusInEvent(QFocusEvent *event)
@@ -76,8 +83,7 @@ void EntryEdit::focusInEvent(QFocusEvent *event)
         // The click that brought the focus arrives next and would place the cursor.
         selectOnPress_ = reason == Qt::MouseFocusReason;
     }
-    if (onFocusIn)
-        onFocusIn(reason);
+    hooks.focusIn(reason);
 }
 
 void EntryEdit::mousePressEvent(QMouseEvent *event)
@@ -108,14 +114,12 @@ void EntryEdit::mouseReleaseEvent(QMouseEvent *event)
 void EntryEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (onFocusOut)
-        onFocusOut(event->reason());
+    hooks.focusOut(event->reason());
 }
 
 void EntryEdit::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter &&
-        !onEnter()) {
+    if (hooks.isEnter(event) && !hooks.onEnter()) {
         event->accept(); // refused: the default button is not pressed
         return;
     }
@@ -169,22 +173,20 @@ QAbstractSpinBox::StepEnabled SpinBox::stepEnabled() const
 void SpinBox::focusInEvent(QFocusEvent *event)
 {
     QSpinBox::focusInEvent(event);
-    if (onFocusIn)
-        onFocusIn(event->reason());
+    hooks.focusIn(event->reason());
 }
 
 void SpinBox::focusOutEvent(QFocusEvent *event)
 {
     QSpinBox::focusOutEvent(event);
-    if (onFocusOut)
-        onFocusOut(event->reason());
+    hooks.focusOut(event->reason());
 }
 
 void SpinBox::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onEnter) {
+    if (hooks.isEnter(event)) {
         interpretText();
-        if (!onEnter()) {
+        if (!hooks.onEnter()) {
             event->accept();
             return;
         }

@@ -49,16 +49,26 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 };
 
-// Entry field: tells the window when it gains or loses the focus and when Enter is
+// What a field tells the window: when it gains or loses the focus and when Enter is
 // pressed. onEnter returns false when the text was refused; Enter then goes no further.
-// With selectsAllOnEntry, entering the field by any means (a click too) selects its text.
+struct FieldHooks {
+    std::function<void(Qt::FocusReason)> onFocusIn;
+    std::function<void(Qt::FocusReason)> onFocusOut;
+    std::function<bool()> onEnter;
+
+    void focusIn(Qt::FocusReason reason) const { if (onFocusIn) onFocusIn(reason); }
+    void focusOut(Qt::FocusReason reason) const { if (onFocusOut) onFocusOut(reason); }
+    // True for Enter or Return when the window wants to be told of it.
+    bool isEnter(const QKeyEvent *event) const;
+};
+
+// Entry field that tells the window through its hooks. With selectsAllOnEntry, entering
+// the field by any means (a click too) selects its text.
 class EntryEdit : public QLineEdit
 {
 public:
     using QLineEdit::QLineEdit;
-    std::function<void(Qt::FocusReason)> onFocusIn;
-    std::function<void(Qt::FocusReason)> onFocusOut;
-    std::function<bool()> onEnter;
+    FieldHooks hooks;
     bool selectsAllOnEntry = false;
 
 protected:
@@ -100,9 +110,7 @@ public:
     int low() const { return low_; }
     int high() const { return high_; }
     std::function<void()> onStep; // the user stepped with arrows, keys or wheel
-    std::function<void(Qt::FocusReason)> onFocusIn;
-    std::function<void(Qt::FocusReason)> onFocusOut;
-    std::function<bool()> onEnter;
+    FieldHooks hooks;
 
     void stepBy(int steps) override;
 
