@@ -385,7 +385,7 @@ private slots:
     void splashShowsTheProduct()
     {
         whenRunning<SplashWindow>([](SplashWindow &w) {
-            QCOMPARE(shownText(w.widget(SplashWindow::Ctl::STRING2)), QStringLiteral("Version 5.1"));
+            QCOMPARE(shownText(w.widget(SplashWindow::Ctl::STRING2)), QStringLiteral("Version " TROVELLA_VERSION));
             QCOMPARE(shownText(w.widget(SplashWindow::Ctl::STRING1)),
                      QStringLiteral("Copyright (c) 2026 The Trovella Project"));
             QVERIFY(!w.pictureSize(SplashWindow::Ctl::IMAGE1).isEmpty());
