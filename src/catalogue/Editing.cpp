@@ -6,6 +6,7 @@
 
 #include "core/Clock.h"
 #include "core/Errors.h"
+#include "core/Photos.h"
 #include "core/Text.h"
 #include "core/CheckOpen.h"
 #include "windows/DetailWindows.h"
@@ -156,6 +157,10 @@ bool CatalogueWindow::storeEntry(qint64 chosen, int chosenRow)
     if (failed())
         return giveUp("Can't Add Saved Record");
     const qint64 added = file.position();
+    // The photos stay with the entry: the new version shows the old one's.
+    Photos(file).follow(shown, added);
+    if (failed())
+        return giveUp("Can't Save Record");
     file.commit();
     if (failed())
         return giveUp("Can't Save Record");
@@ -231,6 +236,9 @@ bool CatalogueWindow::undoSave(const UndoRow &u, bool oldWasPending)
         TL.DELETED = 0;
         file.put();
     }
+    // The photos stay as they are now: photo commands are not undone by an undo of a save.
+    if (!failed())
+        Photos(file).follow(u.POINTER, u.OLDPOINTER);
     if (!failed())
         file.commit();
     if (failed()) {
@@ -492,9 +500,15 @@ void CatalogueWindow::copyEntry()
         return;
     // The copy is the buffer as it stands, edits included; its stored keys follow them.
     const TrovelRecord shown = TL;
+    const qint64 copiedFrom = CURRENTPOINTER;
     BUILDKEYS();
     if (!addPendingEntry(shown))
         return;
+    // The copy shows the photos of the entry it was made from (the images are shared).
+    if (copiedFrom != 0) {
+        Photos(TROVEL::file()).follow(copiedFrom, PENDINGADD);
+        CHECKERROR(QStringLiteral("Can't Copy Photo"));
+    }
     // The menu items come back at once; the buttons wait until the copy is settled.
     setAddCopyItemsEnabled(true);
 }
@@ -537,6 +551,8 @@ void CatalogueWindow::DELETEPENDINGADD()
     file.get(pending);
     if (!failed())
         file.deleteRecord();
+    if (!failed())
+        Photos(file).removeAll(pending);
     if (inTransaction) {
         if (failed())
             file.rollback();

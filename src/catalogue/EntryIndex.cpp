@@ -6,6 +6,7 @@
 #include "core/Collation.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"
+#include "core/Photos.h"
 #include "core/Text.h"
 #include "core/CheckOpen.h"
 #include "core/DisplayKeys.h"
@@ -573,6 +574,7 @@ void CatalogueWindow::buildIndex(bool withCategories)
                 file.deleteRecord(); // a record that stays is purged next time
         }
         TL = buffer;
+        Photos(file).dropOrphans(); // the photos of the records purged
         file.commit();
         if (Errors::code() != Errors::NoError)
             file.rollback();

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Collation.h"
 #include "Errors.h"
+#include "Photos.h"
 
 #include <QChar>
 #include <QDir>
@@ -1379,6 +1380,7 @@ int KeyedFile::Impl::checkSchemaIsOurs(sqlite3 *conn)
         if (type == QLatin1String("table") && name == decl.label && tableName == decl.label && sql == table) {
             haveTable = true;
         } else if (type == QLatin1String("table") && name == QLatin1String("sqlite_sequence") && sql == counter) {
+        } else if (PhotoTables::isOurs(type, name, tableName, sql)) {
         } else if (type == QLatin1String("index") && tableName == decl.label
                    && std::any_of(decl.keys.cbegin(), decl.keys.cend(), [&](const KeyDecl &k) { return k.name == name; })) {
         } else {
@@ -2252,8 +2254,9 @@ bool KeyedFile::Impl::rebuildFile(sqlite3 *conn, const QString &path)
         sqlite3_close_v2(fresh);
         fresh = nullptr;
     }
-    // Only the table and its position counter are read from the damaged file, on its own
-    // connection: an unreadable page there ends that read, not the new file's transaction.
+    // Only the table, its position counter and the photos that can be read are taken from
+    // the damaged file, on its own connection: an unreadable page there ends that read, not
+    // the new file's transaction.
     if (ok) {
         ok = connect(QFile::encodeName(tmpPath), SQLITE_OPEN_READWRITE, &fresh) == SQLITE_OK
             && exec(fresh, QStringLiteral("BEGIN")) == SQLITE_OK && salvageRecords(conn, fresh)
@@ -2262,7 +2265,7 @@ bool KeyedFile::Impl::rebuildFile(sqlite3 *conn, const QString &path)
                                .arg(QString(decl.label).replace(QLatin1Char('\''), QLatin1String("''")))
                                .arg(lastPosition))
                 == SQLITE_OK
-            && createIndexes(fresh) && exec(fresh, QStringLiteral("COMMIT")) == SQLITE_OK
+            && createIndexes(fresh) && PhotoTables::salvage(conn, fresh) && exec(fresh, QStringLiteral("COMMIT")) == SQLITE_OK
             && exec(fresh, QStringLiteral("PRAGMA journal_mode = WAL")) == SQLITE_OK;
         if (!ok)
             setDriverError(fresh, sqlite3_errcode(fresh));
@@ -2755,7 +2758,22 @@ void KeyedFile::scan(const QVector<int> &wanted, const std::function<bool(qint64
     sqlite3_finalize(s);
 }
 
-// --- What the bulk add (KeyedFileBulk.cpp) needs of the open file --------------------------
+// --- What the bulk add (KeyedFileBulk.cpp) and the photos need of the open file -----------
+
+sqlite3 *KeyedFile::photoConnection(bool forWriting)
+{
+    if (forWriting) {
+        if (!d->checkWritable())
+            return nullptr;
+        d->releaseRead();
+        ++d->writes;
+    } else {
+        if (!d->checkOpen())
+            return nullptr;
+        d->holdRead();
+    }
+    return d->db;
+}
 
 bool KeyedFile::execute(const QString &sql)
 {

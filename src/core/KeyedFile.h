@@ -174,6 +174,11 @@ public:
     void bulkAdd(const std::function<BulkStep()> &fill);
 
 private:
+    // The open connection, for the photos (Photos.h) that share the file: for reading, or
+    // for writing after the checks every write makes; nullptr with the error set.
+    friend class Photos;
+    sqlite3 *photoConnection(bool forWriting);
+
     bool execute(const QString &sql);     // on the open connection, for writing
     QStringList keyDefinitions() const;   // the SQL that creates each key, in order
     QStringList keyRemovals() const;      // the SQL that drops each key
