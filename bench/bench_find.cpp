@@ -47,7 +47,7 @@ void pressOk(const QString &text, bool ignoreCase, QElapsedTimer *pressed)
     auto *poll = new QTimer;
     poll->setInterval(1);
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        FindWindow *w = FindWindow::running();
+        FindWindow *w = innermostRunning<FindWindow>();
         if (!w || !w->isRunning())
             return;
         poll->stop();

@@ -5,8 +5,6 @@
 #include "windows/DetailWindows.h"
 
 namespace {
-FindWindow *runningFind = nullptr;
-
 WindowSpec findSpec()
 {
     WindowSpec spec;
@@ -35,16 +33,9 @@ FindWindow::FindWindow(QString &findString, quint8 &ignoreCase)
         ControlDecl(C::CANCEL, QStringLiteral("?CANCEL"), ControlKind::Button, {119, 51, 40, 14})
             .text(QStringLiteral("&Cancel")),
     });
-    runningFind = this;
 }
 
-FindWindow::~FindWindow()
-{
-    if (runningFind == this)
-        runningFind = nullptr;
-}
-
-FindWindow *FindWindow::running() { return runningFind; }
+FindWindow::~FindWindow() = default;
 
 void FindWindow::dispatch(Event event, int control)
 {

@@ -17,9 +17,6 @@ public:
     ~FindWindow() override;
     void dispatch(Event event, int control) override;
 
-    // The window while it runs, else null.
-    static FindWindow *running();
-
 private:
     QString &findString_;
     quint8 &ignoreCase_;

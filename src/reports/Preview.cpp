@@ -9,8 +9,6 @@
 
 namespace {
 
-PreviewWindow *g_running = nullptr;
-
 // Letter paper at the page images' natural size, for a page 1 that cannot be read.
 constexpr double LetterAspectRatio = 11.0 / 8.5;
 
@@ -36,16 +34,9 @@ WindowSpec previewSpec()
 PreviewWindow::PreviewWindow(const PreviewQueue &queue) : Window(previewSpec()), queue_(queue)
 {
     declareWindow();
-    g_running = this;
 }
 
-PreviewWindow::~PreviewWindow()
-{
-    if (g_running == this)
-        g_running = nullptr;
-}
-
-PreviewWindow *PreviewWindow::running() { return g_running; }
+PreviewWindow::~PreviewWindow() = default;
 
 void PreviewWindow::declareWindow()
 {

@@ -50,9 +50,6 @@ public:
     void start();
     void dispatch(Event event, int control) override;
 
-    // The window of the preview being run, or null (for tests and for nested dialogs).
-    static PreviewWindow *running();
-
     // Routines on the state below.
     void GETPREVPAGE();
     void GETNEXTPAGE();
@@ -133,7 +130,6 @@ public:
     JumpWindow(qint32 currentPage, qint32 totalPages);
     ~JumpWindow() override;
     void dispatch(Event event, int control) override;
-    static JumpWindow *running();
 
     qint32 JUMPPAGE = 1;
     qint32 RETURNPAGE = 1;
@@ -150,7 +146,6 @@ public:
     SelectWindow(qint32 &pagesAcross, qint32 &pagesDown);
     ~SelectWindow() override;
     void dispatch(Event event, int control) override;
-    static SelectWindow *running();
 
     qint32 &PAGESACROSS;
     qint32 &PAGESDOWN;

@@ -3,9 +3,6 @@
 
 namespace {
 
-JumpWindow *g_jump = nullptr;
-SelectWindow *g_select = nullptr;
-
 const FontSpec DialogFont{QStringLiteral("MS Sans Serif"), 10, false, false, QColor()};
 
 WindowSpec jumpSpec()
@@ -61,16 +58,9 @@ JumpWindow::JumpWindow(qint32 currentPage, qint32 totalPages)
         ControlDecl(Ctl::CANCELBUTTON, QStringLiteral("?CANCELBUTTON"), K::Button, {134, 7, 40, 12})
             .text(QStringLiteral("Cancel")).message(QStringLiteral("Cancel this selection")),
     });
-    g_jump = this;
 }
 
-JumpWindow::~JumpWindow()
-{
-    if (g_jump == this)
-        g_jump = nullptr;
-}
-
-JumpWindow *JumpWindow::running() { return g_jump; }
+JumpWindow::~JumpWindow() = default;
 
 void JumpWindow::dispatch(Event event, int control)
 {
@@ -125,16 +115,9 @@ SelectWindow::SelectWindow(qint32 &pagesAcross, qint32 &pagesDown)
         ControlDecl(Ctl::OK, QStringLiteral("?OK"), K::Button, {98, 47, 40, 14})
             .text(QStringLiteral("OK")).defaultButton(),
     });
-    g_select = this;
 }
 
-SelectWindow::~SelectWindow()
-{
-    if (g_select == this)
-        g_select = nullptr;
-}
-
-SelectWindow *SelectWindow::running() { return g_select; }
+SelectWindow::~SelectWindow() = default;
 
 void SelectWindow::dispatch(Event event, int control)
 {

@@ -31,8 +31,6 @@
 
 namespace {
 
-SummaryWindow *runningWindow = nullptr;
-
 WindowSpec summarySpec()
 {
     WindowSpec spec;
@@ -318,13 +316,7 @@ SummaryWindow::SummaryWindow(const CollectionSummary &summary, const QString &fi
     build(fileName);
 }
 
-SummaryWindow::~SummaryWindow()
-{
-    if (runningWindow == this)
-        runningWindow = nullptr;
-}
-
-SummaryWindow *SummaryWindow::running() { return runningWindow; }
+SummaryWindow::~SummaryWindow() = default;
 
 void SummaryWindow::build(const QString &fileName)
 {
@@ -421,16 +413,11 @@ void SummaryWindow::choose(int table, int row)
 void SummaryWindow::dispatch(Event event, int control)
 {
     if (event == Event::OpenWindow) {
-        runningWindow = this;
         // Charts need room: most of the screen, however small the dialog units are.
         if (QWidget *f = frame(); f && f->screen()) {
             const QSize room = f->screen()->availableGeometry().size() * 0.9;
             f->resize(f->size().expandedTo(QSize(1100, 820)).boundedTo(room));
         }
-        return;
-    }
-    if (event == Event::CloseWindow) {
-        runningWindow = nullptr;
         return;
     }
     if (event != Event::Accepted)
@@ -478,6 +465,5 @@ SummaryChoice SUMMARYWINDOW(KeyedFile &file)
     }
     SummaryWindow window(summary, QFileInfo(file.name()).fileName());
     window.run();
-    runningWindow = nullptr;
     return {window.chosenPosition(), window.printRequested()};
 }

@@ -43,9 +43,6 @@ public:
     // figures), empty for a chart or table that is shown.
     QString partText(int number) const;
 
-    // The window while SUMMARYWINDOW runs it, else null.
-    static SummaryWindow *running();
-
 private:
     void build(const QString &fileName);
     void choose(int table, int row);

@@ -174,6 +174,8 @@ public:
     // closes, then hides it and returns.
     void run();
     bool isRunning() const;
+    // The windows whose loop runs now, innermost (the one opened last) first.
+    static std::vector<Window *> runningWindows();
     void postClose();                  // ends run() after pending events
     void post(Event event, int control = 0); // queued dispatch
 
@@ -282,3 +284,13 @@ private:
     std::unique_ptr<WindowEngine> d;
     friend class WindowEngine;
 };
+
+// The innermost running window of class W, or null: the one whose handlers take the
+// user's input now when it is the top window, else the one a modal window was opened from.
+template <typename W> W *innermostRunning()
+{
+    for (Window *window : Window::runningWindows())
+        if (auto *found = dynamic_cast<W *>(window))
+            return found;
+    return nullptr;
+}

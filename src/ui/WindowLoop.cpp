@@ -404,6 +404,12 @@ bool Window::isRunning() const
     return d->running;
 }
 
+std::vector<Window *> Window::runningWindows()
+{
+    const std::vector<Window *> &stack = runningWindowStack();
+    return std::vector<Window *>(stack.rbegin(), stack.rend());
+}
+
 void Window::postClose()
 {
     d->enqueue(Event::CloseWindow, 0, true);

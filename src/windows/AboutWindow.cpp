@@ -2,8 +2,6 @@
 
 
 namespace {
-AboutWindow *runningAbout = nullptr;
-
 WindowSpec aboutSpec()
 {
     WindowSpec spec;
@@ -59,16 +57,9 @@ AboutWindow::AboutWindow() : Window(aboutSpec())
     if (clear > position(C::LOGOTEXT).x())
         setPosition(C::LOGOTEXT, clear, -1);
     setBackgroundImage(logoImageName());
-    runningAbout = this;
 }
 
-AboutWindow::~AboutWindow()
-{
-    if (runningAbout == this)
-        runningAbout = nullptr;
-}
-
-AboutWindow *AboutWindow::running() { return runningAbout; }
+AboutWindow::~AboutWindow() = default;
 
 void AboutWindow::dispatch(Event event, int control)
 {

@@ -3,8 +3,6 @@
 #include "core/Trovel.h"
 
 namespace {
-DescriptionWindow *runningDescription = nullptr;
-
 const QColor navy(0, 0, 128);
 
 WindowSpec descriptionSpec()
@@ -39,16 +37,9 @@ DescriptionWindow::DescriptionWindow(const QString &displayKey)
     });
     setBackgroundImage(logoImageName());
 
-    runningDescription = this;
 }
 
-DescriptionWindow::~DescriptionWindow()
-{
-    if (runningDescription == this)
-        runningDescription = nullptr;
-}
-
-DescriptionWindow *DescriptionWindow::running() { return runningDescription; }
+DescriptionWindow::~DescriptionWindow() = default;
 
 void DescriptionWindow::dispatch(Event event, int control)
 {

@@ -43,9 +43,6 @@ public:
     ~DescriptionWindow() override;
     void dispatch(Event event, int control) override;
 
-    // The window while DESCRIPTIONWINDOW runs it, else null.
-    static DescriptionWindow *running();
-
 private:
     QString displayKey_;
 };
@@ -65,8 +62,6 @@ public:
     ~LibrarianWindow() override;
     void dispatch(Event event, int control) override;
 
-    static LibrarianWindow *running();
-
 private:
     QString displayKey_;
 };
@@ -82,8 +77,6 @@ public:
     SplashWindow();
     ~SplashWindow() override;
     void dispatch(Event event, int control) override;
-
-    static SplashWindow *running();
 
 protected:
     // A key pressed anywhere or a click in another window of the program (the catalogue
@@ -104,6 +97,4 @@ public:
     AboutWindow();
     ~AboutWindow() override;
     void dispatch(Event event, int control) override;
-
-    static AboutWindow *running();
 };

@@ -3,8 +3,6 @@
 #include "core/Trovel.h"
 
 namespace {
-LibrarianWindow *runningLibrarian = nullptr;
-
 WindowSpec librarianSpec()
 {
     WindowSpec spec;
@@ -51,16 +49,9 @@ LibrarianWindow::LibrarianWindow(const QString &displayKey)
             .text(QStringLiteral("OK")),
     });
     setBackgroundImage(logoImageName());
-    runningLibrarian = this;
 }
 
-LibrarianWindow::~LibrarianWindow()
-{
-    if (runningLibrarian == this)
-        runningLibrarian = nullptr;
-}
-
-LibrarianWindow *LibrarianWindow::running() { return runningLibrarian; }
+LibrarianWindow::~LibrarianWindow() = default;
 
 void LibrarianWindow::dispatch(Event event, int control)
 {

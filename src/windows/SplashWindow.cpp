@@ -7,7 +7,6 @@
 #include <QWidget>
 
 namespace {
-SplashWindow *runningSplash = nullptr;
 bool splashOn = true;
 
 WindowSpec splashSpec()
@@ -44,7 +43,6 @@ SplashWindow::SplashWindow() : Window(splashSpec())
     setAlertKey(MouseCode::Left);
     setAlertKey(MouseCode::Right);
     setAlertKey(MouseCode::LeftDouble);
-    runningSplash = this;
     qApp->installEventFilter(this);
 }
 
@@ -52,11 +50,7 @@ SplashWindow::~SplashWindow()
 {
     if (qApp)
         qApp->removeEventFilter(this);
-    if (runningSplash == this)
-        runningSplash = nullptr;
 }
-
-SplashWindow *SplashWindow::running() { return runningSplash; }
 
 bool SplashWindow::eventFilter(QObject *watched, QEvent *event)
 {

@@ -329,7 +329,7 @@ private slots:
         QTimer closeFind;
         closeFind.setInterval(5);
         QObject::connect(&closeFind, &QTimer::timeout, &closeFind, [] {
-            if (FindWindow *find = FindWindow::running(); find && find->isRunning())
+            if (FindWindow *find = innermostRunning<FindWindow>(); find && find->isRunning())
                 find->postClose();
         });
         closeFind.start();

@@ -132,7 +132,7 @@ void answerFind(const QString &text, bool ignoreCase, int button = FindWindow::C
     auto *poll = new QTimer;
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        FindWindow *w = FindWindow::running();
+        FindWindow *w = innermostRunning<FindWindow>();
         if (!w || !w->isRunning())
             return;
         poll->stop();
@@ -167,7 +167,7 @@ void answerFind(const QString &text, bool ignoreCase, int button = FindWindow::C
     poll->start();
     // Should the window never close, close it so the test fails instead of hanging.
     QTimer::singleShot(15000, qApp, [] {
-        if (FindWindow *w = FindWindow::running())
+        if (FindWindow *w = innermostRunning<FindWindow>())
             w->postClose();
     });
 }
@@ -303,7 +303,7 @@ private slots:
         auto *poll = new QTimer;
         poll->setInterval(5);
         QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-            FindWindow *f = FindWindow::running();
+            FindWindow *f = innermostRunning<FindWindow>();
             if (!f || !f->isRunning())
                 return;
             poll->stop();

@@ -84,7 +84,7 @@ void TestSummaryCommands::doubleClickShowsTheEntry()
     QTest::keyClick(w->frame(), Qt::Key_F9);
     Fixture::settle();
 
-    QVERIFY(!SummaryWindow::running());
+    QVERIFY(!innermostRunning<SummaryWindow>());
     QCOMPARE(TL.NAME, shown);
     QCOMPARE(w->tabText(w->CURRENTTAB).trimmed(), tabAfter);
     QCOMPARE(w->ACTQUEUE->at(w->listRow()).POINTER, w->CURRENTPOINTER);

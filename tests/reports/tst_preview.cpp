@@ -282,7 +282,7 @@ void TestPreview::jumpToLastOfFivePages()
 {
     Preview p(5);
     setGrid(*p, 2, 2);
-    answerDialog<JumpWindow>(&JumpWindow::running, [](JumpWindow &j) {
+    answerDialog<JumpWindow>(&innermostRunning<JumpWindow>, [](JumpWindow &j) {
         QCOMPARE(j.frame()->windowTitle(), QStringLiteral("Jump to a Report Page"));
         QCOMPARE(j.rangeHigh(JumpWindow::Ctl::JUMPPAGE), 5);
         typeIntoSpin(j, JumpWindow::Ctl::JUMPPAGE, QStringLiteral("5"), false);
@@ -752,7 +752,7 @@ void TestPreview::changeDisplayDialog()
     QFETCH(int, down);
 
     Preview p(12);
-    answerDialog<SelectWindow>(&SelectWindow::running, [how](SelectWindow &s) {
+    answerDialog<SelectWindow>(&innermostRunning<SelectWindow>, [how](SelectWindow &s) {
         using S = SelectWindow::Ctl;
         QCOMPARE(s.frame()->windowTitle(), QStringLiteral("Change the Report Display"));
         if (how == QLatin1String("typed")) {
@@ -779,7 +779,7 @@ void TestPreview::changeDisplayDialog()
     });
     p->post(Event::Accepted, Ctl::CHANGEDISPLAY);
     settle();
-    QVERIFY(!SelectWindow::running());
+    QVERIFY(!innermostRunning<SelectWindow>());
     QCOMPARE(p->PAGESACROSS, across);
     QCOMPARE(p->PAGESDOWN, down);
     QCOMPARE(p->THUMBNAILSPRESENT, across * down);
@@ -803,7 +803,7 @@ void TestPreview::jumpDialogAnswers()
     QFETCH(int, page);
     PreviewQueue queue = makePages(1);
     qint32 result = -1;
-    answerDialog<JumpWindow>(&JumpWindow::running, [how](JumpWindow &j) {
+    answerDialog<JumpWindow>(&innermostRunning<JumpWindow>, [how](JumpWindow &j) {
         using J = JumpWindow::Ctl;
         QCOMPARE(j.JUMPPAGE, 2);
         typeIntoSpin(j, J::JUMPPAGE, QStringLiteral("6"), how == QLatin1String("enter"));
@@ -841,7 +841,7 @@ void TestPreview::jumpDialogRefusesPagesOutsideTheReport()
     ScriptedDialogs &dialogs = TestSupport::scriptDialogs();
     bool stayed = false;
     int shown = 0;
-    answerDialog<JumpWindow>(&JumpWindow::running, [&](JumpWindow &j) {
+    answerDialog<JumpWindow>(&innermostRunning<JumpWindow>, [&](JumpWindow &j) {
         using J = JumpWindow::Ctl;
         typeIntoSpin(j, J::JUMPPAGE, typed, true);
         stayed = j.isRunning(); // Enter on a refused number does not press OK
@@ -880,7 +880,7 @@ void TestPreview::globalResponse()
     PreviewQueue queue = makePages(3);
     const std::vector<PreviewImage> before = queue.rows();
     GLOBALRESPONSE = 0;
-    answerDialog<PreviewWindow>(&PreviewWindow::running, [how](PreviewWindow &w) {
+    answerDialog<PreviewWindow>(&innermostRunning<PreviewWindow>, [how](PreviewWindow &w) {
         QCOMPARE(w.frame()->windowTitle(), QStringLiteral("Report Preview"));
         QCOMPARE(w.pageText(), QStringLiteral("Page 1 of 3"));
         if (how == QLatin1String("printItem"))
@@ -904,7 +904,7 @@ void TestPreview::globalResponse()
     });
     REPORTPREVIEW(queue);
     QCOMPARE(GLOBALRESPONSE, response);
-    QVERIFY(!PreviewWindow::running());
+    QVERIFY(!innermostRunning<PreviewWindow>());
     // The queue and its files are left as they were.
     QCOMPARE(queue.count(), 3);
     for (int n = 1; n <= 3; ++n) {
@@ -967,7 +967,7 @@ void TestPreview::runsFromAnotherWindowsHandler()
         }
     } caller;
     int reached = 0;
-    answerDialog<PreviewWindow>(&PreviewWindow::running, [&reached](PreviewWindow &w) {
+    answerDialog<PreviewWindow>(&innermostRunning<PreviewWindow>, [&reached](PreviewWindow &w) {
         setGrid(w, 2, 2);
         QTest::keyClick(w.frame(), Qt::Key_PageDown);
         settle();

@@ -257,7 +257,7 @@ void TestSummaryWindow::doubleClickNamesTheEntry()
     });
     const SummaryChoice choice = SUMMARYWINDOW(TROVEL::file());
     const qint64 chosen = choice.position;
-    QVERIFY(!SummaryWindow::running());
+    QVERIFY(!innermostRunning<SummaryWindow>());
     QCOMPARE(choice.print, print);
     if (name.isEmpty()) {
         QCOMPARE(chosen, 0);

@@ -2,6 +2,7 @@
 // What every test shares: a private temporary folder, settings kept out of the user's own
 // configuration, and scripted answers to dialogs.
 #include "ScriptedDialogs.h"
+#include "ui/Window.h" // innermostRunning: only the tests that link the window engine use it
 
 #include <QString>
 #include <QTemporaryDir>
@@ -23,7 +24,7 @@ QString tempPath(const QString &name);
 // Installs fresh scripted dialogs and returns them (owned by the dialog service).
 ScriptedDialogs &scriptDialogs();
 
-// Runs `act` on the window of type W (its static running()) once its loop runs; a failed
+// Runs `act` on the window of type W (the innermost running one) once its loop runs; a failed
 // check inside closes the window so that the test goes on.
 template <typename W>
 void whenRunning(std::function<void(W &)> act)
@@ -32,7 +33,7 @@ void whenRunning(std::function<void(W &)> act)
     auto *poll = new QTimer(QCoreApplication::instance());
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        W *window = W::running();
+        W *window = innermostRunning<W>();
         if (!window || !window->isRunning())
             return;
         poll->stop();

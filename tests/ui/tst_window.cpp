@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,19 @@ public:
             if (s.first == e && s.second == control)
                 return true;
         return false;
+    }
+};
+
+// A window of another class than Recorder, for finding windows by their class.
+class Plain : public Window
+{
+public:
+    explicit Plain(const WindowSpec &spec) : Window(spec) {}
+    std::function<void(Plain &, Event)> handler;
+    void dispatch(Event event, int) override
+    {
+        if (handler)
+            handler(*this, event);
     }
 };
 
@@ -260,6 +274,7 @@ private slots:
     void tabsAddedRenamedDestroyed();
     void controlsInTabFollowTab();
     void nestedRunReturnsToHandler();
+    void innermostRunningWindowOfItsClass();
     void closeBoxDispatchesCloseWindow();
     void closeCanBeRefused();
     void postCloseEndsRunAfterPendingEvents();
@@ -956,6 +971,65 @@ void TestWindow::nestedRunReturnsToHandler()
         QStringLiteral("outer got its post"), QStringLiteral("focus back")};
     QCOMPARE(trace, expected);
     QVERIFY(!outer.isRunning());
+}
+
+// Windows are found by their class, the innermost running one first; one that is open
+// without running its loop, or whose loop has ended, is not found.
+void TestWindow::innermostRunningWindowOfItsClass()
+{
+    Recorder shown(dialogSpec());
+    shown.open();
+    QCOMPARE(innermostRunning<Recorder>(), nullptr);
+
+    Recorder outer(dialogSpec());
+    Recorder middle(dialogSpec());
+    Plain inner(dialogSpec());
+    struct Found {
+        Recorder *recorder;
+        Plain *plain;
+        Window *window;
+    };
+    std::vector<Found> found;
+    const auto look = [&found] {
+        found.push_back({innermostRunning<Recorder>(), innermostRunning<Plain>(), innermostRunning<Window>()});
+    };
+    inner.handler = [&](Plain &w, Event e) {
+        if (e == Event::OpenWindow) {
+            look();
+            w.postClose();
+        }
+    };
+    middle.handler = [&](Recorder &w, Event e, int) {
+        if (e == Event::OpenWindow) {
+            look();
+            inner.run();
+            look();
+            w.postClose();
+        }
+    };
+    outer.handler = [&](Recorder &w, Event e, int) {
+        if (e == Event::OpenWindow) {
+            middle.run();
+            look();
+            w.postClose();
+        }
+    };
+    outer.run();
+    look();
+
+    QCOMPARE(found.size(), size_t(5));
+    const std::vector<std::tuple<Recorder *, Plain *, Window *>> expected{
+        {&middle, nullptr, &middle}, // middle runs above outer
+        {&middle, &inner, &inner},   // inner runs above both
+        {&middle, nullptr, &middle}, // inner has returned
+        {&outer, nullptr, &outer},   // middle has returned
+        {nullptr, nullptr, nullptr}, // nothing runs; `shown` is only open
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(found[i].recorder, std::get<0>(expected[i]));
+        QCOMPARE(found[i].plain, std::get<1>(expected[i]));
+        QCOMPARE(found[i].window, std::get<2>(expected[i]));
+    }
 }
 
 void TestWindow::closeBoxDispatchesCloseWindow()

@@ -31,7 +31,7 @@ void whenRunning(std::function<void(W &)> act)
     auto *poll = new QTimer;
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        W *window = W::running();
+        W *window = innermostRunning<W>();
         if (!window || !window->isRunning())
             return;
         poll->stop();
@@ -55,7 +55,7 @@ public:
     {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, &timer_, [] {
-            if (W *window = W::running()) {
+            if (W *window = innermostRunning<W>()) {
                 QTest::qFail("the window was still open", __FILE__, __LINE__);
                 window->postClose();
             }
@@ -131,7 +131,7 @@ private slots:
         HangGuard<DescriptionWindow> guard;
         DESCRIPTIONWINDOW(QStringLiteral("Angel (Heirloom)"));
         QCOMPARE(TL.DESCRIPTION, QStringLiteral("Bought at the fair. Mint."));
-        QVERIFY(!DescriptionWindow::running());
+        QVERIFY(!innermostRunning<DescriptionWindow>());
     }
 
     void descriptionKeepsExactlyTheLimit_data()
@@ -416,7 +416,7 @@ private slots:
         GLOBALRESPONSE = 1;
         TRVSPLASH();
         setSplashEnabled(true);
-        QVERIFY(!SplashWindow::running());
+        QVERIFY(!innermostRunning<SplashWindow>());
         QCOMPARE(GLOBALREQUEST, 0);
         QCOMPARE(GLOBALRESPONSE, 2);
     }
@@ -452,7 +452,7 @@ private slots:
         HangGuard<AboutWindow> guard;
         ABOUTTROVEL();
         QVERIFY(stillOpen);
-        QVERIFY(!AboutWindow::running());
+        QVERIFY(!innermostRunning<AboutWindow>());
     }
 
 private:
