@@ -313,6 +313,37 @@ private slots:
         QCOMPARE(Photos(copy.file).read(2).image, photoOf('a', 70000).image);
     }
 
+    // A file rebuilt from its records (the repair of damaged keys) keeps its photos, the
+    // images still shared.
+    void rebuildKeepsPhotos()
+    {
+        const QString path = freshPath(QStringLiteral("rebuilt"));
+        {
+            Collection c(path, 2);
+            Photos photos(c.file);
+            photos.put(2, photoOf('a', 100000));
+            photos.follow(2, 3);
+            photos.put(3, photoOf('b', 10), 1);
+        }
+        QVERIFY(rawExec(path, QStringLiteral("DROP INDEX NAMEKEYKEY")));
+        TrovelRecord rec;
+        KeyedFile file(trovelDeclaration(), rec);
+        file.setName(path);
+        file.open(0x22);
+        QCOMPARE(Errors::code(), int(Errors::KeysMustBeRebuilt));
+        file.buildKeys();
+        QCOMPARE(Errors::code(), 0);
+        QCOMPARE(file.rebuildReport().kept, qint64(3));
+        file.open(0x22);
+        QCOMPARE(Errors::code(), 0);
+        Photos photos(file);
+        QCOMPARE(photos.read(2).image, photoOf('a', 100000).image);
+        QCOMPARE(photos.read(3).image, photoOf('a', 100000).image);
+        QCOMPARE(photos.read(3, 1).image, photoOf('b', 10).image);
+        file.close();
+        QCOMPARE(storedImages(path), 2);
+    }
+
     // Photo tables that are not exactly ours make the file one that is not a collection
     // (47), and the open leaves it as it was.
     void foreignPhotoTablesRefused_data()
