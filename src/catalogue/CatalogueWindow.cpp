@@ -1,4 +1,5 @@
 #include "CatalogueWindow.h"
+#include "PhotoPanel.h"
 
 #include "core/Dialogs.h"
 #include "core/Settings.h"
@@ -262,6 +263,8 @@ CatalogueWindow::CatalogueWindow()
     // The list reports these keys to the program instead of handling them itself.
     setAlertKey(Ctl::TRVLIST, Qt::Key_Insert);
     setAlertKey(Ctl::TRVLIST, Qt::Key_Delete);
+
+    photoPanel_ = new PhotoPanel(*this);
 
     connect(&undoHistory_, &UndoHistory::canUndoChanged, this, &CatalogueWindow::offerUndo);
 }

@@ -21,6 +21,8 @@
 #include <initializer_list>
 #include <map>
 
+class PhotoPanel;
+
 // A row of ALLQUEUE or TABQUEUE (one shape serves both lists).
 struct IndexRow {
     qint64 POINTER = 0;   // record position, full width
@@ -130,6 +132,9 @@ public:
     const UndoHistory &undoHistory() const { return undoHistory_; }
     // While the find tab is shown (PENDINGFIND) Undo is not offered.
     void holdUndo(bool held) { undoHistory_.setHeld(held); }
+
+    // The shown entry's photo (PhotoPanel.cpp), below the fields.
+    PhotoPanel *photoPanel() const { return photoPanel_; }
 
     // The active list and the field it shows; actRow() is the list box's selected row.
     Queue<IndexRow> *ACTQUEUE = &ALLQUEUE;
@@ -242,6 +247,7 @@ private:
     QSize laidOutFor_{-1, -1};              // the room beyond the smallest size laid out for
     bool fileOpen_ = false;
     UndoHistory undoHistory_;
+    PhotoPanel *photoPanel_ = nullptr; // a child of the window's widgets
 
     void enableControls(bool on, std::initializer_list<int> controls);
     void offerUndo(bool on); // the Undo button and menu item

@@ -3,6 +3,7 @@
 // edited version added as a new record, so that Undo can bring the old one back.
 #include "CatalogueWindow.h"
 #include "IndexUpkeep.h"
+#include "PhotoPanel.h"
 
 #include "core/Clock.h"
 #include "core/Errors.h"
@@ -54,6 +55,7 @@ void CatalogueWindow::displayEntry()
     display(C::LETTER);
     display(C::LISTBYSERIES);
     display(C::BEGIN, C::TL_CUSTOM3);
+    photoPanel_->showPhotoOf(fileIsOpen() ? CURRENTPOINTER : 0);
 }
 
 // After the entry shown left the list: the row now at its place (or the last row) is
