@@ -2,6 +2,68 @@
 // The keyed file store: one SQLite database per file, one table whose columns are the
 // declared fields, one index per declared key. Every operation leaves its outcome in the
 // error state (Errors.h); none throws.
+//
+// File format
+// -----------
+// A keyed file is an SQLite database holding one table named after the file's label. The
+// first column, "POSITION", is an INTEGER PRIMARY KEY AUTOINCREMENT: it is the record
+// position, increasing and never reused, and (unlike a bare rowid) VACUUM or a copy cannot
+// renumber it. The other columns are the declared fields in order, named as the fields:
+// text as UTF-8 without trailing blanks, numbers as integers. Every key is an index named
+// after the key, in declaration order, on its components and then its thenBy fields; text
+// uses the orders of Collation.h: TRVWORDSNOCASE (no case) or TRVWORDS (case counts),
+// TRVNUMBERS (amounts, day numbers), TRVNUMBERED (series numbers, years). Optional keys are
+// partial indexes that leave records whose components are blank or zero out. Files written
+// before these orders have keys in code point order (TRVNOCASE, TRVTEXT): they open as they
+// are for reading, and the first open for writing rebuilds those keys in one transaction
+// (KeyLayouts in KeyedFileImpl.h).
+//
+// The marker of a keyed file is PRAGMA application_id = 0x54525631 ("TRV1") with
+// PRAGMA user_version = 1 (the layout version). The schema holds the table exactly as this
+// store writes it, SQLite's sqlite_sequence, and indexes named as the keys, nothing else.
+// Any other SQLite file, a table that does not match the declaration, or anything else in
+// the schema (a trigger, a view, another table or index) is error 47; missing, altered or
+// inconsistent indexes are error 46, which buildKeys() clears. Every connection runs with
+// SQLite's defensive settings, trusted_schema off and no extension loading; every write
+// runs in a savepoint and is undone when it changed other than the one record it meant to.
+//
+// The journal is a write-ahead log with synchronous=FULL: a committed transaction is on
+// disk, one that was cut short (a crash, a kill) leaves no trace, and readers in other
+// processes never block the writer. A commit that writes a long log by itself has it copied
+// into the file by a thread and connection of its own; the close waits for that copy.
+//
+// The open checks the file on a read-only connection that never copies a log into it, so
+// that a failed open leaves every byte of the file and of its side files as it was. It
+// checks every key against the table (error 46 when one is missing, altered or holds other
+// records than it should); on a large file that no other process can change meanwhile, a
+// few connections on threads of their own share that counting out. A log (-wal) left beside
+// a file that no opener holds is checked with it in full before it is applied, both set
+// aside as copies first; a log that would shorten the file, or that with the file fails the
+// check, is refused in words and both are left as they were. After the open, SQLite's full
+// integrity check runs on a read-only connection and a thread of its own; writes wait for
+// it and are refused with 46 once it has found damage. The file is read, never mapped, so a
+// file cut short by another program gives read errors instead of SIGBUS.
+//
+// A file is put in place (create, copy, rebuild) by building it beside its name, syncing
+// it, removing the old file's log, one rename over the old file and syncing the folder: a
+// crash at any step leaves the old file or the new one. buildKeys() of a closed file keeps
+// a copy of the damaged file beside it ("NAME-damaged-YYYYMMDD-HHMMSS.TRV"), then copies
+// every record it can read into a new file, going on past unreadable pages from the next
+// position a key names, and reports how many records it kept and how many that the keys
+// named it could not read.
+//
+// Sharing between processes: an OS lock file "<file>-lock" beside the collection holds
+// open-file-description byte locks (released on close and when a process dies):
+//   byte 0  held exclusively for a moment while a process checks and takes its locks
+//   byte 1  shared by every opener that denies others write access (0x10, 0x20)
+//   byte 2  shared by every opener that denies others read access (0x10, 0x30)
+//   byte 3  shared by every opener
+//   byte 4  shared by every opener with write access
+// An open for write is refused (32) while byte 1 is held, an open for read while byte 2
+// is held; create() and buildKeys() of a closed file need nobody holding byte 3. An opener
+// that denies write while nobody holds byte 4 knows that no other process can change the
+// file while it is open: it then keeps one read transaction open between its reads instead
+// of taking SQLite's locks again for every statement.
 #include <QString>
 #include <QStringList>
 #include <QVector>
