@@ -37,6 +37,6 @@ check() {
 }
 
 check core  "QtCore"                               "core"
-check print "QtCore QtGui QtPrintSupport"          "core print"
+check print "QtCore QtGui"                         "core print"
 check ui    "QtCore QtGui QtWidgets QtSvg QtSvgWidgets QtPrintSupport" "core print ui"
 exit $status

@@ -7,8 +7,8 @@
 // a growing text block taller than a whole page continues on the next ones) and writes
 // every finished page as a page file (ReportPage.h), one file per page, into a private
 // temporary folder that the report owns; the page files go when the report closes.
-// PagePrinter prints page files on the default printer as one job; exportPdf
-// (ReportPage.h) writes them to a PDF file.
+// exportPdf (ReportPage.h) writes page files to a PDF file; printing them on a printer is
+// the reports' part (reports/PagePrinter.h), so that the engine needs Qt Gui only.
 //
 // The page folder is named after the process that owns it ("trovella-<pid>-XXXXXX"), so
 // that removeAbandonedPageFolders can tell, at the next start, the folders left by a copy
@@ -23,6 +23,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QPageSize;
 
 enum class ReportControlKind {
     Text,       // constant text
@@ -79,12 +81,14 @@ struct ReportStructure {
     ReportBand header;
     ReportBand footer;
     std::vector<ReportBand> details;
-    QSize pageSize;          // thousandths of an inch, portrait; empty = the default paper
+    QSize pageSize;          // thousandths of an inch, portrait; empty = the locale's paper
 };
 
-// The default printer's default paper, portrait, in thousandths of an inch; without a
-// default printer the locale's (A4, or Letter where the locale measures in inches).
-QSize defaultPaperSize();
+// The locale's paper, portrait, in thousandths of an inch: A4, or Letter where the locale
+// measures in inches.
+QSize localePaperSize();
+// A paper size in thousandths of an inch, turned to portrait.
+QSize portraitThousandths(const QPageSize &size);
 
 class Report {
 public:
@@ -131,24 +135,3 @@ private:
 // when it ended during a report (killed, crashed): folders of this user named after a
 // process that no longer runs. Folders of a copy still running stay. Returns how many went.
 int removeAbandonedPageFolders();
-
-// One print job on the default printer: begin, one printPage per page image, end. Every
-// step returns false with errorString() (a sentence for the user) when it fails; after a
-// failure nothing more is sent and the job is abandoned.
-class PagePrinter {
-public:
-    PagePrinter();
-    ~PagePrinter();             // abandons a job that was not ended
-    PagePrinter(const PagePrinter &) = delete;
-    PagePrinter &operator=(const PagePrinter &) = delete;
-
-    bool begin(const QString &jobName);
-    bool printPage(const QString &fileName);
-    bool end();
-    QString printerName() const;
-    QString errorString() const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};

@@ -1,5 +1,6 @@
 #include "ReportRun.h"
 
+#include "PagePrinter.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/Collation.h"
@@ -53,8 +54,21 @@ void ReportTotals::add(const TrovelRecord &record)
 // ---------------------------------------------------------------------------------------
 // Writer
 
+namespace {
+
+// A structure that names no paper is laid out on the default printer's.
+ReportStructure onDefaultPaper(ReportStructure structure)
+{
+    if (structure.pageSize.isEmpty())
+        structure.pageSize = defaultPaperSize();
+    return structure;
+}
+
+} // namespace
+
 ReportWriter::ReportWriter(const ReportDefinition &definition, std::optional<ReportStructure> own)
-    : definition_(definition), report_(own ? std::move(*own) : reportStructure(definition, figures_))
+    : definition_(definition),
+      report_(onDefaultPaper(own ? std::move(*own) : reportStructure(definition, figures_)))
 {
 }
 

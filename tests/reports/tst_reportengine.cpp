@@ -6,6 +6,7 @@
 #include "print/Fonts.h"
 #include "print/ReportEngine.h"
 #include "print/ReportPage.h"
+#include "reports/PagePrinter.h"
 
 #include <QDir>
 #include <QFileInfo>

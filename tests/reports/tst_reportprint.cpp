@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "print/ReportPage.h"
+#include "reports/PagePrinter.h"
 #include "reports/Reports.h"
 #include "core/Trovel.h"
 
