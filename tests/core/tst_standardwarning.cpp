@@ -83,6 +83,9 @@ void tst_StandardWarning::catalogue_data()
         "Record Retrieval Error", Exclamation, 1, 1, 1);
     row("8", 8, s("Value"), s("100"), 0, 0, s("The value of Value must be lower than 100."),
         "Range Error", Exclamation, 1, 1, 1);
+    // Texts put in are shown as they are, never read again for place-holders.
+    row("8 texts holding percent signs", 8, s("%2 of %1 %L"), s("50%E"), 0, 0,
+        s("The value of %2 of %1 %L must be lower than 50%E."), "Range Error", Exclamation, 1, 1, 1);
     row("9", 9, s("Value"), s("1"), 0, 0, s("The value of Value must be higher than 1."),
         "Range Error", Exclamation, 1, 1, 1);
     row("10", 10, s("Value"), s("1 and 10  "), 0, 0,
