@@ -597,7 +597,13 @@ void TestTrovel::sharedValues()
     QCOMPARE(TROVEL::USED, 0);
     QCOMPARE(GLOBALREQUEST, 0);
     QCOMPARE(GLOBALRESPONSE, 0);
-    QCOMPARE(&TROVEL::file(), &TROVEL::file());
+    // One collection file for every procedure: the name one of them gives it is the name
+    // the next one finds.
+    const QString before = TROVEL::file().name();
+    const QString name = freshPath(QStringLiteral("shared"));
+    TROVEL::file().setName(name);
+    QCOMPARE(TROVEL::file().name(), name);
+    TROVEL::file().setName(before);
     QCOMPARE(TROVEL::file().declaration().label, QStringLiteral("TROVEL"));
     QCOMPARE(TROVEL::file().declaration().keys.size(), 22);
 }

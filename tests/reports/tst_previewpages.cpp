@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -149,10 +150,15 @@ void TestPreviewPages::closingWhileDrawingIsSafe()
 {
     const PreviewQueue queue = makePages(40);
     auto renderer = std::make_unique<PageRenderer>();
+    QObject receiver;
+    int arrived = 0;
+    connect(renderer.get(), &PageRenderer::ready, &receiver, [&arrived] { ++arrived; });
     renderer->want(requests(queue, QSize(300, 388)));
+    // Pages drawn meanwhile wait in the event queue for delivery.
+    QThread::msleep(100);
     renderer.reset(); // waits for the pages being drawn, drops the rest
     QCoreApplication::processEvents(); // no delivery reaches the renderer that has gone
-    QVERIFY(true);
+    QCOMPARE(arrived, 0);
 }
 
 void TestPreviewPages::thumbnailFollowsItsControl()
