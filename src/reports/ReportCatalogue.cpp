@@ -84,6 +84,35 @@ void addFields(ReportBand &band, const std::vector<FieldRow> &rows,
         band.controls.push_back(fieldOf(row, row.field == boldField));
 }
 
+// The rows of the line families' first two lines: name, series and series number, then
+// category and manufacturer; `more` after them. The two-line layouts start at 63 with the
+// category at 250, the three-line ones (and the value report) at 73 and 260.
+std::vector<FieldRow> entryRows(int left, int categoryTop, std::initializer_list<FieldRow> more)
+{
+    std::vector<FieldRow> rows{
+        {{left, 73, 2417, 208}, &R::NAME, "s45"},
+        {{2583, 73, 2146, 208}, &R::SERIES, "s35"},
+        {{4833, 73, 1104, 208}, &R::SERIESNUM, "s15", true},
+        {{left, categoryTop, 2406, 208}, &R::CATEGORY, "s30"},
+        {{2583, 250, 2135, 208}, &R::MANUF, "s35"},
+    };
+    rows.insert(rows.end(), more);
+    return rows;
+}
+
+// The year at the end of the second line.
+const FieldRow yearRow{{4844, 250, 1094, 208}, &R::YEAR, "s20", true};
+
+// The headings over entryRows, added to a header's controls.
+void addEntryHeadings(std::vector<ReportControl> &controls, int left, int categoryHeight)
+{
+    controls.push_back(heading({left, 563, N, N}, "Name"));
+    controls.push_back(heading({2583, 563, N, N}, "Series"));
+    controls.push_back(heading({4813, 563, 1125, 208}, "Series Number", true));
+    controls.push_back(heading({left, 740, 667, categoryHeight}, "Category"));
+    controls.push_back(heading({2583, 740, 938, 208}, "Manufacturer"));
+}
+
 ReportBand footer()
 {
     ReportBand band;
@@ -108,7 +137,7 @@ ReportStructure frame(int headerHeight, int bodyTop = 2000)
 ReportBand detail(int height)
 {
     ReportBand band;
-    band.number = -1;
+    band.number = EntryBand;
     band.at = {0, 0, 6000, height};
     band.controls.push_back(rule());
     return band;
@@ -123,13 +152,9 @@ void twoLineHeader(ReportStructure &s, const ReportDefinition &def)
         title({760, 63, 2969, 406}),
         subtitle({3740, 146, def.subtitleWidth, 323}, def.subtitle),
         headingBox(521, 448),
-        heading({63, 563, N, N}, "Name"),
-        heading({2583, 563, N, N}, "Series"),
-        heading({4813, 563, 1125, 208}, "Series Number", true),
-        heading({63, 740, 667, 208}, "Category"),
-        heading({2583, 740, 938, 208}, "Manufacturer"),
-        heading({5667, 740, N, N}, "Year", true),
     };
+    addEntryHeadings(s.header.controls, 63, 208);
+    s.header.controls.push_back(heading({5667, 740, N, N}, "Year", true));
 }
 
 ReportStructure twoLine(const ReportDefinition &def)
@@ -137,14 +162,7 @@ ReportStructure twoLine(const ReportDefinition &def)
     ReportStructure s = frame(802);
     twoLineHeader(s, def);
     ReportBand band = detail(458);
-    addFields(band, {
-        {{63, 73, 2417, 208}, &R::NAME, "s45"},
-        {{2583, 73, 2146, 208}, &R::SERIES, "s35"},
-        {{4833, 73, 1104, 208}, &R::SERIESNUM, "s15", true},
-        {{63, 250, 2406, 208}, &R::CATEGORY, "s30"},
-        {{2583, 250, 2135, 208}, &R::MANUF, "s35"},
-        {{4844, 250, 1094, 208}, &R::YEAR, "s20", true},
-    }, def.sortField);
+    addFields(band, entryRows(63, 250, {yearRow}), def.sortField);
     s.details.push_back(band);
     return s;
 }
@@ -161,26 +179,17 @@ ReportStructure threeLine(const ReportDefinition &def)
         title({760, 63, 2969, 406}),
         subtitle({3740, 146, def.subtitleWidth, 323}, def.subtitle),
         headingBox(521, 573),
-        heading({73, 563, N, N}, "Name"),
-        heading({2583, 563, N, N}, "Series"),
-        heading({4813, 563, 1125, 208}, "Series Number", true),
-        heading({73, 740, 667, location ? 208 : 177}, "Category"),
-        heading({2583, 740, 938, 208}, "Manufacturer"),
-        heading({5667, 740, N, N}, "Year", true),
-        location ? heading({73, 906, 656, 156}, third)
-                 : heading({73, 917, def.sortField == &R::CUSTOM1 ? 917 : 656, 156}, third),
     };
+    addEntryHeadings(s.header.controls, 73, location ? 208 : 177);
+    s.header.controls.push_back(heading({5667, 740, N, N}, "Year", true));
+    s.header.controls.push_back(location ? heading({73, 906, 656, 156}, third)
+                                         : heading({73, 917, def.sortField == &R::CUSTOM1 ? 917 : 656, 156}, third));
     ReportBand band = detail(635);
-    addFields(band, {
-        {{73, 73, 2417, 208}, &R::NAME, "s45"},
-        {{2583, 73, 2146, 208}, &R::SERIES, "s35"},
-        {{4833, 73, 1104, 208}, &R::SERIESNUM, "s15", true},
-        {{73, 260, 2406, 208}, &R::CATEGORY, "s30"},
-        {{2583, 250, 2135, 208}, &R::MANUF, "s35"},
-        {{4844, 250, 1094, 208}, &R::YEAR, "s20", true},
+    addFields(band, entryRows(73, 260, {
+        yearRow,
         location ? FieldRow{{73, 448, 1531, 198}, &R::LOCATION, "s18"}
                  : FieldRow{{73, 448, 2625, 198}, def.sortField, "s35"},
-    }, def.sortField);
+    }), def.sortField);
     s.details.push_back(band);
     return s;
 }
@@ -192,31 +201,22 @@ ReportStructure value(const ReportDefinition &def, const ReportTotals &totals)
         title({969, 63, 2969, 406}),
         subtitle({3948, 146, def.subtitleWidth, 323}, def.subtitle),
         headingBox(521, 573),
-        heading({73, 563, N, N}, "Name"),
-        heading({2583, 563, N, N}, "Series"),
-        heading({4813, 563, 1125, 208}, "Series Number", true),
-        heading({73, 740, 667, 177}, "Category"),
-        heading({2583, 740, 938, 208}, "Manufacturer"),
-        heading({5281, 740, 656, 156}, "Value", true),
-        heading({73, 906, 396, 156}, "Year"),
-        heading({4958, 896, 979, 167}, "Purchase Price", true),
     };
+    addEntryHeadings(s.header.controls, 73, 177);
+    s.header.controls.push_back(heading({5281, 740, 656, 156}, "Value", true));
+    s.header.controls.push_back(heading({73, 906, 396, 156}, "Year"));
+    s.header.controls.push_back(heading({4958, 896, 979, 167}, "Purchase Price", true));
     ReportBand band = detail(635);
-    addFields(band, {
-        {{73, 73, 2417, 208}, &R::NAME, "s45"},
-        {{2583, 73, 2146, 208}, &R::SERIES, "s35"},
-        {{4833, 73, 1104, 208}, &R::SERIESNUM, "s15", true},
-        {{73, 260, 2406, 208}, &R::CATEGORY, "s30"},
-        {{2583, 250, 2135, 208}, &R::MANUF, "s35"},
+    addFields(band, entryRows(73, 260, {
         {{4844, 250, 1094, 208}, &R::VALUE, "N$9.2B", true},
         {{73, 448, 1844, 198}, &R::YEAR, "s20"},
         {{5313, 427, N, N}, &R::PURPRICE, "N$9.2B", true},
-    }, def.sortField);
+    }), def.sortField);
     s.details.push_back(band);
 
     // The totals band: no rule; the sums show in full however large they grow.
     ReportBand sums;
-    sums.number = -2;
+    sums.number = TotalsBand;
     sums.at = {0, 0, 6000, 573};
     const ReportTotals *t = &totals;
     ReportControl totalValue = ReportControl::computed(
@@ -278,14 +278,7 @@ ReportStructure description(const ReportDefinition &def)
     ReportStructure s = frame(802);
     twoLineHeader(s, def);
     ReportBand band = detail(760);
-    addFields(band, {
-        {{63, 73, 2417, 208}, &R::NAME, "s45"},
-        {{2583, 73, 2146, 208}, &R::SERIES, "s35"},
-        {{4833, 73, 1104, 208}, &R::SERIESNUM, "s15", true},
-        {{63, 250, 2406, 208}, &R::CATEGORY, "s30"},
-        {{2583, 250, 2135, 208}, &R::MANUF, "s35"},
-        {{4844, 250, 1094, 208}, &R::YEAR, "s20", true},
-    }, def.sortField);
+    addFields(band, entryRows(63, 250, {yearRow}), def.sortField);
     band.controls.push_back(descriptionLabel({135, 490, 865, 177}));
     band.controls.push_back(descriptionBlock({135, 688, 5698, 52}));
     s.details.push_back(band);
@@ -369,7 +362,7 @@ void groupedHeader(ReportStructure &s, const ReportDefinition &def,
 ReportBand groupHeading(const ReportFigures *f, int height)
 {
     ReportBand band;
-    band.number = -3;
+    band.number = GroupHeadingBand;
     band.at = {0, 0, 6000, height};
     ReportControl title = ReportControl::computed(
         {63, 90, 5874, 240},
@@ -442,10 +435,10 @@ ReportStructure valuation(const ReportDefinition &def, const ReportFigures &figu
     };
     s.details.push_back(line);
 
-    s.details.push_back(sumsBand(-4, 420, ReportControl::rule({3450, 40, 2487, 0}, ruleWidth), 90, 9,
+    s.details.push_back(sumsBand(GroupEndBand, 420, ReportControl::rule({3450, 40, 2487, 0}, ruleWidth), 90, 9,
                                  [f] { return f->groupTitle + QStringLiteral(": ") + entriesText(f->groupEntries); },
                                  "Category total", [f] { return f->groupTotals; }));
-    ReportBand grand = sumsBand(-2, 700, ReportControl::rule({10, 60, 5979, 0}, outlineWidth), 130, 10,
+    ReportBand grand = sumsBand(TotalsBand, 700, ReportControl::rule({10, 60, 5979, 0}, outlineWidth), 130, 10,
                                 [f] { return QStringLiteral("All categories: ") + entriesText(f->entries); },
                                 "Grand total", [f] { return f->totals; });
     grand.controls.push_back(
@@ -476,13 +469,13 @@ ReportStructure checklist(const ReportDefinition &def, const ReportFigures &figu
     s.details.push_back(line);
 
     ReportBand apart;
-    apart.number = -5;
+    apart.number = OtherNumbersBand;
     apart.at = {0, 0, 6000, 260};
     apart.controls = {ReportControl::text({800, 40, N, N}, QStringLiteral("Other numbers:")).font(arial(9, false, true))};
     s.details.push_back(apart);
 
     ReportBand summary;
-    summary.number = -4;
+    summary.number = GroupEndBand;
     summary.at = {0, 0, 6000, 560};
     summary.controls = {
         ReportControl::rule({63, 40, 5874, 0}, ruleWidth),
