@@ -12,6 +12,24 @@ namespace {
 // Letter paper at the page images' natural size, for a page 1 that cannot be read.
 constexpr double LetterAspectRatio = 11.0 / 8.5;
 
+// The zoom choices in the order of the Zoom menu (PreviewWindow::zoomFlags): the character
+// of the zoom button's menu text that marks the choice, the ratio (page width: the
+// window's) and what the status bar says.
+struct ZoomLevel {
+    int mark; // 1-based
+    double ratio;
+    const char *text;
+};
+constexpr ZoomLevel zoomLevels[] = {
+    {1, 0, ""}, // no zoom: the grid of pages
+    {12, 0, "Zoom (Page Width)"},
+    {24, 0.5, "Zoom (50%)"},
+    {29, 0.75, "Zoom (75%)"},
+    {34, 1.0, "Zoom (100%)"},
+    {40, 2.0, "Zoom (200%)"},
+    {46, 3.0, "Zoom (300%)"},
+};
+
 WindowSpec previewSpec()
 {
     WindowSpec spec;
@@ -218,8 +236,7 @@ void PreviewWindow::dispatch(Event event, int control)
         case Ctl::ZOOM200:
         case Ctl::ZOOM300: {
             CLEARZOOMVALUES();
-            quint8 *flags[] = {&ZOOMNOZOOM, &ZOOMPAGEWIDTH, &ZOOM50, &ZOOM75, &ZOOM100, &ZOOM200, &ZOOM300};
-            *flags[control - Ctl::ZOOMNOZOOM] = 1;
+            *zoomFlags()[size_t(control - Ctl::ZOOMNOZOOM)] = 1;
             CHANGEDISPLAY();
             break;
         }
@@ -290,29 +307,17 @@ void PreviewWindow::dispatch(Event event, int control)
 void PreviewWindow::zoomPopup()
 {
     POPUPTEXT = QStringLiteral("-No Zoom|-|-Page Width|-50%|-75%|-100%|-200%|-300%");
-    int mark = 0; // 1-based character of the current choice's "-"
-    if (ZOOMNOZOOM)
-        mark = 1;
-    else if (ZOOMPAGEWIDTH)
-        mark = 12;
-    else if (ZOOM50)
-        mark = 24;
-    else if (ZOOM75)
-        mark = 29;
-    else if (ZOOM100)
-        mark = 34;
-    else if (ZOOM200)
-        mark = 40;
-    else if (ZOOM300)
-        mark = 46;
-    if (mark > 0)
-        POPUPTEXT[mark - 1] = QLatin1Char('+');
+    const auto flags = zoomFlags();
+    for (size_t i = 0; i < flags.size(); ++i)
+        if (*flags[i]) {
+            POPUPTEXT[zoomLevels[i].mark - 1] = QLatin1Char('+');
+            break;
+        }
 
     POPUPSELECTION = static_cast<quint8>(popupMenu(POPUPTEXT));
     if (POPUPSELECTION < 1 || POPUPSELECTION > 7)
         return; // dismissed
     CLEARZOOMVALUES();
-    quint8 *flags[] = {&ZOOMNOZOOM, &ZOOMPAGEWIDTH, &ZOOM50, &ZOOM75, &ZOOM100, &ZOOM200, &ZOOM300};
     *flags[POPUPSELECTION - 1] = 1;
     CHANGEDISPLAY();
 }
@@ -322,7 +327,13 @@ void PreviewWindow::zoomPopup()
 
 void PreviewWindow::CLEARZOOMVALUES()
 {
-    ZOOMNOZOOM = ZOOMPAGEWIDTH = ZOOM50 = ZOOM75 = ZOOM100 = ZOOM200 = ZOOM300 = 0;
+    for (quint8 *flag : zoomFlags())
+        *flag = 0;
+}
+
+std::array<quint8 *, 7> PreviewWindow::zoomFlags()
+{
+    return {&ZOOMNOZOOM, &ZOOMPAGEWIDTH, &ZOOM50, &ZOOM75, &ZOOM100, &ZOOM200, &ZOOM300};
 }
 
 void PreviewWindow::GETNEXTPAGE()
@@ -571,30 +582,18 @@ void PreviewWindow::DESTROYZOOMCONTROL()
 
 void PreviewWindow::CONFIGUREZOOMRATIO()
 {
-    if (ZOOMPAGEWIDTH) {
-        ZOOMMODIFIER = static_cast<double>(windowWidthUnits()) / IMAGEWIDTH;
-        setScrollBars(Ctl::ZOOMPAGE, false, true);
-        setZoomText(QStringLiteral("Zoom (Page Width)"));
-    } else if (ZOOM50) {
-        ZOOMMODIFIER = 0.5;
-        setScrollBars(Ctl::ZOOMPAGE, true, true);
-        setZoomText(QStringLiteral("Zoom (50%)"));
-    } else if (ZOOM75) {
-        ZOOMMODIFIER = 0.75;
-        setScrollBars(Ctl::ZOOMPAGE, true, true);
-        setZoomText(QStringLiteral("Zoom (75%)"));
-    } else if (ZOOM100) {
-        ZOOMMODIFIER = 1.0;
-        setScrollBars(Ctl::ZOOMPAGE, true, true);
-        setZoomText(QStringLiteral("Zoom (100%)"));
-    } else if (ZOOM200) {
-        ZOOMMODIFIER = 2.0;
-        setScrollBars(Ctl::ZOOMPAGE, true, true);
-        setZoomText(QStringLiteral("Zoom (200%)"));
-    } else if (ZOOM300) {
-        ZOOMMODIFIER = 3.0;
-        setScrollBars(Ctl::ZOOMPAGE, true, true);
-        setZoomText(QStringLiteral("Zoom (300%)"));
+    // The first zoom chosen, no zoom aside: page width fits the window and scrolls down
+    // only; a ratio scrolls both ways.
+    const auto flags = zoomFlags();
+    for (size_t i = 1; i < flags.size(); ++i) {
+        if (!*flags[i])
+            continue;
+        const bool pageWidth = flags[i] == &ZOOMPAGEWIDTH;
+        ZOOMMODIFIER = pageWidth ? static_cast<double>(windowWidthUnits()) / IMAGEWIDTH
+                                 : zoomLevels[i].ratio;
+        setScrollBars(Ctl::ZOOMPAGE, !pageWidth, true);
+        setZoomText(QString::fromLatin1(zoomLevels[i].text));
+        return;
     }
 }
 
@@ -645,13 +644,8 @@ void PreviewWindow::exportToPdf()
         pages << image.PRINTPREVIEWIMAGE;
     QString error;
     if (!exportPdf(pages, path, collection.fileName(), error)) {
-        MessageBox box;
-        box.title = QStringLiteral("Report Not Exported");
-        box.text = error;
-        box.icon = MessageIcon::Exclamation;
-        box.buttons = Button::OK;
-        box.defaultButton = Button::OK;
-        Dialogs::service().message(box);
+        Dialogs::service().message({QStringLiteral("Report Not Exported"), error,
+                                    MessageIcon::Exclamation, Button::OK, Button::OK});
         return;
     }
     setStatus(1, QStringLiteral("Exported to ") + path);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 // Asks for a page from 1 to totalPages; the page entered when OK is pressed, otherwise
@@ -107,6 +108,8 @@ private:
     int windowWidthUnits() const;
     int windowHeightUnits() const;
     qint32 *spinVariable(int control);
+    // ZOOMNOZOOM to ZOOM300, in the order of the Zoom menu.
+    std::array<quint8 *, 7> zoomFlags();
     void wantThumbnails();
 
     const PreviewQueue &queue_;
