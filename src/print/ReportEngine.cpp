@@ -28,20 +28,28 @@
 // ---------------------------------------------------------------------------------------
 // Control builders
 
-ReportControl ReportControl::text(QRect at, const QString &text)
+namespace {
+
+ReportControl newControl(ReportControlKind kind, QRect at)
 {
     ReportControl c;
-    c.kind = ReportControlKind::Text;
+    c.kind = kind;
     c.at = at;
+    return c;
+}
+
+} // namespace
+
+ReportControl ReportControl::text(QRect at, const QString &text)
+{
+    ReportControl c = newControl(ReportControlKind::Text, at);
     c.textValue = text;
     return c;
 }
 
 ReportControl ReportControl::field(QRect at, const QString &bound, const QString &picture)
 {
-    ReportControl c;
-    c.kind = ReportControlKind::Field;
-    c.at = at;
+    ReportControl c = newControl(ReportControlKind::Field, at);
     c.boundText = &bound;
     c.pictureSpec = picture;
     return c;
@@ -50,9 +58,7 @@ ReportControl ReportControl::field(QRect at, const QString &bound, const QString
 ReportControl ReportControl::computed(QRect at, std::function<QString()> value,
                                       const QString &picture)
 {
-    ReportControl c;
-    c.kind = ReportControlKind::Field;
-    c.at = at;
+    ReportControl c = newControl(ReportControlKind::Field, at);
     c.valueOf = std::move(value);
     c.pictureSpec = picture;
     return c;
@@ -60,27 +66,21 @@ ReportControl ReportControl::computed(QRect at, std::function<QString()> value,
 
 ReportControl ReportControl::pageNumber(QRect at, const QString &picture)
 {
-    ReportControl c;
-    c.kind = ReportControlKind::PageNumber;
-    c.at = at;
+    ReportControl c = newControl(ReportControlKind::PageNumber, at);
     c.pictureSpec = picture;
     return c;
 }
 
 ReportControl ReportControl::pageOfPages(QRect at, const QString &pattern)
 {
-    ReportControl c;
-    c.kind = ReportControlKind::PageOfPages;
-    c.at = at;
+    ReportControl c = newControl(ReportControlKind::PageOfPages, at);
     c.textValue = pattern;
     return c;
 }
 
 ReportControl ReportControl::box(QRect at, const QColor &outline, const QColor &fill)
 {
-    ReportControl c;
-    c.kind = ReportControlKind::Box;
-    c.at = at;
+    ReportControl c = newControl(ReportControlKind::Box, at);
     c.outline = outline;
     c.background = fill;
     return c;
@@ -88,18 +88,14 @@ ReportControl ReportControl::box(QRect at, const QColor &outline, const QColor &
 
 ReportControl ReportControl::rule(QRect at, int lineWidth)
 {
-    ReportControl c;
-    c.kind = ReportControlKind::Rule;
-    c.at = at;
+    ReportControl c = newControl(ReportControlKind::Rule, at);
     c.lineWidth = lineWidth;
     return c;
 }
 
 ReportControl ReportControl::textBlock(QRect at, const QString &bound)
 {
-    ReportControl c;
-    c.kind = ReportControlKind::TextBlock;
-    c.at = at;
+    ReportControl c = newControl(ReportControlKind::TextBlock, at);
     c.boundText = &bound;
     return c;
 }

@@ -79,7 +79,7 @@ void ReportWriter::entry()
         gathered_.back().DESCRIPTION.clear(); // no grouped report shows it
         return;
     }
-    report_.print(-1);
+    report_.print(EntryBand);
     if (definition_.totals)
         figures_.totals.add(TL);
 }
@@ -91,7 +91,7 @@ void ReportWriter::finish()
     if (definition_.groupBy)
         printGroups();
     if (definition_.totals)
-        report_.print(-2);
+        report_.print(TotalsBand);
     report_.finish();
 }
 
@@ -139,7 +139,7 @@ void ReportWriter::printGroups()
                      });
     const auto print = [this](const TrovelRecord &entry) {
         TL = entry;
-        report_.print(-1);
+        report_.print(EntryBand);
         figures_.totals.add(entry);
         figures_.groupTotals.add(entry);
         ++figures_.entries;
@@ -157,10 +157,10 @@ void ReportWriter::printGroups()
         figures_.continued = false;
         figures_.groupTotals = ReportTotals();
         figures_.groupEntries = 0;
-        report_.keepWithNext(-3, -1);
-        report_.print(-3);
+        report_.keepWithNext(GroupHeadingBand, EntryBand);
+        report_.print(GroupHeadingBand);
         figures_.continued = true;
-        report_.setRepeatBand(-3);
+        report_.setRepeatBand(GroupHeadingBand);
 
         std::vector<const TrovelRecord *> apart; // series numbers that are not whole numbers
         std::vector<qint64> numbers;
@@ -177,8 +177,8 @@ void ReportWriter::printGroups()
             print(entry);
         }
         if (!apart.empty()) {
-            report_.keepWithNext(-5, -1);
-            report_.print(-5);
+            report_.keepWithNext(OtherNumbersBand, EntryBand);
+            report_.print(OtherNumbersBand);
             for (const TrovelRecord *entry : apart)
                 print(*entry);
         }
@@ -191,7 +191,7 @@ void ReportWriter::printGroups()
             figures_.held = QStringLiteral("held %1 of %2").arg(numbers.size()).arg(span);
         }
         report_.setRepeatBand(0);
-        report_.print(-4);
+        report_.print(GroupEndBand);
         first = end;
     }
     gathered_.clear();
@@ -311,8 +311,8 @@ void ReportRun::dispatch(Event event, int control)
             do {
                 GETNEXTRECORD();
                 VALIDATERECORD();
-            } while (RECORDSTATUS == 2);
-            if (RECORDSTATUS == 1) { // nothing to print
+            } while (RECORDSTATUS == RecordStatus::Skip);
+            if (RECORDSTATUS == RecordStatus::End) { // nothing to print
                 LOCALRESPONSE = 2;
                 requestClose();
                 break;
@@ -351,8 +351,8 @@ void ReportRun::dispatch(Event event, int control)
             do {
                 GETNEXTRECORD();
                 VALIDATERECORD();
-            } while (RECORDSTATUS == 2);
-            if (RECORDSTATUS == 1) {
+            } while (RECORDSTATUS == RecordStatus::Skip);
+            if (RECORDSTATUS == RecordStatus::End) {
                 LOCALRESPONSE = 1;
                 break;
             }
@@ -432,11 +432,11 @@ void ReportRun::GETNEXTRECORD()
 void ReportRun::VALIDATERECORD()
 {
     if (LOCALRESPONSE == 2)
-        RECORDSTATUS = 1;
+        RECORDSTATUS = RecordStatus::End;
     else if (TL.DELETED != 0)
-        RECORDSTATUS = 2; // a record that is no longer current is never printed
+        RECORDSTATUS = RecordStatus::Skip; // a record that is no longer current is never printed
     else
-        RECORDSTATUS = 0;
+        RECORDSTATUS = RecordStatus::Print;
 }
 
 void ReportRun::PROCEDURERETURN()
@@ -480,11 +480,6 @@ bool ReportRun::printQueuedPages()
 
 void ReportRun::showProblem(const QString &text)
 {
-    MessageBox box;
-    box.title = QStringLiteral("Report Not Printed");
-    box.text = text;
-    box.icon = MessageIcon::Exclamation;
-    box.buttons = Button::OK;
-    box.defaultButton = Button::OK;
-    Dialogs::service().message(box);
+    Dialogs::service().message({QStringLiteral("Report Not Printed"), text, MessageIcon::Exclamation,
+                                Button::OK, Button::OK});
 }

@@ -19,6 +19,15 @@
 #include <optional>
 #include <vector>
 
+// The detail bands of the menu's reports, by the number a Report prints each by.
+enum ReportBandNumber : int {
+    EntryBand = -1,        // one entry
+    TotalsBand = -2,       // the sums after the last entry
+    GroupHeadingBand = -3, // a group's title, printed again over its continuation
+    GroupEndBand = -4,     // what closes a group
+    OtherNumbersBand = -5, // the heading of a group's entries whose series number is no number
+};
+
 // One Reports menu item and the report it runs.
 struct ReportDefinition {
     enum class Family { TwoLine, ThreeLine, AllFields, Description, Value, Loan, Gift,
@@ -32,11 +41,11 @@ struct ReportDefinition {
     int subtitleWidth;               // thousandths of an inch
     Family family;
     QString TrovelRecord::*sortField; // printed bold (the third line of the three-line family)
-    bool totals;                     // the totals band (-2) after the last entry
+    bool totals;                     // the totals band after the last entry
     // Grouped reports: entries gathered into groups of equal `groupBy` (groups in its order,
-    // blank last) under a heading band (-3), repeated with "(continued)" over a page break,
-    // and closed by a group band (-4). Within a group, entries by name, or by whole series
-    // number with the others after them under band -5.
+    // blank last) under a heading band, repeated with "(continued)" over a page break, and
+    // closed by a group's end band. Within a group, entries by name, or by whole series
+    // number with the others after them under the other numbers' band.
     QString TrovelRecord::*groupBy = nullptr;
     bool bySeriesNumber = false;
 };
@@ -138,7 +147,10 @@ public:
     qint32 RECORDSPERCYCLE = 25;
     quint8 PERCENTPROGRESS = 0;
     quint8 PROGRESS_THERMOMETER = 0;
-    quint8 RECORDSTATUS = 0;
+    // What VALIDATERECORD found: an entry to print, the end of the entries, or an entry
+    // to pass over.
+    enum class RecordStatus : quint8 { Print, End, Skip };
+    RecordStatus RECORDSTATUS = RecordStatus::Print;
     PreviewQueue PRINTPREVIEWQUEUE;
     int detailsPrinted = 0;         // detail bands printed so far
     int timerBatches = 0;           // timer events that printed

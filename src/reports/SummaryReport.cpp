@@ -209,18 +209,19 @@ void SummaryReport::printAll(Report &report)
     report.print(VALUECHART);
     report.print(GROWTHCHART);
 
-    report.print(MOSTVALUABLEHEAD);
-    sentence_ = SummaryText::whyEmpty(summary_, SummaryText::Part::MostValuable);
-    if (!sentence_.isEmpty())
-        report.print(SENTENCE);
-    for (row_ = 0; row_ < summary_.mostValuable.size(); ++row_)
-        report.print(MOSTVALUABLEROW);
+    printTable(report, MOSTVALUABLEHEAD, SummaryText::Part::MostValuable,
+               summary_.mostValuable.size(), MOSTVALUABLEROW);
+    printTable(report, LOANSHEAD, SummaryText::Part::Loans, summary_.loans.size(), LOANROW);
+}
 
-    report.print(LOANSHEAD);
-    sentence_ = SummaryText::whyEmpty(summary_, SummaryText::Part::Loans);
+void SummaryReport::printTable(Report &report, Band head, SummaryText::Part part, size_t rows,
+                               Band row)
+{
+    report.print(head);
+    sentence_ = SummaryText::whyEmpty(summary_, part);
     if (!sentence_.isEmpty())
         report.print(SENTENCE);
-    for (row_ = 0; row_ < summary_.loans.size(); ++row_)
-        report.print(LOANROW);
+    for (row_ = 0; row_ < rows; ++row_)
+        report.print(row);
     row_ = 0;
 }

@@ -22,6 +22,9 @@ public:
     void printAll(Report &report);
 
 private:
+    // A table's heading, the sentence that says why it is empty, and its rows.
+    void printTable(Report &report, Band head, SummaryText::Part part, size_t rows, Band row);
+
     CollectionSummary summary_;
     QString fileName_;
     size_t row_ = 0;       // the row a row band shows
