@@ -213,7 +213,7 @@ void openAndPurge(benchmark::State &state)
         QFile::remove(window.TROVELFILE);
     }
     reportTimes(state, times);
-    state.counters["entries"] = double(window.ALLQUEUE.count());
+    state.counters["entries"] = double(window.lists().ALLQUEUE().count());
     state.counters["tabs"] = double(window.categoryCount());
 }
 BENCHMARK(openAndPurge)->Args({kEditEntries, 100})->Args({kEditEntries, 1000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -223,10 +223,13 @@ void buildIndexAlone(benchmark::State &state)
 {
     const QString path = workingCopy(generatedCollection(int(state.range(0))));
     auto window = windowOn(path);
+    // Made once before, as the window's lists are, so that the rows lend their strings.
+    EntryLists lists;
+    lists.build(TROVEL::file(), false, false);
     for (auto _ : state) {
-        window->CATEGORYQUEUE.clear();
-        window->buildIndex(false);
-        benchmark::DoNotOptimize(window->ALLQUEUE.count());
+        lists.clearCategories();
+        benchmark::DoNotOptimize(lists.build(TROVEL::file(), false, false).code);
+        benchmark::DoNotOptimize(lists.ALLQUEUE().count());
     }
     window.reset();
     TROVEL::file().close();

@@ -75,7 +75,7 @@ void findToTab(benchmark::State &state, const char *text, bool ignoreCase)
         QApplication::processEvents(); // the tab and the list drawn
         state.SetIterationTime(double(pressed.nsecsElapsed()) / 1e9);
     }
-    state.counters["found"] = double(w.PENDINGFIND != 0 ? w.TABQUEUE.count() : 0);
+    state.counters["found"] = double(w.PENDINGFIND != 0 ? w.lists().TABQUEUE().count() : 0);
 }
 
 } // namespace

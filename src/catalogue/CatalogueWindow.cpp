@@ -495,26 +495,14 @@ bool CatalogueWindow::requireFile()
 
 // ---- the active list as the list box's rows ----
 
-const QString &CatalogueWindow::shownKeyOf(const IndexRow &row) const
-{
-    switch (ACTSHOWS) {
-    case ShownKey::SeriesKey:
-        return row.SERIESKEY;
-    case ShownKey::SortKey:
-        return row.SORTKEY;
-    case ShownKey::NameKey:
-        break;
-    }
-    return row.NAMEKEY;
-}
-
-int CatalogueWindow::rowCount() const { return ACTQUEUE ? ACTQUEUE->count() : 0; }
+int CatalogueWindow::rowCount() const { return lists_.ACTQUEUE().count(); }
 
 QString CatalogueWindow::rowText(int row) const
 {
-    if (!ACTQUEUE || row < 1 || row > ACTQUEUE->count())
+    const Queue<IndexRow> &active = lists_.ACTQUEUE();
+    if (row < 1 || row > active.count())
         return QString();
-    return shownKeyOf(ACTQUEUE->at(row));
+    return shownKeyOf(active.at(row));
 }
 
 // ---- enabled states ----

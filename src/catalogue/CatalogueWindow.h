@@ -12,6 +12,7 @@
 #include "core/Queue.h"
 #include "ui/Window.h"
 #include "core/Trovel.h"
+#include "EntryLists.h"
 #include "UndoHistory.h"
 
 #include <QRect>
@@ -22,26 +23,6 @@
 #include <map>
 
 class PhotoPanel;
-
-// A row of ALLQUEUE or TABQUEUE (one shape serves both lists).
-struct IndexRow {
-    qint64 POINTER = 0;   // record position, full width
-    QString SORTKEY;      // find results: the display key
-    QString SERIESKEY;
-    QString NAMEKEY;
-    quint8 KEYTYPE = 0;   // find results: 1 name key, 2 series key
-    QString NAME;
-    QString CATEGORY;     // first 24 characters of the category
-    QString SERIES;       // the series and its number, which order a list by series;
-    QString SERIESNUM;    // blank in a list by name
-};
-
-struct CategoryRow {
-    QString CATEGORY;     // first 24 characters
-};
-
-// Which field of the active list the list box shows (and ACT:SORTKEY refers to).
-enum class ShownKey { NameKey, SeriesKey, SortKey };
 
 class CatalogueWindow : public Window, public RowSource {
     Q_OBJECT
@@ -125,9 +106,8 @@ public:
     QString FINDSTRING;        // string 20
     quint8 IGNORECASE = 0;
 
-    Queue<IndexRow> ALLQUEUE;
-    Queue<IndexRow> TABQUEUE;
-    Queue<CategoryRow> CATEGORYQUEUE;
+    // ALLQUEUE, TABQUEUE, CATEGORYQUEUE and the active list ACTQUEUE.
+    const EntryLists &lists() const { return lists_; }
     // UNDOQUEUE; its can-undo state enables the Undo button and menu item.
     const UndoHistory &undoHistory() const { return undoHistory_; }
     // While the find tab is shown (PENDINGFIND) Undo is not offered.
@@ -136,10 +116,8 @@ public:
     // The shown entry's photo (PhotoPanel.cpp), below the fields.
     PhotoPanel *photoPanel() const { return photoPanel_; }
 
-    // The active list and the field it shows; actRow() is the list box's selected row.
-    Queue<IndexRow> *ACTQUEUE = &ALLQUEUE;
-    ShownKey ACTSHOWS = ShownKey::NameKey;
-    const QString &shownKeyOf(const IndexRow &row) const; // ACT:SORTKEY of a row
+    // ACT:SORTKEY of a row of the active list.
+    const QString &shownKeyOf(const IndexRow &row) const { return lists_.shownKeyOf(row); }
 
     // ---- routines ----
     // FileCommands.cpp
@@ -178,7 +156,7 @@ public:
     void tabChange();
     void letterJump();
     void switchSortOrder();
-    void makeActive(Queue<IndexRow> &list, ShownKey shows);
+    void makeActive(EntryLists::List list, ShownKey shows);
     // Editing.cpp
     void DISPLAYSELECTION();
     void leaveEntry();
@@ -224,7 +202,7 @@ public:
     void setSaveEnabled(bool on);
     void setAddCopyButtonsEnabled(bool on);
     void setAddCopyItemsEnabled(bool on);
-    int categoryCount() const { return CATEGORYQUEUE.count(); }
+    int categoryCount() const { return lists_.categoryCount(); }
     bool tabExists(int number) const;
     QString tabText(int number) const;
     void setTabText(int number, const QString &text);
@@ -236,13 +214,14 @@ public:
     void refreshList();
 
 private:
+    EntryLists lists_;
     struct CategoryRows : RowSource {
         explicit CategoryRows(const Queue<CategoryRow> &q) : queue(q) {}
         int rowCount() const override { return queue.count(); }
         QString rowText(int row) const override { return queue.at(row).CATEGORY; }
         const Queue<CategoryRow> &queue;
     };
-    CategoryRows categoryRows_{CATEGORYQUEUE};
+    CategoryRows categoryRows_{lists_.CATEGORYQUEUE()};
     std::map<int, QRect> declaredPlaces_;   // Layout.cpp: dialog units, -1 a natural size
     QSize laidOutFor_{-1, -1};              // the room beyond the smallest size laid out for
     bool fileOpen_ = false;
@@ -251,6 +230,25 @@ private:
 
     void enableControls(bool on, std::initializer_list<int> controls);
     void offerUndo(bool on); // the Undo button and menu item
+
+    // EntryIndex.cpp: the tabs and the list box after one entry changed
+    void refreshCategoryChoices();
+    ShownKey orderKey() const;  // the field the list shows in the current sort order
+    bool onFindTab() const;     // the find tab is the tab shown
+    bool onCategoryTab() const; // a category tab is the tab shown
+    // Brings the current tab's list up to date after the entry at `removed` left ALLQUEUE
+    // and the one in the record buffer at `inserted` joined it (0: none). A category tab is
+    // rebuilt; the find tab drops the removed row and lists the inserted one in its place.
+    void updateTabList(qint64 removed, qint64 inserted);
+    // After a category tab was inserted before the current one, selects the tab that now
+    // carries the current tab's text, so the window stays on its category.
+    void followCurrentTab();
+    void dropFindTab();         // Undo comes back when there is something to undo
+    void showAllTab();          // ALLQUEUE active; the selected row is the caller's
+    // Selects the row of `position` (looked for first at and beside row `near`), else the
+    // first row showing `displayKey`. False when neither is in the active list (the
+    // selection then stays).
+    bool selectEntry(qint64 position, const QString &displayKey, int near = 0);
 
     // Editing.cpp
     void displayEntry();                 // the controls that show the entry

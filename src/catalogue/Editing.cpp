@@ -2,17 +2,15 @@
 // A save never rewrites an entry in place: the version shown is marked deleted and the
 // edited version added as a new record, so that Undo can bring the old one back.
 #include "CatalogueWindow.h"
-#include "IndexUpkeep.h"
 #include "PhotoPanel.h"
 
 #include "core/Clock.h"
+#include "core/Collation.h"
 #include "core/Errors.h"
 #include "core/Photos.h"
 #include "core/Text.h"
 #include "core/CheckOpen.h"
 #include "windows/DetailWindows.h"
-
-using namespace IndexUpkeep;
 
 namespace {
 using C = CatalogueWindow::Ctl;
@@ -63,7 +61,7 @@ void CatalogueWindow::displayEntry()
 void CatalogueWindow::showAfterRemoval(int previousRow)
 {
     refreshList();
-    const int rows = ACTQUEUE->count();
+    const int rows = lists_.ACTQUEUE().count();
     if (rows > 0)
         selectListRow(previousRow >= 1 && previousRow <= rows ? previousRow : rows);
     DISPLAYSELECTION();
@@ -76,11 +74,9 @@ void CatalogueWindow::showPending()
 {
     setAddCopyButtonsEnabled(false);
     setAddCopyItemsEnabled(false);
-    IndexRow row;
-    row.POINTER = PENDINGADD;
-    ACTQUEUE->append(row);
+    lists_.appendPending(PENDINGADD);
     refreshList();
-    selectListRow(ACTQUEUE->count());
+    selectListRow(lists_.ACTQUEUE().count());
     DISPLAYSELECTION();
 }
 
@@ -168,10 +164,10 @@ bool CatalogueWindow::storeEntry(qint64 chosen, int chosenRow)
         return giveUp("Can't Save Record");
 
     // The index follows the file: the old row goes, the new one takes its place.
-    const int newRow = replaceIndexedRow(*this, shown, CURRENTRECORD, added);
+    const int newRow = lists_.replaceIndexedRow(shown, CURRENTRECORD, added);
     INSERTCATEGORY();
     // A category inserted before the current tab moves it one to the right.
-    followCurrentTab(*this);
+    followCurrentTab();
 
     CURRENTPOINTER = added;
     UndoRow saved;
@@ -183,20 +179,20 @@ bool CatalogueWindow::storeEntry(qint64 chosen, int chosenRow)
     undoHistory_.push(saved);
 
     PENDINGADD = 0;
-    updateTabList(*this, shown, added);
+    updateTabList(shown, added);
 
     setAddCopyButtonsEnabled(true);
     setAddCopyItemsEnabled(true);
 
     refreshList();
-    if (onFindTab(*this))
+    if (onFindTab())
         CURRENTSORTKEY = isBlank(TL.NAMEKEY) ? TL.SERIESKEY : TL.NAMEKEY;
     else
         CURRENTSORTKEY = LISTBYSERIES ? TL.SERIESKEY : TL.NAMEKEY;
     if (chosen != 0)
-        selectEntry(*this, chosen, NEWSORTKEY, chosenRow);
+        selectEntry(chosen, NEWSORTKEY, chosenRow);
     else
-        selectEntry(*this, added, CURRENTSORTKEY, ACTQUEUE == &ALLQUEUE ? newRow : 0);
+        selectEntry(added, CURRENTSORTKEY, lists_.allIsActive() ? newRow : 0);
     return true;
 }
 
@@ -250,24 +246,24 @@ bool CatalogueWindow::undoSave(const UndoRow &u, bool oldWasPending)
     }
 
     if (oldWasPending) {
-        removeIndexedRow(*this, u.POINTER, &newVersion);
-        updateTabList(*this, u.POINTER, 0);
+        lists_.removeIndexedRow(u.POINTER, &newVersion);
+        updateTabList(u.POINTER, 0);
         PENDINGADD = u.OLDPOINTER;
         showPending();
         return true;
     }
 
-    const int restoredRow = replaceIndexedRow(*this, u.POINTER, newVersion, u.OLDPOINTER);
+    const int restoredRow = lists_.replaceIndexedRow(u.POINTER, newVersion, u.OLDPOINTER);
     INSERTCATEGORY();
-    followCurrentTab(*this);
-    updateTabList(*this, u.POINTER, u.OLDPOINTER);
+    followCurrentTab();
+    updateTabList(u.POINTER, u.OLDPOINTER);
     CURRENTPOINTER = u.OLDPOINTER;
     // The restored version's row is selected.
     refreshList();
-    const IndexRow restored = rowOfRecord(u.OLDPOINTER);
+    const IndexRow restored = EntryLists::rowOfRecord(u.OLDPOINTER);
     CURRENTSORTKEY = shownKeyOf(restored);
     CURRENTKEYTYPE = u.KEYTYPE;
-    selectEntry(*this, u.OLDPOINTER, CURRENTSORTKEY, ACTQUEUE == &ALLQUEUE ? restoredRow : 0);
+    selectEntry(u.OLDPOINTER, CURRENTSORTKEY, lists_.allIsActive() ? restoredRow : 0);
     DISPLAYSELECTION();
     return true;
 }
@@ -290,15 +286,15 @@ bool CatalogueWindow::undoDelete(const UndoRow &u)
         return false;
     }
 
-    const int restoredRow = insertRow(*this, u.POINTER);
+    const int restoredRow = lists_.insertRow(u.POINTER);
     INSERTCATEGORY();
-    followCurrentTab(*this);
-    updateTabList(*this, 0, u.POINTER);
+    followCurrentTab();
+    updateTabList(0, u.POINTER);
     CURRENTPOINTER = u.POINTER;
     CURRENTSORTKEY = u.SORTKEY;
     CURRENTKEYTYPE = u.KEYTYPE;
     refreshList();
-    selectEntry(*this, u.POINTER, u.SORTKEY, ACTQUEUE == &ALLQUEUE ? restoredRow : 0);
+    selectEntry(u.POINTER, u.SORTKEY, lists_.allIsActive() ? restoredRow : 0);
     DISPLAYSELECTION();
     return true;
 }
@@ -323,7 +319,7 @@ bool CatalogueWindow::undoAdd(const UndoRow &u)
     CURRENTSORTKEY = u.SORTKEY;
     CURRENTKEYTYPE = u.KEYTYPE;
     refreshList();
-    selectEntry(*this, u.OLDPOINTER, u.SORTKEY);
+    selectEntry(u.OLDPOINTER, u.SORTKEY);
     DISPLAYSELECTION();
     return true;
 }
@@ -332,15 +328,15 @@ bool CatalogueWindow::undoAdd(const UndoRow &u)
 QString CatalogueWindow::shownDisplayKey() const
 {
     const int row = listRow();
-    if (row >= 1 && row <= ACTQUEUE->count())
-        return shownKeyOf(ACTQUEUE->at(row));
+    if (row >= 1 && row <= lists_.ACTQUEUE().count())
+        return shownKeyOf(lists_.ACTQUEUE().at(row));
     return CURRENTSORTKEY;
 }
 
 void CatalogueWindow::DISPLAYSELECTION()
 {
     // An empty index shows empty fields, and nothing that could be saved over.
-    if (ALLQUEUE.isEmpty()) {
+    if (lists_.ALLQUEUE().isEmpty()) {
         TL.clear();
         CURRENTRECORD = TL;
         CURRENTPOINTER = 0;
@@ -354,23 +350,23 @@ void CatalogueWindow::DISPLAYSELECTION()
     }
 
     // An emptied category or find tab is not kept; the window shows ALL.
-    if (ACTQUEUE->isEmpty() && CURRENTTAB != Ctl::ALL) {
-        if (onCategoryTab(*this))
+    if (lists_.ACTQUEUE().isEmpty() && CURRENTTAB != Ctl::ALL) {
+        if (onCategoryTab())
             DELETECATEGORY();
-        showAllTab(*this);
+        showAllTab();
         refreshList();
         selectListRow(1);
     }
 
     int row = listRow();
-    if (row < 1 || row > ACTQUEUE->count()) {
+    if (row < 1 || row > lists_.ACTQUEUE().count()) {
         row = 1;
         selectListRow(row);
     }
-    const IndexRow shown = ACTQUEUE->at(row);
+    const IndexRow shown = lists_.ACTQUEUE().at(row);
     CURRENTPOINTER = shown.POINTER;
     const QString key = shownKeyOf(shown);
-    LETTER = letterOf(key);
+    LETTER = Collation::initialLetter(key);
 
     // A record that cannot be read shows as empty fields that name no record, so that
     // nothing typed there can be saved over another entry.
@@ -396,9 +392,9 @@ void CatalogueWindow::DISPLAYSELECTION()
 void CatalogueWindow::leaveEntry()
 {
     const int chosenRow = listRow();
-    if (chosenRow < 1 || chosenRow > ACTQUEUE->count())
+    if (chosenRow < 1 || chosenRow > lists_.ACTQUEUE().count())
         return;
-    const IndexRow chosen = ACTQUEUE->at(chosenRow);
+    const IndexRow chosen = lists_.ACTQUEUE().at(chosenRow);
 
     // Choosing the row already shown (a letter jump may) keeps to the saved entry.
     const qint64 chosenPosition = chosen.POINTER == CURRENTPOINTER ? 0 : chosen.POINTER;
@@ -412,8 +408,8 @@ void CatalogueWindow::leaveEntry()
             DELETEPENDINGADD();
             save = false;
             refreshList();
-            if (!selectEntry(*this, chosenPosition, NEWSORTKEY) && ACTQUEUE->count() > 0)
-                selectListRow(qMin(chosenRow, ACTQUEUE->count()));
+            if (!selectEntry(chosenPosition, NEWSORTKEY) && lists_.ACTQUEUE().count() > 0)
+                selectListRow(qMin(chosenRow, lists_.ACTQUEUE().count()));
         } else {
             // No longer pending, saved below or not: Add and Copy are there again.
             PENDINGADD = 0;
@@ -429,7 +425,7 @@ void CatalogueWindow::leaveEntry()
             setAddCopyButtonsEnabled(false);
             setAddCopyItemsEnabled(itemsWereEnabled);
         }
-        selectEntry(*this, CURRENTPOINTER, CURRENTSORTKEY);
+        selectEntry(CURRENTPOINTER, CURRENTSORTKEY);
         NEWSORTKEY.clear();
         return;
     }
@@ -460,11 +456,7 @@ bool CatalogueWindow::keepShownEntryOnTabChange()
     selectTabNumber(CURRENTTAB);
     if (!keepShownEntry(SaveWhen::Changed))
         return false;
-    int target = chosenFind ? PENDINGFIND : int(Ctl::ALL);
-    for (int k = 1; !chosenFind && k <= categoryCount(); ++k)
-        if (IndexUpkeep::compareKeyText(CATEGORYQUEUE.at(k).CATEGORY, chosenText) == 0)
-            target = Ctl::ALL + k;
-    selectTabNumber(target);
+    selectTabNumber(chosenFind ? PENDINGFIND : Ctl::ALL + lists_.categoryNumber(chosenText));
     return true;
 }
 
@@ -489,7 +481,7 @@ void CatalogueWindow::addEntry()
     // On a category tab the new entry belongs to that category.
     const TrovelRecord shown = TL;
     TL.clear();
-    if (onCategoryTab(*this))
+    if (onCategoryTab())
         TL.CATEGORY = CURRENTTEXT;
     addPendingEntry(shown);
 }
@@ -566,8 +558,8 @@ void CatalogueWindow::DELETEPENDINGADD()
     TL = buffer;
 
     // Its row was appended to the active list; the other rows stay as they are.
-    removeIndexedRow(*this, pending, nullptr);
-    removeRows(TABQUEUE, pending);
+    lists_.removeIndexedRow(pending, nullptr);
+    lists_.removeRows(EntryLists::List::Tab, pending);
     PENDINGADD = 0;
     setAddCopyButtonsEnabled(true);
     setAddCopyItemsEnabled(true);
@@ -610,8 +602,8 @@ void CatalogueWindow::deleteEntry()
     deleted.KEYTYPE = CURRENTKEYTYPE;
     undoHistory_.push(deleted);
 
-    removeIndexedRow(*this, position, &CURRENTRECORD);
-    updateTabList(*this, position, 0);
+    lists_.removeIndexedRow(position, &CURRENTRECORD);
+    updateTabList(position, 0);
     showAfterRemoval(previousRow);
 }
 

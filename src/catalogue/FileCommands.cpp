@@ -320,7 +320,7 @@ void CatalogueWindow::OPENTROVEL()
 
     // 3. Name order, ALLQUEUE active.
     LISTBYSERIES = 0;
-    makeActive(ALLQUEUE, ShownKey::NameKey);
+    makeActive(EntryLists::List::All, ShownKey::NameKey);
 
     // 4. No category or find tab.
     const int categories = categoryCount();
@@ -330,7 +330,7 @@ void CatalogueWindow::OPENTROVEL()
         destroyTab(PENDINGFIND);
     PENDINGFIND = 0;
     holdUndo(false);
-    CATEGORYQUEUE.clear();
+    lists_.clearCategories();
 
     // 5. Open for reading and writing, others may only read.
     KeyedFile &file = TROVEL::file();
@@ -344,8 +344,7 @@ void CatalogueWindow::OPENTROVEL()
     if (Errors::code() != Errors::NoError) {
         const int code = Errors::code();
         // The window shows no rows of a file that is not open.
-        ALLQUEUE.clear();
-        TABQUEUE.clear();
+        lists_.clearRows();
         TL.clear();
         CURRENTRECORD = TL;
         CURRENTPOINTER = 0;
@@ -380,7 +379,7 @@ void CatalogueWindow::OPENTROVEL()
 
     // 8. First row shown; an empty file shows empty fields.
     refreshList();
-    if (ALLQUEUE.isEmpty()) {
+    if (lists_.ALLQUEUE().isEmpty()) {
         TL.clear();
         CURRENTRECORD = TL;
         CURRENTPOINTER = 0;

@@ -337,9 +337,8 @@ void CatalogueWindow::findEntries()
     PENDINGFIND = static_cast<qint16>(number);
     CURRENTTEXT = findText;
 
-    TABQUEUE.clear();
-    TABQUEUE.rows() = std::move(found);
-    makeActive(TABQUEUE, ShownKey::SortKey);
+    lists_.setFound(std::move(found));
+    makeActive(EntryLists::List::Tab, ShownKey::SortKey);
 
     selectListRow(1);
     DISPLAYSELECTION();

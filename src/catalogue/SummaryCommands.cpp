@@ -29,16 +29,16 @@ void CatalogueWindow::showSummary()
 
 bool CatalogueWindow::showEntryAt(qint64 position)
 {
-    int row = rowOf(*ACTQUEUE, position);
-    if (row == 0 && ACTQUEUE != &ALLQUEUE) {
-        if (rowOf(ALLQUEUE, position) == 0)
+    int row = rowOf(lists_.ACTQUEUE(), position);
+    if (row == 0 && !lists_.allIsActive()) {
+        if (rowOf(lists_.ALLQUEUE(), position) == 0)
             return false;
         // Leaving the entry shown on its own row saves what was typed in it; a change of
         // tab alone would show another entry over it.
         leaveEntry();
         selectTabNumber(Ctl::ALL);
         tabChange();
-        row = rowOf(*ACTQUEUE, position);
+        row = rowOf(lists_.ACTQUEUE(), position);
     }
     if (row == 0)
         return false;

@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(window->CURRENTPOINTER, cat);
         QCOMPARE(TL.NAME, QStringLiteral("Cat"));
         QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Cat"));
-        QCOMPARE(window->ALLQUEUE.at(1).POINTER, added.position);
+        QCOMPARE(window->lists().ALLQUEUE().at(1).POINTER, added.position);
         QCOMPARE(window->RECORDCHANGED, quint8(0));
         QVERIFY(!window->isEnabled(C::SAVE));
         QVERIFY(dialogs->messages.empty());
@@ -471,7 +471,7 @@ private slots:
         QCOMPARE(window->PENDINGADD, qint64(0));
         QCOMPARE(window->CURRENTPOINTER, bear);
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
-        QCOMPARE(window->ALLQUEUE.at(window->listRow()).POINTER, bear);
+        QCOMPARE(window->lists().ALLQUEUE().at(window->listRow()).POINTER, bear);
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
         QCOMPARE(EntryFixture::recordAt(path(), pending).position, qint64(0));
         QVERIFY(window->undoHistory().isEmpty());
@@ -691,7 +691,7 @@ private slots:
         QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
         QVERIFY(window->isEnabled(C::TRVNEW) && window->isEnabled(C::TRVDUPLICATE));
         QVERIFY(window->listRow() >= 1);
-        QCOMPARE(window->CURRENTPOINTER, window->ACTQUEUE->at(window->listRow()).POINTER);
+        QCOMPARE(window->CURRENTPOINTER, window->lists().ACTQUEUE().at(window->listRow()).POINTER);
         QVERIFY(dialogs->messages.empty());
     }
 
@@ -992,7 +992,7 @@ private slots:
         QCOMPARE(EntryFixture::namesIn(path()), fileBefore);
         QCOMPARE(EntryFixture::recordAt(path(), bear).record.DELETED, quint8(0));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
-        QCOMPARE(window->ALLQUEUE.at(2).POINTER, bear);
+        QCOMPARE(window->lists().ALLQUEUE().at(2).POINTER, bear);
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
         QCOMPARE(window->CURRENTPOINTER, bear);
         QCOMPARE(TL.NAME, QStringLiteral("Bruin"));

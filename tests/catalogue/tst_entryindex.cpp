@@ -2,7 +2,7 @@
 // order, the purge on open, category tabs, the letter jump and the switch of sort order.
 #include "EntryFixture.h"
 
-#include "catalogue/IndexUpkeep.h"
+#include "catalogue/EntryLists.h"
 #include "core/Clock.h"
 #include "core/Text.h"
 
@@ -150,8 +150,8 @@ private slots:
         QFETCH(QString, a);
         QFETCH(QString, b);
         auto sign = [](int v) { return (v > 0) - (v < 0); };
-        QCOMPARE(sign(IndexUpkeep::compareKeyText(a, b)), sign(compareText(a, b)));
-        QCOMPARE(sign(IndexUpkeep::compareKeyText(b, a)), sign(compareText(b, a)));
+        QCOMPARE(sign(EntryLists::compareKeys(a, b)), sign(compareText(a, b)));
+        QCOMPARE(sign(EntryLists::compareKeys(b, a)), sign(compareText(b, a)));
     }
 
     void listOrder_data()
@@ -226,8 +226,8 @@ private slots:
         QVERIFY(EntryFixture::makeCollection(path(), entries));
         window = EntryFixture::openWindow(path());
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel (Heirloom)", "Angel (Heirloom)"}));
-        QCOMPARE(window->ALLQUEUE.at(1).NAME, QStringLiteral("Angel"));
-        QCOMPARE(window->ALLQUEUE.at(2).NAME, QStringLiteral("Angel (Heirloom)"));
+        QCOMPARE(window->lists().ALLQUEUE().at(1).NAME, QStringLiteral("Angel"));
+        QCOMPARE(window->lists().ALLQUEUE().at(2).NAME, QStringLiteral("Angel (Heirloom)"));
     }
 
     // Opening another file makes its index afresh: nothing of the rows before stays in a
@@ -243,14 +243,14 @@ private slots:
         window->OPENTROVEL();
         EntryFixture::settle();
         QCOMPARE(window->LISTBYSERIES, quint8(0));
-        QCOMPARE(window->ALLQUEUE.count(), 3);
+        QCOMPARE(window->lists().ALLQUEUE().count(), 3);
         struct Expected {
             qint64 position;
             const char *name, *nameKey, *category;
         };
         const Expected expected[] = {{3, "Ant", "Ant", "Toys"}, {2, "Eel", "Eel (Sea)", ""}, {4, "Fox", "Fox", ""}};
         for (int i = 0; i < 3; ++i) {
-            const IndexRow &row = window->ALLQUEUE.at(i + 1);
+            const IndexRow &row = window->lists().ALLQUEUE().at(i + 1);
             QCOMPARE(row.POINTER, expected[i].position);
             QCOMPARE(row.NAME, QString::fromUtf8(expected[i].name));
             QCOMPARE(row.NAMEKEY, QString::fromUtf8(expected[i].nameKey));
@@ -268,9 +268,9 @@ private slots:
         EntryFixture::settle();
         QCOMPARE(EntryFixture::shownRows(*window),
                  L({"A name longer than the next file's names (A long series)", "Bear (Heirloom)", "Cat", "Dog"}));
-        QCOMPARE(window->ALLQUEUE.at(1).NAME, QStringLiteral("A name longer than the next file's names"));
-        QCOMPARE(window->ALLQUEUE.at(2).CATEGORY, QStringLiteral("Plates"));
-        QCOMPARE(window->ALLQUEUE.at(4).CATEGORY, QString());
+        QCOMPARE(window->lists().ALLQUEUE().at(1).NAME, QStringLiteral("A name longer than the next file's names"));
+        QCOMPARE(window->lists().ALLQUEUE().at(2).CATEGORY, QStringLiteral("Plates"));
+        QCOMPARE(window->lists().ALLQUEUE().at(4).CATEGORY, QString());
     }
 
     // ---- the purge on open ----
@@ -286,8 +286,8 @@ private slots:
 
         window = EntryFixture::openWindow(path());
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
-        QCOMPARE(window->ALLQUEUE.at(1).POINTER, before[1].position);
-        QCOMPARE(window->ALLQUEUE.at(2).POINTER, before[4].position);
+        QCOMPARE(window->lists().ALLQUEUE().at(1).POINTER, before[1].position);
+        QCOMPARE(window->lists().ALLQUEUE().at(2).POINTER, before[4].position);
 
         // The header record stays first, blank name and all; the rest are gone.
         const QVector<EntryFixture::Stored> after = EntryFixture::readAll(path());
@@ -321,7 +321,7 @@ private slots:
         QCOMPARE(EntryFixture::tabTexts(*window),
                  L({"ALL", "Angels", "Christmas Ornaments Coll", "toys", "Toys"}));
         QCOMPARE(window->categoryCount(), 4);
-        QCOMPARE(window->CATEGORYQUEUE.at(2).CATEGORY, QStringLiteral("Christmas Ornaments Coll"));
+        QCOMPARE(window->lists().CATEGORYQUEUE().at(2).CATEGORY, QStringLiteral("Christmas Ornaments Coll"));
         QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
         QCOMPARE(window->rowCount(), 7);
 
@@ -402,7 +402,7 @@ private slots:
         QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
         QCOMPARE(window->CURRENTTEXT, QStringLiteral("ALL"));
         QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("ALL"));
-        QVERIFY(window->ACTQUEUE == &window->ALLQUEUE);
+        QVERIFY(&window->lists().ACTQUEUE() == &window->lists().ALLQUEUE());
         QCOMPARE(window->rowCount(), how == QLatin1String("delete") ? 2 : 3);
         QVERIFY(window->listRow() >= 1);
         QCOMPARE(TL.NAME, EntryFixture::selectedText(*window));
@@ -553,8 +553,8 @@ private slots:
     {
         QVERIFY(EntryFixture::makeCollection(path(), entriesOf(L({"Angel", "Bear"})), 70000));
         window = EntryFixture::openWindow(path());
-        QCOMPARE(window->ALLQUEUE.at(1).POINTER, qint64(70000));
-        QCOMPARE(window->ALLQUEUE.at(2).POINTER, qint64(70001));
+        QCOMPARE(window->lists().ALLQUEUE().at(1).POINTER, qint64(70000));
+        QCOMPARE(window->lists().ALLQUEUE().at(2).POINTER, qint64(70001));
         EntryFixture::clickRow(*window, 2);
         QCOMPARE(window->CURRENTPOINTER, qint64(70001));
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));

@@ -413,11 +413,11 @@ private slots:
         QCOMPARE(listRows(w), (QStringList{QStringLiteral(" (Zed)"), QStringLiteral("Apple"),
                                            QStringLiteral("Apple"), QStringLiteral("Lantern Alpha"),
                                            QStringLiteral("Lantern Zeta")}));
-        QCOMPARE(w.TABQUEUE.at(1).KEYTYPE, quint8(2));
-        QCOMPARE(clipped(w.TABQUEUE.at(1).NAME), QStringLiteral("Zed"));
-        QCOMPARE(w.TABQUEUE.at(2).KEYTYPE, quint8(1));
-        QVERIFY(w.TABQUEUE.at(2).NAME.isEmpty());
-        QVERIFY(w.TABQUEUE.at(2).POINTER < w.TABQUEUE.at(3).POINTER);
+        QCOMPARE(w.lists().TABQUEUE().at(1).KEYTYPE, quint8(2));
+        QCOMPARE(clipped(w.lists().TABQUEUE().at(1).NAME), QStringLiteral("Zed"));
+        QCOMPARE(w.lists().TABQUEUE().at(2).KEYTYPE, quint8(1));
+        QVERIFY(w.lists().TABQUEUE().at(2).NAME.isEmpty());
+        QVERIFY(w.lists().TABQUEUE().at(2).POINTER < w.lists().TABQUEUE().at(3).POINTER);
     }
 
     void tabTextIsCutAt24_data()
@@ -486,7 +486,7 @@ private slots:
         const int last = 32 + w.categoryCount();
         QTRY_COMPARE(w.CURRENTTAB, qint16(last));
         QCOMPARE(w.CURRENTTEXT, w.tabText(last));
-        QVERIFY(w.ACTQUEUE == &w.TABQUEUE);
+        QVERIFY(&w.lists().ACTQUEUE() == &w.lists().TABQUEUE());
         QVERIFY(w.rowCount() > 0);
         QVERIFY(w.isEnabled(C::UNDO));
         QVERIFY(w.isEnabled(C::TRVUNDO));
