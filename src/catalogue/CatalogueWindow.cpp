@@ -454,7 +454,7 @@ void CatalogueWindow::dispatch(Event event, int control)
             setSaveEnabled(false);
         } else {
             setSaveEnabled(true);
-            RECORDCHANGED = 1;
+            shown_.markEntered(true);
         }
         return;
     }

@@ -13,6 +13,7 @@
 #include "ui/Window.h"
 #include "core/Trovel.h"
 #include "EntryLists.h"
+#include "ShownEntry.h"
 #include "UndoHistory.h"
 
 #include <QRect>
@@ -95,17 +96,13 @@ public:
     QString CURRENTTEXT;       // string 24
     qint32 LETTER = 0;
     quint8 LISTBYSERIES = 0;
-    qint64 CURRENTPOINTER = 0;
-    QString CURRENTSORTKEY;
-    QString NEWSORTKEY;
-    quint8 CURRENTKEYTYPE = 0;
-    TrovelRecord CURRENTRECORD;
-    quint8 RECORDCHANGED = 0;
-    qint64 PENDINGADD = 0;
+    QString NEWSORTKEY;        // the display key of the row just chosen
     qint16 PENDINGFIND = 0;
     QString FINDSTRING;        // string 20
     quint8 IGNORECASE = 0;
 
+    // CURRENTPOINTER, CURRENTRECORD, RECORDCHANGED, PENDINGADD and the rest of the entry shown.
+    const ShownEntry &shownEntry() const { return shown_; }
     // ALLQUEUE, TABQUEUE, CATEGORYQUEUE and the active list ACTQUEUE.
     const EntryLists &lists() const { return lists_; }
     // UNDOQUEUE; its can-undo state enables the Undo button and menu item.
@@ -215,6 +212,7 @@ public:
 
 private:
     EntryLists lists_;
+    ShownEntry shown_;
     struct CategoryRows : RowSource {
         explicit CategoryRows(const Queue<CategoryRow> &q) : queue(q) {}
         int rowCount() const override { return queue.count(); }

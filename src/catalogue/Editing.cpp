@@ -28,22 +28,6 @@ void abandon(KeyedFile &file, const QString &caption)
     CHECKERROR(caption);
 }
 
-// True when a field the window shows differs between the two versions of an entry.
-bool shownFieldsDiffer(const TrovelRecord &a, const TrovelRecord &b)
-{
-    static const QString TrovelRecord::*const shown[] = {
-        &TrovelRecord::NAME, &TrovelRecord::CATEGORY, &TrovelRecord::SERIES,
-        &TrovelRecord::SERIESNUM, &TrovelRecord::MANUF, &TrovelRecord::CONDITION,
-        &TrovelRecord::ARTIST, &TrovelRecord::VALUE, &TrovelRecord::YEAR,
-        &TrovelRecord::LOCATION, &TrovelRecord::PURDATE, &TrovelRecord::CUSTOM1,
-        &TrovelRecord::PURFROM, &TrovelRecord::CUSTOM2, &TrovelRecord::PURPRICE,
-        &TrovelRecord::CUSTOM3};
-    for (const QString TrovelRecord::*field : shown)
-        if (a.*field != b.*field)
-            return true;
-    return false;
-}
-
 } // namespace
 
 // Redisplays the controls that show the entry and the window state it sets: the letter
@@ -53,7 +37,7 @@ void CatalogueWindow::displayEntry()
     display(C::LETTER);
     display(C::LISTBYSERIES);
     display(C::BEGIN, C::TL_CUSTOM3);
-    photoPanel_->showPhotoOf(fileIsOpen() ? CURRENTPOINTER : 0);
+    photoPanel_->showPhotoOf(fileIsOpen() ? shown_.CURRENTPOINTER() : 0);
 }
 
 // After the entry shown left the list: the row now at its place (or the last row) is
@@ -74,7 +58,7 @@ void CatalogueWindow::showPending()
 {
     setAddCopyButtonsEnabled(false);
     setAddCopyItemsEnabled(false);
-    lists_.appendPending(PENDINGADD);
+    lists_.appendPending(shown_.PENDINGADD());
     refreshList();
     selectListRow(lists_.ACTQUEUE().count());
     DISPLAYSELECTION();
@@ -95,7 +79,7 @@ bool CatalogueWindow::addPendingRecord()
         CHECKERROR(QStringLiteral("Can't Add Record"));
         return false;
     }
-    PENDINGADD = file.position();
+    shown_.setPending(file.position());
     showPending();
     // The Name field gets the focus and counts as entered, by the same Selected-event
     // rule as a click into it (the program moving the focus raises no event itself).
@@ -111,7 +95,7 @@ bool CatalogueWindow::addPendingRecord()
 bool CatalogueWindow::storeEntry(qint64 chosen, int chosenRow)
 {
     KeyedFile &file = TROVEL::file();
-    const qint64 shown = CURRENTPOINTER;
+    const qint64 shown = shown_.CURRENTPOINTER();
     CHG = TL; // the edited values
 
     auto giveUp = [&](const char *caption) {
@@ -164,21 +148,21 @@ bool CatalogueWindow::storeEntry(qint64 chosen, int chosenRow)
         return giveUp("Can't Save Record");
 
     // The index follows the file: the old row goes, the new one takes its place.
-    const int newRow = lists_.replaceIndexedRow(shown, CURRENTRECORD, added);
+    const int newRow = lists_.replaceIndexedRow(shown, shown_.CURRENTRECORD(), added);
     INSERTCATEGORY();
     // A category inserted before the current tab moves it one to the right.
     followCurrentTab();
 
-    CURRENTPOINTER = added;
+    shown_.moveTo(added);
     UndoRow saved;
     saved.ACTION = UndoAction::Save;
     saved.OLDPOINTER = shown;
     saved.POINTER = added;
-    saved.SORTKEY = CURRENTSORTKEY;
-    saved.KEYTYPE = CURRENTKEYTYPE;
+    saved.SORTKEY = shown_.CURRENTSORTKEY();
+    saved.KEYTYPE = shown_.CURRENTKEYTYPE();
     undoHistory_.push(saved);
 
-    PENDINGADD = 0;
+    shown_.setPending(0);
     updateTabList(shown, added);
 
     setAddCopyButtonsEnabled(true);
@@ -186,13 +170,13 @@ bool CatalogueWindow::storeEntry(qint64 chosen, int chosenRow)
 
     refreshList();
     if (onFindTab())
-        CURRENTSORTKEY = isBlank(TL.NAMEKEY) ? TL.SERIESKEY : TL.NAMEKEY;
+        shown_.setKey(isBlank(TL.NAMEKEY) ? TL.SERIESKEY : TL.NAMEKEY);
     else
-        CURRENTSORTKEY = LISTBYSERIES ? TL.SERIESKEY : TL.NAMEKEY;
+        shown_.setKey(LISTBYSERIES ? TL.SERIESKEY : TL.NAMEKEY);
     if (chosen != 0)
         selectEntry(chosen, NEWSORTKEY, chosenRow);
     else
-        selectEntry(added, CURRENTSORTKEY, lists_.allIsActive() ? newRow : 0);
+        selectEntry(added, shown_.CURRENTSORTKEY(), lists_.allIsActive() ? newRow : 0);
     return true;
 }
 
@@ -248,7 +232,7 @@ bool CatalogueWindow::undoSave(const UndoRow &u, bool oldWasPending)
     if (oldWasPending) {
         lists_.removeIndexedRow(u.POINTER, &newVersion);
         updateTabList(u.POINTER, 0);
-        PENDINGADD = u.OLDPOINTER;
+        shown_.setPending(u.OLDPOINTER);
         showPending();
         return true;
     }
@@ -257,13 +241,12 @@ bool CatalogueWindow::undoSave(const UndoRow &u, bool oldWasPending)
     INSERTCATEGORY();
     followCurrentTab();
     updateTabList(u.POINTER, u.OLDPOINTER);
-    CURRENTPOINTER = u.OLDPOINTER;
+    shown_.moveTo(u.OLDPOINTER);
     // The restored version's row is selected.
     refreshList();
     const IndexRow restored = EntryLists::rowOfRecord(u.OLDPOINTER);
-    CURRENTSORTKEY = shownKeyOf(restored);
-    CURRENTKEYTYPE = u.KEYTYPE;
-    selectEntry(u.OLDPOINTER, CURRENTSORTKEY, lists_.allIsActive() ? restoredRow : 0);
+    shown_.setKey(shownKeyOf(restored), u.KEYTYPE);
+    selectEntry(u.OLDPOINTER, shown_.CURRENTSORTKEY(), lists_.allIsActive() ? restoredRow : 0);
     DISPLAYSELECTION();
     return true;
 }
@@ -290,9 +273,8 @@ bool CatalogueWindow::undoDelete(const UndoRow &u)
     INSERTCATEGORY();
     followCurrentTab();
     updateTabList(0, u.POINTER);
-    CURRENTPOINTER = u.POINTER;
-    CURRENTSORTKEY = u.SORTKEY;
-    CURRENTKEYTYPE = u.KEYTYPE;
+    shown_.moveTo(u.POINTER);
+    shown_.setKey(u.SORTKEY, u.KEYTYPE);
     refreshList();
     selectEntry(u.POINTER, u.SORTKEY, lists_.allIsActive() ? restoredRow : 0);
     DISPLAYSELECTION();
@@ -315,9 +297,8 @@ bool CatalogueWindow::undoAdd(const UndoRow &u)
     }
     // With nothing shown before the Add (an empty list) there is nothing to go back to,
     // and the row still leaves the list, so that it cannot block the rows below it.
-    CURRENTPOINTER = u.OLDPOINTER;
-    CURRENTSORTKEY = u.SORTKEY;
-    CURRENTKEYTYPE = u.KEYTYPE;
+    shown_.moveTo(u.OLDPOINTER);
+    shown_.setKey(u.SORTKEY, u.KEYTYPE);
     refreshList();
     selectEntry(u.OLDPOINTER, u.SORTKEY);
     DISPLAYSELECTION();
@@ -330,7 +311,7 @@ QString CatalogueWindow::shownDisplayKey() const
     const int row = listRow();
     if (row >= 1 && row <= lists_.ACTQUEUE().count())
         return shownKeyOf(lists_.ACTQUEUE().at(row));
-    return CURRENTSORTKEY;
+    return shown_.CURRENTSORTKEY();
 }
 
 void CatalogueWindow::DISPLAYSELECTION()
@@ -338,13 +319,9 @@ void CatalogueWindow::DISPLAYSELECTION()
     // An empty index shows empty fields, and nothing that could be saved over.
     if (lists_.ALLQUEUE().isEmpty()) {
         TL.clear();
-        CURRENTRECORD = TL;
-        CURRENTPOINTER = 0;
-        CURRENTSORTKEY.clear();
-        CURRENTKEYTYPE = 0;
+        shown_.show(0, TL, QString(), 0);
         LETTER = 0;
         displayEntry();
-        RECORDCHANGED = 0;
         setSaveEnabled(false);
         return;
     }
@@ -364,25 +341,22 @@ void CatalogueWindow::DISPLAYSELECTION()
         selectListRow(row);
     }
     const IndexRow shown = lists_.ACTQUEUE().at(row);
-    CURRENTPOINTER = shown.POINTER;
+    qint64 position = shown.POINTER;
     const QString key = shownKeyOf(shown);
     LETTER = Collation::initialLetter(key);
 
     // A record that cannot be read shows as empty fields that name no record, so that
     // nothing typed there can be saved over another entry.
-    TROVEL::file().get(CURRENTPOINTER);
+    TROVEL::file().get(position);
     if (failed()) {
         CHECKERROR(QStringLiteral("Can't Select File"));
         TL.clear();
-        CURRENTPOINTER = 0;
+        position = 0;
     }
 
-    // What showing an entry changes: the fields, the letter, the check box.
+    // What showing an entry changes: the fields, the letter, the check box, the photo.
+    shown_.show(position, TL, key, shown.KEYTYPE);
     displayEntry();
-    CURRENTRECORD = TL;
-    CURRENTSORTKEY = key;
-    CURRENTKEYTYPE = shown.KEYTYPE;
-    RECORDCHANGED = 0;
     setSaveEnabled(false);
 
     if (PENDINGFIND != 0)
@@ -397,13 +371,13 @@ void CatalogueWindow::leaveEntry()
     const IndexRow chosen = lists_.ACTQUEUE().at(chosenRow);
 
     // Choosing the row already shown (a letter jump may) keeps to the saved entry.
-    const qint64 chosenPosition = chosen.POINTER == CURRENTPOINTER ? 0 : chosen.POINTER;
+    const qint64 chosenPosition = chosen.POINTER == shown_.CURRENTPOINTER() ? 0 : chosen.POINTER;
     NEWSORTKEY = chosenPosition != 0 ? shownKeyOf(chosen) : QString();
 
-    bool save = RECORDCHANGED == 1;
-    const qint64 pending = PENDINGADD;
+    bool save = shown_.RECORDCHANGED() == 1;
+    const qint64 pending = shown_.PENDINGADD();
     const bool itemsWereEnabled = isEnabled(Ctl::TRVNEW);
-    if (PENDINGADD != 0) {
+    if (shown_.PENDINGADD() != 0) {
         if (isBlank(TL.NAME)) {
             DELETEPENDINGADD();
             save = false;
@@ -412,7 +386,7 @@ void CatalogueWindow::leaveEntry()
                 selectListRow(qMin(chosenRow, lists_.ACTQUEUE().count()));
         } else {
             // No longer pending, saved below or not: Add and Copy are there again.
-            PENDINGADD = 0;
+            shown_.setPending(0);
             setAddCopyButtonsEnabled(true);
             setAddCopyItemsEnabled(true);
         }
@@ -421,11 +395,11 @@ void CatalogueWindow::leaveEntry()
     // A save that fails keeps the entry shown with everything typed in it.
     if (save && !storeEntry(chosenPosition, chosenRow)) {
         if (pending != 0) {
-            PENDINGADD = pending;
+            shown_.setPending(pending);
             setAddCopyButtonsEnabled(false);
             setAddCopyItemsEnabled(itemsWereEnabled);
         }
-        selectEntry(CURRENTPOINTER, CURRENTSORTKEY);
+        selectEntry(shown_.CURRENTPOINTER(), shown_.CURRENTSORTKEY());
         NEWSORTKEY.clear();
         return;
     }
@@ -438,16 +412,16 @@ bool CatalogueWindow::keepShownEntry(SaveWhen when)
 {
     if (!fileIsOpen())
         return true;
-    const bool changed = CURRENTPOINTER != 0
-        && (shownFieldsDiffer(TL, CURRENTRECORD) || (when == SaveWhen::Entered && RECORDCHANGED == 1));
-    if (PENDINGADD == 0 && !changed)
+    const bool changed = shown_.CURRENTPOINTER() != 0
+        && (shown_.edited(TL) || (when == SaveWhen::Entered && shown_.RECORDCHANGED() == 1));
+    if (shown_.PENDINGADD() == 0 && !changed)
         return true;
     return saveEntry();
 }
 
 bool CatalogueWindow::keepShownEntryOnTabChange()
 {
-    if (PENDINGADD == 0 && !shownFieldsDiffer(TL, CURRENTRECORD))
+    if (shown_.PENDINGADD() == 0 && !shown_.edited(TL))
         return true;
     const int chosen = sheetValue(Ctl::SHEET) + 31;
     const QString chosenText = tabText(chosen);
@@ -462,7 +436,7 @@ bool CatalogueWindow::keepShownEntryOnTabChange()
 
 bool CatalogueWindow::keepShownEntryOnSortSwitch()
 {
-    if (PENDINGADD == 0 && !shownFieldsDiffer(TL, CURRENTRECORD))
+    if (shown_.PENDINGADD() == 0 && !shown_.edited(TL))
         return true;
     const quint8 chosen = LISTBYSERIES;
     LISTBYSERIES = chosen ? 0 : 1;
@@ -490,17 +464,17 @@ void CatalogueWindow::copyEntry()
 {
     // The copy starts from the entry shown as it stands, which keeps its stored values;
     // only a pending entry, copied while it waits, is saved first.
-    if (PENDINGADD != 0 && !keepShownEntry(SaveWhen::Changed))
+    if (shown_.PENDINGADD() != 0 && !keepShownEntry(SaveWhen::Changed))
         return;
     // The copy is the buffer as it stands, edits included; its stored keys follow them.
     const TrovelRecord shown = TL;
-    const qint64 copiedFrom = CURRENTPOINTER;
+    const qint64 copiedFrom = shown_.CURRENTPOINTER();
     BUILDKEYS();
     if (!addPendingEntry(shown))
         return;
     // The copy shows the photos of the entry it was made from (the images are shared).
     if (copiedFrom != 0) {
-        Photos(TROVEL::file()).follow(copiedFrom, PENDINGADD);
+        Photos(TROVEL::file()).follow(copiedFrom, shown_.PENDINGADD());
         CHECKERROR(QStringLiteral("Can't Copy Photo"));
     }
     // The menu items come back at once; the buttons wait until the copy is settled.
@@ -511,16 +485,16 @@ bool CatalogueWindow::addPendingEntry(const TrovelRecord &shown)
 {
     UndoRow added;
     added.ACTION = UndoAction::AddOrCopy;
-    added.SORTKEY = CURRENTSORTKEY;
-    added.KEYTYPE = CURRENTKEYTYPE;
-    added.OLDPOINTER = CURRENTPOINTER;
+    added.SORTKEY = shown_.CURRENTSORTKEY();
+    added.KEYTYPE = shown_.CURRENTKEYTYPE();
+    added.OLDPOINTER = shown_.CURRENTPOINTER();
     if (!addPendingRecord()) {
         TL = shown;
         displayEntry();
         return false;
     }
-    CURRENTPOINTER = PENDINGADD;
-    added.POINTER = CURRENTPOINTER;
+    shown_.moveTo(shown_.PENDINGADD());
+    added.POINTER = shown_.CURRENTPOINTER();
     undoHistory_.push(added);
     return true;
 }
@@ -532,9 +506,9 @@ void CatalogueWindow::ADDRECORD()
 
 void CatalogueWindow::DELETEPENDINGADD()
 {
-    if (PENDINGADD == 0)
+    if (shown_.PENDINGADD() == 0)
         return;
-    const qint64 pending = PENDINGADD;
+    const qint64 pending = shown_.PENDINGADD();
     const TrovelRecord buffer = TL;
     KeyedFile &file = TROVEL::file();
 
@@ -560,7 +534,7 @@ void CatalogueWindow::DELETEPENDINGADD()
     // Its row was appended to the active list; the other rows stay as they are.
     lists_.removeIndexedRow(pending, nullptr);
     lists_.removeRows(EntryLists::List::Tab, pending);
-    PENDINGADD = 0;
+    shown_.setPending(0);
     setAddCopyButtonsEnabled(true);
     setAddCopyItemsEnabled(true);
     refreshList();
@@ -571,17 +545,17 @@ void CatalogueWindow::deleteEntry()
     const int previousRow = listRow();
 
     // A pending entry is dropped, with no undo row.
-    if (PENDINGADD != 0) {
+    if (shown_.PENDINGADD() != 0) {
         DELETEPENDINGADD();
         showAfterRemoval(previousRow);
         return;
     }
-    if (CURRENTPOINTER == 0)
+    if (shown_.CURRENTPOINTER() == 0)
         return; // nothing is shown
 
     // The record is marked deleted as it stands in the file; edits not saved are not
     // written into it. Only when that succeeded does anything else change.
-    const qint64 position = CURRENTPOINTER;
+    const qint64 position = shown_.CURRENTPOINTER();
     const TrovelRecord typed = TL;
     KeyedFile &file = TROVEL::file();
     file.get(position);
@@ -598,31 +572,31 @@ void CatalogueWindow::deleteEntry()
     UndoRow deleted;
     deleted.ACTION = UndoAction::Delete;
     deleted.POINTER = position;
-    deleted.SORTKEY = CURRENTSORTKEY;
-    deleted.KEYTYPE = CURRENTKEYTYPE;
+    deleted.SORTKEY = shown_.CURRENTSORTKEY();
+    deleted.KEYTYPE = shown_.CURRENTKEYTYPE();
     undoHistory_.push(deleted);
 
-    lists_.removeIndexedRow(position, &CURRENTRECORD);
+    lists_.removeIndexedRow(position, &shown_.CURRENTRECORD());
     updateTabList(position, 0);
     showAfterRemoval(previousRow);
 }
 
 bool CatalogueWindow::saveEntry()
 {
-    if (PENDINGADD != 0 && isBlank(TL.NAME)) {
+    if (shown_.PENDINGADD() != 0 && isBlank(TL.NAME)) {
         const int previousRow = listRow();
         DELETEPENDINGADD();
         showAfterRemoval(previousRow);
         return true;
     }
     // A save that fails leaves the entry shown as typed, still pending if it was.
-    const qint64 pending = PENDINGADD;
-    PENDINGADD = 0;
+    const qint64 pending = shown_.PENDINGADD();
+    shown_.setPending(0);
     if (!storeEntry(0)) {
-        PENDINGADD = pending;
+        shown_.setPending(pending);
         return false;
     }
-    RECORDCHANGED = 0;
+    shown_.markEntered(false);
     DISPLAYSELECTION();
     select(Ctl::TRVLIST);
     return true;
@@ -663,7 +637,7 @@ void CatalogueWindow::describe()
     DESCRIPTIONWINDOW(shownDisplayKey());
     // Stored whether or not anything changed, also for a pending entry whatever its name.
     if (storeEntry(0)) {
-        RECORDCHANGED = 0;
+        shown_.markEntered(false);
         DISPLAYSELECTION();
     }
 }
@@ -672,7 +646,7 @@ void CatalogueWindow::lend()
 {
     LIBRARIANWINDOW(shownDisplayKey());
     if (storeEntry(0)) {
-        RECORDCHANGED = 0;
+        shown_.markEntered(false);
         DISPLAYSELECTION();
     }
 }

@@ -214,8 +214,8 @@ void CatalogueWindow::DELETECATEGORY()
 void CatalogueWindow::SELECTCURRENTENTRY()
 {
     if (!isBlank(NEWSORTKEY))
-        CURRENTSORTKEY = NEWSORTKEY;
-    selectEntry(0, CURRENTSORTKEY);
+        shown_.setKey(NEWSORTKEY);
+    selectEntry(0, shown_.CURRENTSORTKEY());
 }
 
 // ---- the active list ----

@@ -311,7 +311,7 @@ void CatalogueWindow::OPENTROVEL()
     CURRENTTEXT = QStringLiteral("ALL");
     selectTabNumber(Ctl::ALL);
     CURRENTTAB = Ctl::ALL;
-    PENDINGADD = 0;
+    shown_.setPending(0);
     setAddCopyButtonsEnabled(true);
     setAddCopyItemsEnabled(true);
     // The open purges every record marked deleted, so no undo row could be honoured any
@@ -346,9 +346,7 @@ void CatalogueWindow::OPENTROVEL()
         // The window shows no rows of a file that is not open.
         lists_.clearRows();
         TL.clear();
-        CURRENTRECORD = TL;
-        CURRENTPOINTER = 0;
-        RECORDCHANGED = 0;
+        shown_.show(0, TL, QString(), 0);
         refreshList();
         display();
         setSaveEnabled(false);
@@ -381,10 +379,7 @@ void CatalogueWindow::OPENTROVEL()
     refreshList();
     if (lists_.ALLQUEUE().isEmpty()) {
         TL.clear();
-        CURRENTRECORD = TL;
-        CURRENTPOINTER = 0;
-        CURRENTSORTKEY.clear();
-        RECORDCHANGED = 0;
+        shown_.show(0, TL, QString(), 0);
         display();
         setSaveEnabled(false);
         return;

@@ -315,7 +315,7 @@ void CatalogueWindow::findEntries()
 
     // The find list replaces the tab shown: a pending entry ends as on any tab change.
     // Its row is on the list being replaced, so that list is not rebuilt on the way.
-    if (PENDINGADD != 0) {
+    if (shown_.PENDINGADD() != 0) {
         const QString tabShown = CURRENTTEXT;
         CURRENTTEXT = QStringLiteral("ALL");
         DELETEPENDINGADD();

@@ -103,9 +103,9 @@ bool importDespiteProblems(const Exchange::ImportCheck &check)
 void CatalogueWindow::importEntries()
 {
     // The entry being edited is saved first: the list is read afresh after the import.
-    if (RECORDCHANGED == 1 || PENDINGADD != 0) {
+    if (shown_.RECORDCHANGED() == 1 || shown_.PENDINGADD() != 0) {
         saveEntry();
-        if (RECORDCHANGED == 1)
+        if (shown_.RECORDCHANGED() == 1)
             return;
     }
     FileDialog dialog;
@@ -168,9 +168,9 @@ void CatalogueWindow::importEntries()
 void CatalogueWindow::exportEntries()
 {
     // What the window shows is what is written: the entry being edited is saved first.
-    if (RECORDCHANGED == 1 || PENDINGADD != 0) {
+    if (shown_.RECORDCHANGED() == 1 || shown_.PENDINGADD() != 0) {
         saveEntry();
-        if (RECORDCHANGED == 1)
+        if (shown_.RECORDCHANGED() == 1)
             return;
     }
     const QString title = QStringLiteral("Export CSV");

@@ -76,7 +76,7 @@ PhotoPanel::PhotoPanel(CatalogueWindow &window)
 
 qint64 PhotoPanel::shownRecord() const
 {
-    return window_.fileIsOpen() ? window_.CURRENTPOINTER : 0;
+    return window_.fileIsOpen() ? window_.shownEntry().CURRENTPOINTER() : 0;
 }
 
 void PhotoPanel::showPhotoOf(qint64 position)

@@ -279,12 +279,12 @@ private slots:
         window->dispatch(Event::Selected, C::TL_SERIES);
         QVERIFY(!window->isEnabled(C::SAVE));
         QVERIFY(!window->isEnabled(C::TRVSAVE));
-        QCOMPARE(window->RECORDCHANGED, quint8(0));
+        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
         window->PENDINGFIND = 0;
         window->dispatch(Event::Selected, C::TL_SERIES);
         QVERIFY(window->isEnabled(C::SAVE));
         QVERIFY(window->isEnabled(C::TRVSAVE));
-        QCOMPARE(window->RECORDCHANGED, quint8(1));
+        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(1));
     }
 
     // The menu keys choose their items from anywhere in the window, also from an entry
@@ -490,7 +490,7 @@ private slots:
         QFETCH(bool, fromFrame);
         startOnCollection({{QStringLiteral("Angel")}});
         TL.NAME = QStringLiteral("Edited but not saved");
-        window->RECORDCHANGED = 1;
+        window->dispatch(Event::Selected, C::TL_NAME); // the name was entered
         bool ended = false;
         QTimer::singleShot(50, window.get(), [&] {
             if (fromFrame)

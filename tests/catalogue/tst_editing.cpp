@@ -208,7 +208,7 @@ private slots:
         } else {
             EntryFixture::typeInto(*window, C::TL_VALUE, typed);
         }
-        QCOMPARE(window->RECORDCHANGED, quint8(1));
+        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(1));
         QVERIFY(window->isEnabled(C::SAVE) && window->isEnabled(C::TRVSAVE));
 
         EntryFixture::clickRow(*window, 3);
@@ -240,11 +240,11 @@ private slots:
         // The chosen row, shown and selected; the index names the new version.
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel (Heirloom)", "Bear", "Cat"}));
         QCOMPARE(window->listRow(), 3);
-        QCOMPARE(window->CURRENTPOINTER, cat);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), cat);
         QCOMPARE(TL.NAME, QStringLiteral("Cat"));
         QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Cat"));
         QCOMPARE(window->lists().ALLQUEUE().at(1).POINTER, added.position);
-        QCOMPARE(window->RECORDCHANGED, quint8(0));
+        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
         QVERIFY(!window->isEnabled(C::SAVE));
         QVERIFY(dialogs->messages.empty());
     }
@@ -288,9 +288,9 @@ private slots:
 
         QCOMPARE(EntryFixture::shownRows(*window), rows);
         QCOMPARE(EntryFixture::selectedText(*window), shownName);
-        QCOMPARE(window->CURRENTPOINTER, after.position);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), after.position);
         QCOMPARE(TL.NAME, shownName);
-        QCOMPARE(window->RECORDCHANGED, quint8(0));
+        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
         QVERIFY(!window->isEnabled(C::SAVE));
         QCOMPARE(window->focusControl(), int(C::TRVLIST));
         QVERIFY(undoEnabled());
@@ -299,7 +299,7 @@ private slots:
         EntryFixture::press(*window, C::UNDO);
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
-        QCOMPARE(window->CURRENTPOINTER, before.position);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), before.position);
     }
 
     // Copy takes the shown entry with the edits not yet saved; the original stays as it is.
@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(all[1].record.NAME, QStringLiteral("Angel"));
         QCOMPARE(all[1].record.DELETED, quint8(0));
         const Stored &copy = all.last();
-        QCOMPARE(window->PENDINGADD, copy.position);
+        QCOMPARE(window->shownEntry().PENDINGADD(), copy.position);
         QCOMPARE(copy.record.NAME, QStringLiteral("Angel II"));
         QCOMPARE(copy.record.SERIES, QStringLiteral("Heirloom"));
         QCOMPARE(copy.record.VALUE, QStringLiteral("5.00"));
@@ -331,10 +331,10 @@ private slots:
         // A blank row at the end shows the copy; the Name field has the focus.
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel (Heirloom)", "Bear", ""}));
         QCOMPARE(window->listRow(), 3);
-        QCOMPARE(window->CURRENTPOINTER, copy.position);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), copy.position);
         QCOMPARE(TL.NAME, QStringLiteral("Angel II"));
         QCOMPARE(window->focusControl(), int(C::TL_NAME));
-        QCOMPARE(window->RECORDCHANGED, quint8(1));
+        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(1));
         QVERIFY(window->isEnabled(C::SAVE));
         // The menu items come back at once, the buttons once the copy is settled.
         QVERIFY(!window->isEnabled(C::NEW) && !window->isEnabled(C::DUPLICATE));
@@ -365,7 +365,7 @@ private slots:
         openOn(L({"Angel||Xmas", "Bear"}));
         EntryFixture::clickTab(*window, tab);
         EntryFixture::press(*window, C::NEW);
-        QCOMPARE(EntryFixture::recordAt(path(), window->PENDINGADD).record.CATEGORY, category);
+        QCOMPARE(EntryFixture::recordAt(path(), window->shownEntry().PENDINGADD()).record.CATEGORY, category);
         QCOMPARE(window->text(C::TL_CATEGORY), category);
         QVERIFY(!window->isEnabled(C::NEW) && !window->isEnabled(C::TRVNEW));
         QCOMPARE(window->focusControl(), int(C::TL_NAME));
@@ -399,7 +399,7 @@ private slots:
         QCOMPARE(EntryFixture::recordAt(path(), bear).record.DELETED, quint8(0));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
-        QCOMPARE(window->CURRENTPOINTER, bear);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), bear);
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
         QVERIFY(window->undoHistory().isEmpty());
         QVERIFY(undoDisabled());
@@ -440,7 +440,7 @@ private slots:
         const qint64 bear = positionOf(QStringLiteral("Bear"));
         choose(QStringLiteral("Bear"));
         EntryFixture::press(*window, command);
-        const qint64 pending = window->PENDINGADD;
+        const qint64 pending = window->shownEntry().PENDINGADD();
         QVERIFY(pending > bear);
         EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Dove"));
         EntryFixture::press(*window, C::SAVE);
@@ -458,8 +458,8 @@ private slots:
         QCOMPARE(back.record.NAME, restoredName);
         QCOMPARE(liveNames(path()), L({"Angel", "Bear", "Cat"}));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat", ""}));
-        QCOMPARE(window->PENDINGADD, pending);
-        QCOMPARE(window->CURRENTPOINTER, pending);
+        QCOMPARE(window->shownEntry().PENDINGADD(), pending);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), pending);
         QCOMPARE(TL.NAME, restoredName);
         QVERIFY(!window->isEnabled(C::NEW) && !window->isEnabled(C::DUPLICATE));
         QCOMPARE(window->undoHistory().count(), 1);
@@ -468,8 +468,8 @@ private slots:
         // The second removes the record the Add or Copy created and shows the entry shown
         // before it, which stays in place.
         EntryFixture::press(*window, C::UNDO);
-        QCOMPARE(window->PENDINGADD, qint64(0));
-        QCOMPARE(window->CURRENTPOINTER, bear);
+        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), bear);
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
         QCOMPARE(window->lists().ALLQUEUE().at(window->listRow()).POINTER, bear);
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
@@ -534,7 +534,7 @@ private slots:
         else
             QTest::keyClick(window->widget(C::TL_CONDITION), Qt::Key_A, Qt::ControlModifier);
         EntryFixture::settle();
-        QVERIFY(window->PENDINGADD != 0);
+        QVERIFY(window->shownEntry().PENDINGADD() != 0);
         QCOMPARE(EntryFixture::recordAt(path(), positionOf(QStringLiteral("Bear"))).record.CONDITION,
                  QStringLiteral("Chipped"));
         // Undo of the Add goes back to the saved entry, the next Undo to the one before.
@@ -654,7 +654,7 @@ private slots:
         QFETCH(int, undoRows);
         openOn(L({"Angel||Xmas", "Bear"}));
         EntryFixture::press(*window, C::NEW);
-        const qint64 pending = window->PENDINGADD;
+        const qint64 pending = window->shownEntry().PENDINGADD();
         QVERIFY(pending != 0);
         if (!typed.isEmpty())
             QTest::keyClicks(window->widget(C::TL_NAME), typed);
@@ -683,7 +683,7 @@ private slots:
             window = EntryFixture::openWindow(path());
         }
 
-        QCOMPARE(window->PENDINGADD, qint64(0));
+        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(liveNames(path()), live);
         QCOMPARE(deletedNames(path()), deleted);
         QCOMPARE(EntryFixture::shownRows(*window), rows);
@@ -691,7 +691,7 @@ private slots:
         QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
         QVERIFY(window->isEnabled(C::TRVNEW) && window->isEnabled(C::TRVDUPLICATE));
         QVERIFY(window->listRow() >= 1);
-        QCOMPARE(window->CURRENTPOINTER, window->lists().ACTQUEUE().at(window->listRow()).POINTER);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), window->lists().ACTQUEUE().at(window->listRow()).POINTER);
         QVERIFY(dialogs->messages.empty());
     }
 
@@ -746,7 +746,7 @@ private slots:
         QVERIFY(saved > angel);
         QCOMPARE(EntryFixture::recordAt(path(), saved).record.LENTTO, QStringLiteral("Aunt Helen"));
         QCOMPARE(EntryFixture::recordAt(path(), angel).record.DELETED, quint8(1));
-        QCOMPARE(window->CURRENTPOINTER, saved);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), saved);
         QCOMPARE(window->undoHistory().count(), 1);
         QVERIFY(dialogs->messages.empty());
     }
@@ -762,9 +762,9 @@ private slots:
         QVERIFY(saved > bear);
         QCOMPARE(EntryFixture::recordAt(path(), saved).record.DESCRIPTION, QStringLiteral("Mint in box."));
         QCOMPARE(EntryFixture::recordAt(path(), bear).record.DELETED, quint8(1));
-        QCOMPARE(window->CURRENTPOINTER, saved);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), saved);
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
-        QCOMPARE(window->RECORDCHANGED, quint8(0));
+        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
         QCOMPARE(window->undoHistory().at(1).ACTION, UndoAction::Save);
 
         // A second save starts from the version now shown.
@@ -833,11 +833,11 @@ private slots:
         openOn(L({"Angel||Xmas", "Bear"}));
         findWith(*window, QStringLiteral("Angel"));
         EntryFixture::press(*window, C::NEW);
-        const qint64 pending = window->PENDINGADD;
+        const qint64 pending = window->shownEntry().PENDINGADD();
         QCOMPARE(EntryFixture::recordAt(path(), pending).record.CATEGORY, QString());
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", ""}));
         QCOMPARE(window->focusControl(), int(C::TL_NAME));
-        QCOMPARE(window->RECORDCHANGED, quint8(0));
+        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
         QVERIFY(!window->isEnabled(C::SAVE));
 
         QTest::keyClicks(window->widget(C::TL_NAME), QStringLiteral("Angel Tree"));
@@ -854,7 +854,7 @@ private slots:
         QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("Has \"Angel\""));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Angel Tree"}));
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Angel Tree"));
-        QCOMPARE(window->CURRENTPOINTER, saved);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), saved);
         QVERIFY(undoDisabled());
         QVERIFY(dialogs->messages.empty());
 
@@ -871,11 +871,11 @@ private slots:
         openOn(L({"Angel", "Angel II", "Bear"}));
         findWith(*window, QStringLiteral("Angel"));
         EntryFixture::press(*window, C::DUPLICATE);
-        const qint64 copy = window->PENDINGADD;
-        QCOMPARE(window->RECORDCHANGED, quint8(0));
+        const qint64 copy = window->shownEntry().PENDINGADD();
+        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
         EntryFixture::clickRow(*window, 2);
 
-        QCOMPARE(window->PENDINGADD, qint64(0));
+        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(TL.NAME, QStringLiteral("Angel II"));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Angel II", ""}));
         QCOMPARE(EntryFixture::recordAt(path(), copy).record.DELETED, quint8(1));
@@ -884,7 +884,7 @@ private slots:
 
         // Chosen again, the blank row shows the copy.
         EntryFixture::clickRow(*window, 3);
-        QCOMPARE(window->CURRENTPOINTER, copy);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), copy);
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
         QVERIFY(dialogs->messages.empty());
     }
@@ -966,7 +966,7 @@ private slots:
         QFETCH(QString, caption);
         openOn(L({"Angel", "Bear", "Cat"}));
         choose(QStringLiteral("Bear"));
-        const qint64 bear = window->CURRENTPOINTER;
+        const qint64 bear = window->shownEntry().CURRENTPOINTER();
         EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Bruin"));
         const QStringList fileBefore = EntryFixture::namesIn(path());
 
@@ -994,10 +994,10 @@ private slots:
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
         QCOMPARE(window->lists().ALLQUEUE().at(2).POINTER, bear);
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
-        QCOMPARE(window->CURRENTPOINTER, bear);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), bear);
         QCOMPARE(TL.NAME, QStringLiteral("Bruin"));
         QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Bruin"));
-        QCOMPARE(window->RECORDCHANGED, quint8(1));
+        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(1));
         QVERIFY(window->undoHistory().isEmpty());
         QVERIFY(undoDisabled());
 
@@ -1021,7 +1021,7 @@ private slots:
         QFETCH(bool, byLeaving);
         openOn(L({"Angel"}));
         EntryFixture::press(*window, C::NEW);
-        const qint64 pending = window->PENDINGADD;
+        const qint64 pending = window->shownEntry().PENDINGADD();
         QTest::keyClicks(window->widget(C::TL_NAME), QStringLiteral("Dove"));
         QVERIFY(EntryFixture::refuseAdds(path()));
         if (byLeaving)
@@ -1030,8 +1030,8 @@ private slots:
             EntryFixture::press(*window, C::SAVE);
         QVERIFY(EntryFixture::allowWrites(path()));
         QCOMPARE(EntryFixture::captions(*dialogs), L({"Can't Add Saved Record"}));
-        QCOMPARE(window->PENDINGADD, pending);
-        QCOMPARE(window->CURRENTPOINTER, pending);
+        QCOMPARE(window->shownEntry().PENDINGADD(), pending);
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), pending);
         QCOMPARE(TL.NAME, QStringLiteral("Dove"));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", ""}));
         QCOMPARE(window->listRow(), 2);
@@ -1039,7 +1039,7 @@ private slots:
         QVERIFY(!window->isEnabled(C::TRVNEW));
 
         EntryFixture::press(*window, C::SAVE);
-        QCOMPARE(window->PENDINGADD, qint64(0));
+        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(liveNames(path()), L({"Angel", "Dove"}));
     }
 
@@ -1063,7 +1063,7 @@ private slots:
         QVERIFY(EntryFixture::allowWrites(path()));
 
         QCOMPARE(EntryFixture::captions(*dialogs), QStringList{caption});
-        QCOMPARE(window->PENDINGADD, qint64(0));
+        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(EntryFixture::namesIn(path()), QStringList({QString(), QStringLiteral("Angel"), QStringLiteral("Bear")}));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
         QCOMPARE(TL.NAME, QStringLiteral("Archangel"));

@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(window->LISTBYSERIES, quint8(bySeries ? 1 : 0));
         QCOMPARE(EntryFixture::shownRows(*window), rows);
         QCOMPARE(window->listRow(), 1);
-        QCOMPARE(window->CURRENTSORTKEY, rows.first());
+        QCOMPARE(window->shownEntry().CURRENTSORTKEY(), rows.first());
     }
 
     // Rows with the same name key keep (name key, name) order, whatever the file order.
@@ -304,7 +304,7 @@ private slots:
         openOn(L({}));
         QCOMPARE(window->rowCount(), 0);
         QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL"}));
-        QCOMPARE(window->CURRENTPOINTER, qint64(0));
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), qint64(0));
         QCOMPARE(TL.NAME, QString());
         QCOMPARE(window->text(C::TL_NAME), QString());
         QVERIFY(!window->isEnabled(C::SAVE));
@@ -460,7 +460,7 @@ private slots:
         jumpTo(letter);
         QCOMPARE(EntryFixture::selectedText(*window), selected);
         QCOMPARE(TL.NAME, selected);
-        QCOMPARE(window->CURRENTSORTKEY, selected);
+        QCOMPARE(window->shownEntry().CURRENTSORTKEY(), selected);
         QVERIFY(dialogs->messages.empty());
     }
 
@@ -509,19 +509,19 @@ private slots:
         EntryFixture::press(*window, C::DELETE);
         QCOMPARE(window->undoHistory().count(), 1);
         EntryFixture::press(*window, C::NEW);
-        QVERIFY(window->PENDINGADD != 0);
+        QVERIFY(window->shownEntry().PENDINGADD() != 0);
         QVERIFY(!window->isEnabled(C::NEW));
         dialogs->sounds.clear();
 
         switchSortOrder();
 
         QCOMPARE(window->LISTBYSERIES, quint8(1));
-        QCOMPARE(window->PENDINGADD, qint64(0));
+        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(EntryFixture::shownRows(*window), L({" (Bear)", "Heirloom (Angel)"}));
         QCOMPARE(window->listRow(), 1);
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
-        QCOMPARE(window->CURRENTSORTKEY, QStringLiteral(" (Bear)"));
-        QCOMPARE(window->RECORDCHANGED, quint8(0));
+        QCOMPARE(window->shownEntry().CURRENTSORTKEY(), QStringLiteral(" (Bear)"));
+        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
         // The pending entry was dropped and the deleted one purged, so no undo row is left.
         QCOMPARE(EntryFixture::namesIn(path()), L({"", "Angel", "Bear"}));
         QVERIFY(window->undoHistory().isEmpty());
@@ -556,18 +556,18 @@ private slots:
         QCOMPARE(window->lists().ALLQUEUE().at(1).POINTER, qint64(70000));
         QCOMPARE(window->lists().ALLQUEUE().at(2).POINTER, qint64(70001));
         EntryFixture::clickRow(*window, 2);
-        QCOMPARE(window->CURRENTPOINTER, qint64(70001));
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), qint64(70001));
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
 
         EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Bruin"));
         EntryFixture::press(*window, C::SAVE);
-        QCOMPARE(window->CURRENTPOINTER, qint64(70002));
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), qint64(70002));
         QCOMPARE(window->undoHistory().at(1).OLDPOINTER, qint64(70001));
         QCOMPARE(window->undoHistory().at(1).POINTER, qint64(70002));
         QCOMPARE(EntryFixture::recordAt(path(), 70001).record.DELETED, quint8(1));
 
         EntryFixture::press(*window, C::UNDO);
-        QCOMPARE(window->CURRENTPOINTER, qint64(70001));
+        QCOMPARE(window->shownEntry().CURRENTPOINTER(), qint64(70001));
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
         QCOMPARE(EntryFixture::recordAt(path(), 70001).record.DELETED, quint8(0));
         QCOMPARE(EntryFixture::recordAt(path(), 70002).record.DELETED, quint8(1));

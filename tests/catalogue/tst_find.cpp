@@ -500,7 +500,7 @@ private slots:
         w.dispatch(Event::NewSelection, C::SHEET);
         QCOMPARE(w.CURRENTTEXT, QStringLiteral("Figurines"));
         const QStringList before = listRows(w);
-        const qint64 shown = w.CURRENTPOINTER;
+        const qint64 shown = w.shownEntry().CURRENTPOINTER();
         TL.ARTIST = QStringLiteral("typed, not saved");
 
         answerFind(QStringLiteral("nowhere at all"), false);
@@ -509,7 +509,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(w.CURRENTTEXT, QStringLiteral("Figurines"));
         QCOMPARE(listRows(w), before);
-        QCOMPARE(w.CURRENTPOINTER, shown);
+        QCOMPARE(w.shownEntry().CURRENTPOINTER(), shown);
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
         QCOMPARE(TL.ARTIST, QStringLiteral("typed, not saved"));
         QVERIFY(w.tabExists(33));
@@ -611,7 +611,7 @@ private slots:
         // Entering a field keeps Save off and changes nothing, so moving on saves nothing.
         w.dispatch(Event::Selected, C::TL_MANUF);
         QVERIFY(!w.isEnabled(C::SAVE));
-        QCOMPARE(w.RECORDCHANGED, quint8(0));
+        QCOMPARE(w.shownEntry().RECORDCHANGED(), quint8(0));
         w.selectListRow(2);
         w.dispatch(Event::NewSelection, C::TRVLIST);
         QCOMPARE(TL.NAME, QStringLiteral("Apple"));
@@ -633,12 +633,12 @@ private slots:
         CatalogueWindow &w = *window_;
         const qint64 records = TROVEL::file().records();
         w.dispatch(Event::Accepted, C::NEW);
-        QVERIFY(w.PENDINGADD != 0);
+        QVERIFY(w.shownEntry().PENDINGADD() != 0);
         QCOMPARE(TROVEL::file().records(), records + 1);
 
         answerFind(QStringLiteral("Sharedword"), false);
         w.dispatch(Event::Accepted, C::FIND);
-        QCOMPARE(w.PENDINGADD, qint64(0));
+        QCOMPARE(w.shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(TROVEL::file().records(), records);
         QVERIFY(w.isEnabled(C::NEW));
         QVERIFY(w.isEnabled(C::DUPLICATE));

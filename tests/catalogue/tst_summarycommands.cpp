@@ -87,7 +87,7 @@ void TestSummaryCommands::doubleClickShowsTheEntry()
     QVERIFY(!innermostRunning<SummaryWindow>());
     QCOMPARE(TL.NAME, shown);
     QCOMPARE(w->tabText(w->CURRENTTAB).trimmed(), tabAfter);
-    QCOMPARE(w->lists().ACTQUEUE().at(w->listRow()).POINTER, w->CURRENTPOINTER);
+    QCOMPARE(w->lists().ACTQUEUE().at(w->listRow()).POINTER, w->shownEntry().CURRENTPOINTER());
     if (editedName != shown) {
         bool edited = false;
         for (const TrovelRecord &r : Fixture::readAll(TestSupport::tempPath(QStringLiteral("commands.TRV"))))
