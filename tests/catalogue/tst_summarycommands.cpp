@@ -2,7 +2,7 @@
 // and an entry double-clicked in it is shown in the catalogue, on the ALL tab when the
 // tab shown does not hold it; edits of the entry shown are kept.
 #include "CatalogueFixture.h"
-#include "../summary/SummaryFixture.h"
+#include "SummaryFixture.h"
 
 #include "summarywindow/SummaryWindow.h"
 #include "windows/DetailWindows.h"

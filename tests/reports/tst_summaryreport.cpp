@@ -3,7 +3,7 @@
 // in order; an empty collection still gets its page, saying so; many loans run on over
 // pages; the exported PDF read back as text.
 #include "ReportTestSupport.h"
-#include "../summary/SummaryFixture.h"
+#include "SummaryFixture.h"
 
 #include "reports/Reports.h"
 

@@ -1,7 +1,7 @@
 // The "Collection Summary" window on real collection files: the figures and charts of the
 // hand-worked collection, the sentences in place of charts and tables with nothing to
 // show, the categories beyond the charted ones, and a double-click that names the entry.
-#include "../summary/SummaryFixture.h"
+#include "SummaryFixture.h"
 
 #include "summarywindow/SummaryWindow.h"
 

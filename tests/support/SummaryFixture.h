@@ -1,6 +1,7 @@
 #pragma once
 // Collection files for the summary tests, written with the real store: a header record,
 // then entries in the order given, each marked deleted or not as stated.
+#include "CollectionFixture.h"
 #include "TestSupport.h"
 
 #include "core/Clock.h"
@@ -16,13 +17,7 @@
 
 namespace SummaryFixture {
 
-inline QStringList L(std::initializer_list<const char *> items)
-{
-    QStringList out;
-    for (const char *item : items)
-        out << QString::fromUtf8(item);
-    return out;
-}
+using CollectionFixture::L;
 
 inline qint32 day(int year, int month, int dayOfMonth)
 {
@@ -75,8 +70,8 @@ inline void fill(TrovelRecord &r, const Entry &e)
     r.DATELENT = e.dateLent;
     r.GIVENTO = e.givenTo;
     r.DELETED = e.deleted;
-    r.NAMEKEY = e.series.isEmpty() ? e.name : e.name + QStringLiteral(" (") + e.series + QLatin1Char(')');
-    r.SERIESKEY = e.series + QStringLiteral(" (") + e.name + QLatin1Char(')');
+    r.NAMEKEY = CollectionFixture::nameKeyOf(e.name, e.series);
+    r.SERIESKEY = CollectionFixture::seriesKeyOf(e.name, e.series);
 }
 
 inline void closeFile()
