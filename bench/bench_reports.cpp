@@ -38,16 +38,16 @@ Figures runOnce(int control)
             f.largest = std::max(f.largest, size);
         }
         f.pages = queue.count();
-        GLOBALRESPONSE = 2;
+        GLOBALRESPONSE = Response::Cancelled;
     };
     ReportRun run(*reportDefinition(control));
     run.start();
     run.dispatch(Event::OpenWindow, 0);
-    // Each batch leaves LOCALRESPONSE 2 until the one that reads past the last entry.
+    // Each batch leaves LOCALRESPONSE Cancelled until the one that reads past the last entry.
     if (run.report().isOpen()) {
         do
             run.dispatch(Event::Timer, 0);
-        while (run.LOCALRESPONSE != 1);
+        while (run.LOCALRESPONSE != Response::Completed);
     }
     run.finish();
     ReportRun::hooks().preview = nullptr;
@@ -101,7 +101,7 @@ void BM_ExportPdf2500(benchmark::State &state)
             QFile::copy(image.PRINTPREVIEWIMAGE, copy);
             pages << copy;
         }
-        GLOBALRESPONSE = 2;
+        GLOBALRESPONSE = Response::Cancelled;
     };
     ReportRun run(*reportDefinition(22));
     run.execute();

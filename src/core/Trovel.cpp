@@ -243,4 +243,4 @@ qint32 USED = 0;
 } // namespace TROVEL
 
 qint32 GLOBALREQUEST = 0;
-qint32 GLOBALRESPONSE = 0;
+Response GLOBALRESPONSE = Response::None;

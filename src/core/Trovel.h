@@ -74,6 +74,10 @@ KeyedFile &file();        // the collection file, reading into and writing from 
 extern qint32 USED;       // how many report procedures hold the file open
 }
 
-// Shared request and response of the procedures: 1 completed (or print), 2 cancelled.
+// How a procedure ended, as GLOBALRESPONSE tells its caller: None while it runs,
+// Completed when it finished (the print preview: Print was chosen), else Cancelled.
+enum class Response : qint32 { None = 0, Completed = 1, Cancelled = 2 };
+
+// Shared request and response of the procedures.
 extern qint32 GLOBALREQUEST;
-extern qint32 GLOBALRESPONSE;
+extern Response GLOBALRESPONSE;

@@ -663,5 +663,5 @@ void REPORTPREVIEW(PreviewQueue &PRINTPREVIEWQUEUE)
 {
     PreviewWindow window(PRINTPREVIEWQUEUE);
     window.run(); // starts on its OpenWindow event
-    GLOBALRESPONSE = window.RETURNVALUE == 1 ? 1 : 2;
+    GLOBALRESPONSE = window.RETURNVALUE == 1 ? Response::Completed : Response::Cancelled;
 }

@@ -9,6 +9,6 @@ struct PreviewImage {
 };
 using PreviewQueue = Queue<PreviewImage>;
 
-// The print preview: shows the queued pages; GLOBALRESPONSE 1 when the user chose Print,
-// 2 otherwise. Leaves the queue as it was.
+// The print preview: shows the queued pages; GLOBALRESPONSE Completed when the user chose
+// Print, Cancelled otherwise. Leaves the queue as it was.
 void REPORTPREVIEW(PreviewQueue &PRINTPREVIEWQUEUE);

@@ -268,9 +268,9 @@ void ReportRun::execute()
 
 void ReportRun::start()
 {
-    LOCALRESPONSE = 2;
+    LOCALRESPONSE = Response::Cancelled;
     GLOBALREQUEST = 0;
-    GLOBALRESPONSE = 0;
+    GLOBALRESPONSE = Response::None;
 
     if (TROVEL::USED == 0)
         CHECKOPEN(TROVEL::file(), 1);
@@ -299,7 +299,7 @@ void ReportRun::dispatch(Event event, int control)
         if (summary_ && !summaryProblem_.isEmpty()) {
             showProblem(QStringLiteral("The collection could not be read, so no summary was made: %1")
                             .arg(summaryProblem_));
-            LOCALRESPONSE = 2;
+            LOCALRESPONSE = Response::Cancelled;
             requestClose();
             break;
         }
@@ -313,14 +313,14 @@ void ReportRun::dispatch(Event event, int control)
                 VALIDATERECORD();
             } while (RECORDSTATUS == RecordStatus::Skip);
             if (RECORDSTATUS == RecordStatus::End) { // nothing to print
-                LOCALRESPONSE = 2;
+                LOCALRESPONSE = Response::Cancelled;
                 requestClose();
                 break;
             }
         }
         if (!report().open()) {
             showProblem(report().errorString());
-            LOCALRESPONSE = 2;
+            LOCALRESPONSE = Response::Cancelled;
             requestClose();
             break;
         }
@@ -334,7 +334,7 @@ void ReportRun::dispatch(Event event, int control)
             PROGRESS_THERMOMETER = 100;
             setText(Ctl::PROGRESS_PCTTEXT, QStringLiteral("100% Completed"));
             display();
-            LOCALRESPONSE = 1;
+            LOCALRESPONSE = Response::Completed;
             requestClose();
             break;
         }
@@ -353,18 +353,18 @@ void ReportRun::dispatch(Event event, int control)
                 VALIDATERECORD();
             } while (RECORDSTATUS == RecordStatus::Skip);
             if (RECORDSTATUS == RecordStatus::End) {
-                LOCALRESPONSE = 1;
+                LOCALRESPONSE = Response::Completed;
                 break;
             }
-            LOCALRESPONSE = 2;
+            LOCALRESPONSE = Response::Cancelled;
         }
-        if (LOCALRESPONSE == 1)
+        if (LOCALRESPONSE == Response::Completed)
             requestClose();
         break;
 
     case Event::Accepted:
         if (control == Ctl::PROGRESS_CANCEL) {
-            LOCALRESPONSE = 2;
+            LOCALRESPONSE = Response::Cancelled;
             requestClose();
         }
         break;
@@ -380,15 +380,15 @@ void ReportRun::finish()
 {
     TROVEL::file().sendCommand(QStringLiteral("QUICKSCAN=off"));
 
-    if (LOCALRESPONSE == 1) {
+    if (LOCALRESPONSE == Response::Completed) {
         writer_.finish();
         if (!report().errorString().isEmpty()) {
             // A page that could not be written would be missing from preview and print.
             showProblem(report().errorString());
-            LOCALRESPONSE = 2;
+            LOCALRESPONSE = Response::Cancelled;
         }
     }
-    if (LOCALRESPONSE == 1) {
+    if (LOCALRESPONSE == Response::Completed) {
         // A print that fails brings the preview back, so the report can be tried again,
         // exported or left.
         do {
@@ -396,7 +396,7 @@ void ReportRun::finish()
                 hooks().preview(PRINTPREVIEWQUEUE);
             else
                 REPORTPREVIEW(PRINTPREVIEWQUEUE);
-        } while (GLOBALRESPONSE == 1 && !printQueuedPages());
+        } while (GLOBALRESPONSE == Response::Completed && !printQueuedPages());
     }
     report().close();
     PRINTPREVIEWQUEUE.clear();
@@ -409,10 +409,10 @@ void ReportRun::GETNEXTRECORD()
     if (Errors::code() != 0) {
         if (Errors::code() != Errors::RecordNotAvailable)
             STANDARDWARNING(35, QStringLiteral("Trovel"));
-        LOCALRESPONSE = 2;
+        LOCALRESPONSE = Response::Cancelled;
         return;
     }
-    LOCALRESPONSE = 1;
+    LOCALRESPONSE = Response::Completed;
     RECORDSPROCESSED += 1;
     if (PERCENTPROGRESS >= 100)
         return;
@@ -431,7 +431,7 @@ void ReportRun::GETNEXTRECORD()
 
 void ReportRun::VALIDATERECORD()
 {
-    if (LOCALRESPONSE == 2)
+    if (LOCALRESPONSE == Response::Cancelled)
         RECORDSTATUS = RecordStatus::End;
     else if (TL.DELETED != 0)
         RECORDSTATUS = RecordStatus::Skip; // a record that is no longer current is never printed
@@ -447,7 +447,7 @@ void ReportRun::PROCEDURERETURN()
         if (TROVEL::USED == 0)
             TROVEL::file().close();
     }
-    GLOBALRESPONSE = LOCALRESPONSE != 0 ? LOCALRESPONSE : 2;
+    GLOBALRESPONSE = LOCALRESPONSE != Response::None ? LOCALRESPONSE : Response::Cancelled;
 }
 
 void ReportRun::requestClose()

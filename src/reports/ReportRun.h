@@ -140,7 +140,7 @@ public:
     void PROCEDURERETURN();
 
     // State of the run.
-    qint32 LOCALRESPONSE = 2;
+    Response LOCALRESPONSE = Response::Cancelled;
     bool FILESOPENED = false;
     qint32 RECORDSTOPROCESS = 0;
     qint32 RECORDSPROCESSED = 0;

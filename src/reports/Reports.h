@@ -4,7 +4,7 @@
 
 // The sixteen report procedures of the Reports menu. Each reads the collection file in the
 // order of its key under a progress window, previews its pages and prints them when the
-// user chooses Print. GLOBALRESPONSE tells how it ended (1 completed, 2 cancelled).
+// user chooses Print. GLOBALRESPONSE tells how it ended.
 void JUSTNAMEREPORT();
 void JUSTSERIESREPORT();
 void JUSTCATEGORYREPORT();

@@ -98,11 +98,11 @@ void SplashWindow::dispatch(Event event, int control)
 void TRVSPLASH()
 {
     GLOBALREQUEST = 0;
-    GLOBALRESPONSE = 0;
+    GLOBALRESPONSE = Response::None;
     if (splashOn) {
         SplashWindow window;
         window.setTimer(SplashWindow::SHOWNFOR);
         window.run();
     }
-    GLOBALRESPONSE = 2;
+    GLOBALRESPONSE = Response::Cancelled;
 }

@@ -584,7 +584,7 @@ private slots:
             EntryFixture::chooseItem(*window, QStringLiteral("&Open Existing File ..."));
         } else if (how == QLatin1String("report")) {
             // The preview is answered without being shown; the window then reopens the file.
-            ReportRun::hooks().preview = [](PreviewQueue &) { GLOBALRESPONSE = 2; };
+            ReportRun::hooks().preview = [](PreviewQueue &) { GLOBALRESPONSE = Response::Cancelled; };
             EntryFixture::chooseItem(*window, QStringLiteral("Print Sorted by Name"));
             ReportRun::hooks().preview = nullptr;
         } else if (how == QLatin1String("tab")) {

@@ -596,7 +596,7 @@ void TestTrovel::sharedValues()
 {
     QCOMPARE(TROVEL::USED, 0);
     QCOMPARE(GLOBALREQUEST, 0);
-    QCOMPARE(GLOBALRESPONSE, 0);
+    QCOMPARE(GLOBALRESPONSE, Response::None);
     // One collection file for every procedure: the name one of them gives it is the name
     // the next one finds.
     const QString before = TROVEL::file().name();

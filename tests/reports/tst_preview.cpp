@@ -863,23 +863,23 @@ void TestPreview::jumpDialogRefusesPagesOutsideTheReport()
 void TestPreview::globalResponse_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("response");
-    QTest::newRow("Print item") << QStringLiteral("printItem") << 1;
-    QTest::newRow("Print button") << QStringLiteral("printButton") << 1;
-    QTest::newRow("Ctrl+P") << QStringLiteral("ctrlP") << 1;
-    QTest::newRow("Exit item") << QStringLiteral("exitItem") << 2;
-    QTest::newRow("Exit button") << QStringLiteral("exitButton") << 2;
-    QTest::newRow("close box") << QStringLiteral("close") << 2;
-    QTest::newRow("Escape") << QStringLiteral("escape") << 2;
+    QTest::addColumn<Response>("response");
+    QTest::newRow("Print item") << QStringLiteral("printItem") << Response::Completed;
+    QTest::newRow("Print button") << QStringLiteral("printButton") << Response::Completed;
+    QTest::newRow("Ctrl+P") << QStringLiteral("ctrlP") << Response::Completed;
+    QTest::newRow("Exit item") << QStringLiteral("exitItem") << Response::Cancelled;
+    QTest::newRow("Exit button") << QStringLiteral("exitButton") << Response::Cancelled;
+    QTest::newRow("close box") << QStringLiteral("close") << Response::Cancelled;
+    QTest::newRow("Escape") << QStringLiteral("escape") << Response::Cancelled;
 }
 
 void TestPreview::globalResponse()
 {
     QFETCH(QString, how);
-    QFETCH(int, response);
+    QFETCH(Response, response);
     PreviewQueue queue = makePages(3);
     const std::vector<PreviewImage> before = queue.rows();
-    GLOBALRESPONSE = 0;
+    GLOBALRESPONSE = Response::None;
     answerDialog<PreviewWindow>(&innermostRunning<PreviewWindow>, [how](PreviewWindow &w) {
         QCOMPARE(w.frame()->windowTitle(), QStringLiteral("Report Preview"));
         QCOMPARE(w.pageText(), QStringLiteral("Page 1 of 3"));
@@ -948,7 +948,7 @@ void TestPreview::runsFromAnotherWindowsHandler()
 {
     struct Caller : Window {
         PreviewQueue queue = makePages(9);
-        qint32 response = 0;
+        Response response = Response::None;
         static WindowSpec spec()
         {
             WindowSpec s;
@@ -976,7 +976,7 @@ void TestPreview::runsFromAnotherWindowsHandler()
     });
     caller.run();
     QCOMPARE(reached, 5);
-    QCOMPARE(caller.response, 1);
+    QCOMPARE(caller.response, Response::Completed);
 }
 
 void TestPreview::exportPdfFromTheMenu_data()

@@ -129,7 +129,7 @@ void TestReportCatalogue::run(int control, const std::vector<Fill> &entries, Pre
     TROVEL::file().setName(path_);
     QVERIFY(runReportOfMenuItem(control));
     QCOMPARE(preview.calls, 1);
-    QCOMPARE(GLOBALRESPONSE, 1);
+    QCOMPARE(GLOBALRESPONSE, Response::Completed);
     QVERIFY(dialogs_->messages.empty());
 }
 
@@ -186,7 +186,7 @@ void TestReportCatalogue::eachReportsPage()
     QCOMPARE(QString::fromLatin1(def->procedure), procedure);
     QCOMPARE(QString::fromLatin1(def->menuText), menuText);
 
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(control, {fullEntry}, preview);
     QCOMPARE(preview.pages.size(), size_t(1));
     const auto texts = textsOf(preview.pages[0]);
@@ -250,7 +250,7 @@ void TestReportCatalogue::thirdLineOfTheThreeLineFamily()
     QFETCH(int, control);
     QFETCH(QString, heading);
     QFETCH(QString, printed);
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(control, {fullEntry}, preview);
     const auto texts = textsOf(preview.pages[0]);
     QVERIFY(textAt(texts, heading));
@@ -280,7 +280,7 @@ void TestReportCatalogue::lentToListsOnlyLentEntries()
             if (!borrowers[i].isEmpty())
                 r.DATELENT = dayText(2004, 1, 10 + i);
         });
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(25, entries, preview);
     const auto texts = textsOf(preview.pages[0]);
     QStringList names;
@@ -319,7 +319,7 @@ void TestReportCatalogue::valueTotals()
         // No value: not listed, and its purchase price is not in the total.
         [](TrovelRecord &r) { r.NAME = QStringLiteral("Unvalued"); r.PURPRICE = QStringLiteral("5.00"); },
     };
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(24, entries, preview);
     QCOMPARE(preview.pages.size(), size_t(1));
     const auto texts = textsOf(preview.pages[0]);
@@ -355,7 +355,7 @@ void TestReportCatalogue::valuesOrderAsNumbers()
             r.NAME = QStringLiteral("Worth ") + QString::fromLatin1(v);
             r.VALUE = QString::fromLatin1(v);
         });
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(24, entries, preview);
     QStringList names;
     for (const QString &t : preview.allTexts())
@@ -384,7 +384,7 @@ void TestReportCatalogue::seriesOrderBySeriesNumber()
             r.SERIES = QString::fromLatin1(i.series);
             r.SERIESNUM = QString::fromLatin1(i.number);
         });
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(14, entries, preview);
     QStringList names;
     const QStringList all = preview.allTexts();
@@ -412,7 +412,7 @@ void TestReportCatalogue::totalsShowAnySum()
         [](TrovelRecord &r) { r.NAME = QStringLiteral("C"); r.VALUE = QStringLiteral("about 40");
                               r.PURPRICE = QStringLiteral("$12"); },
     };
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(24, entries, preview);
     const auto texts = textsOf(preview.pages.back());
     const PageText *value = textAt(texts, QStringLiteral("$12,500.50"));
@@ -444,7 +444,7 @@ void TestReportCatalogue::descriptionGrowsItsBand()
         [&](TrovelRecord &r) { r.NAME = QStringLiteral("B described"); r.DESCRIPTION = paragraphs; },
         [](TrovelRecord &r) { r.NAME = QStringLiteral("C after"); },
     };
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(23, entries, preview);
     QCOMPARE(preview.pages.size(), size_t(1));
     const auto texts = textsOf(preview.pages[0]);
@@ -495,7 +495,7 @@ void TestReportCatalogue::totalsBandStartsANewPageWhenFull()
             r.NAME = QStringLiteral("Coin %1").arg(i);
             r.VALUE = QStringLiteral("1%1").arg(i, 2, 10, QLatin1Char('0'));
         });
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(24, fills, preview);
     QCOMPARE(int(preview.pages.size()), pages);
     const auto last = textsOf(preview.pages.back());
@@ -515,7 +515,7 @@ void TestReportCatalogue::totalsBandStartsANewPageWhenFull()
 void TestReportCatalogue::everyPageCarriesHeaderAndFooter()
 {
     std::vector<Fill> entries = numberedEntries(40); // 17 two-line bands a page
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(13, entries, preview);
     QCOMPARE(preview.pages.size(), size_t(3));
     int printed = 0;
@@ -539,7 +539,7 @@ void TestReportCatalogue::everyPageCarriesHeaderAndFooter()
 
 void TestReportCatalogue::allFieldsReportPrintsEveryField()
 {
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(22, {fullEntry}, preview);
     const auto texts = textsOf(preview.pages[0]);
     // Every field but the lending and gift data.
@@ -588,7 +588,7 @@ void TestReportCatalogue::valuationSubtotalsWhenACategoryCrossesAPage()
         r.VALUE = QStringLiteral("1");
     });
     Clock::setFixed(QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(630, entries, preview);
     Clock::setFixed(QDateTime());
     QCOMPARE(preview.pages.size(), size_t(2));
@@ -676,7 +676,7 @@ void TestReportCatalogue::checklistShowsTheGaps()
         r.SERIESNUM = QStringLiteral("1");
     });
     entries.push_back([](TrovelRecord &r) { r.NAME = QStringLiteral("Stray"); });
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     run(631, entries, preview);
     const QStringList texts = preview.allTexts();
     QVERIFY(!texts.contains(QStringLiteral("Stray")));

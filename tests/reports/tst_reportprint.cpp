@@ -214,14 +214,14 @@ void TestReportPrint::printGoesToTheDefaultPrinterAsOneJob()
     const QString folder = cupsPdfFolder();
     const QStringList before = pdfsIn(folder);
 
-    PreviewAnswer preview(1);
+    PreviewAnswer preview(Response::Completed);
     QVERIFY(runReportOfMenuItem(NAMEREPORT_));
     QCOMPARE(preview.calls, 1);
     const int pages = int(preview.pages.size());
     QCOMPARE(pages, 3);
     QVERIFY2(dialogs_->messages.empty(),
              dialogs_->messages.empty() ? "" : qPrintable(dialogs_->messages[0].box.text));
-    QCOMPARE(GLOBALRESPONSE, 1);
+    QCOMPARE(GLOBALRESPONSE, Response::Completed);
 
     // The job lands as one PDF holding the report's pages.
     QElapsedTimer waited;
@@ -261,7 +261,7 @@ void TestReportPrint::noDefaultPrinterIsSaid()
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
         dialogs_->messages.clear();
-        PreviewAnswer preview(1);
+        PreviewAnswer preview(Response::Completed);
         QVERIFY(runReportOfMenuItem(NAMEREPORT_));
         // The failed print brings the preview back; the user leaves it then.
         QCOMPARE(preview.calls, 2);
@@ -272,7 +272,7 @@ void TestReportPrint::noDefaultPrinterIsSaid()
         QCOMPARE(box.buttons, int(Button::OK));
         QVERIFY2(box.text.contains(QLatin1String("no default printer")), qPrintable(box.text));
         // The report completed; the collection file is as it was, and closed again.
-        QCOMPARE(GLOBALRESPONSE, 1);
+        QCOMPARE(GLOBALRESPONSE, Response::Completed);
         QCOMPARE(TROVEL::USED, 0);
         QVERIFY(!TROVEL::file().isOpen());
         QCOMPARE(digestOf(path_), digest);
@@ -290,14 +290,14 @@ void TestReportPrint::refusingPrinterIsSaid()
         QSKIP("No queue TrovellaRefuse (scripts/start-printer.sh makes one)");
     const QByteArray digest = digestOf(path_);
 
-    PreviewAnswer preview(1);
+    PreviewAnswer preview(Response::Completed);
     QVERIFY(runReportOfMenuItem(NAMEREPORT_));
     QCOMPARE(preview.calls, 2); // shown again after the failed print
     QCOMPARE(dialogs_->messages.size(), size_t(1));
     const MessageBox &box = dialogs_->messages[0].box;
     QCOMPARE(box.icon, MessageIcon::Exclamation);
     QVERIFY2(box.text.contains(QLatin1String("TrovellaRefuse refuses the job")), qPrintable(box.text));
-    QCOMPARE(GLOBALRESPONSE, 1);
+    QCOMPARE(GLOBALRESPONSE, Response::Completed);
     QCOMPARE(digestOf(path_), digest);
     QVERIFY(!TROVEL::file().isOpen());
 }
@@ -332,7 +332,7 @@ void TestReportPrint::pdfsCarryTheEntriesAsText()
     const QString folder = cupsPdfFolder();
     const QStringList before = pdfsIn(folder);
 
-    PreviewAnswer preview(printed ? 1 : 2);
+    PreviewAnswer preview(printed ? Response::Completed : Response::Cancelled);
     QString exported;
     if (!printed) {
         exported = TestSupport::tempPath(QStringLiteral("exported.pdf"));
@@ -346,7 +346,7 @@ void TestReportPrint::pdfsCarryTheEntriesAsText()
             }
             QString error;
             QVERIFY2(exportPdf(files, exported, QStringLiteral("Export"), error), qPrintable(error));
-            GLOBALRESPONSE = 2;
+            GLOBALRESPONSE = Response::Cancelled;
         };
     }
     QVERIFY(runReportOfMenuItem(NAMEREPORT_));

@@ -23,7 +23,7 @@ constexpr int JUSTLOCATIONREPORT_ = 18;
 // What the run looked like after each timer batch that printed.
 struct Batch {
     int printed;
-    int localResponse;
+    Response localResponse;
 };
 
 } // namespace
@@ -63,7 +63,7 @@ void TestReportRun::init()
     if (TROVEL::file().isOpen())
         TROVEL::file().close();
     TROVEL::USED = 0;
-    GLOBALRESPONSE = 0;
+    GLOBALRESPONSE = Response::None;
 }
 
 void TestReportRun::cleanup()
@@ -96,20 +96,21 @@ void TestReportRun::printsInBatchesOfTwentyFive()
         if (event == Event::Timer && run.timerBatches > int(batches.size()))
             batches.push_back({run.detailsPrinted, run.LOCALRESPONSE});
     };
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     runReport(JUSTNAMEREPORT_);
 
     QCOMPARE(int(batches.size()), printedAfterBatch.size());
     for (int i = 0; i < printedAfterBatch.size(); ++i) {
         QCOMPARE(batches[size_t(i)].printed, printedAfterBatch[i]);
         // Between batches the run counts as cancelled; the last batch completes it.
-        QCOMPARE(batches[size_t(i)].localResponse, i + 1 == printedAfterBatch.size() ? 1 : 2);
+        QCOMPARE(batches[size_t(i)].localResponse,
+                 i + 1 == printedAfterBatch.size() ? Response::Completed : Response::Cancelled);
     }
     QCOMPARE(preview.calls, 1);
     const QStringList texts = preview.allTexts();
     for (int i = 1; i <= entries; ++i)
         QCOMPARE(texts.count(QStringLiteral("Entry %1").arg(i, 3, 10, QLatin1Char('0'))), 1);
-    QCOMPARE(GLOBALRESPONSE, 1);
+    QCOMPARE(GLOBALRESPONSE, Response::Completed);
     QVERIFY(dialogs_->messages.empty());
 }
 
@@ -140,9 +141,9 @@ void TestReportRun::progressTextFollowsTheReads()
     QCOMPARE(bar->value(), 42);
 
     run.dispatch(Event::Accepted, ReportRun::Ctl::PROGRESS_CANCEL);
-    QCOMPARE(run.LOCALRESPONSE, 2);
+    QCOMPARE(run.LOCALRESPONSE, Response::Cancelled);
     run.finish();
-    QCOMPARE(GLOBALRESPONSE, 2);
+    QCOMPARE(GLOBALRESPONSE, Response::Cancelled);
     QVERIFY(!TROVEL::file().isOpen());
 }
 
@@ -166,7 +167,7 @@ void TestReportRun::onlyEntriesWithTheSortFieldArePrinted()
     ReportRun::hooks().afterEvent = [&](ReportRun &run, Event, int) {
         finalPercent = run.PERCENTPROGRESS;
     };
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     runReport(JUSTLOCATIONREPORT_);
     QCOMPARE(preview.calls, 1);
     QStringList printed;
@@ -215,14 +216,14 @@ void TestReportRun::cancelDiscardsEverything()
             });
         }
     };
-    PreviewAnswer preview(1);
+    PreviewAnswer preview(Response::Completed);
     ReportRun run(*reportDefinition(JUSTNAMEREPORT_));
     run.execute();
 
     QCOMPARE(preview.calls, 0);      // no preview, so nothing printed
     QVERIFY(run.detailsPrinted >= 25);
     QVERIFY(run.detailsPrinted < 200);
-    QCOMPARE(GLOBALRESPONSE, 2);
+    QCOMPARE(GLOBALRESPONSE, Response::Cancelled);
     QVERIFY(!folder.isEmpty());
     QVERIFY(!QFileInfo::exists(folder)); // the pages printed so far are gone
     QVERIFY(run.PRINTPREVIEWQUEUE.isEmpty());
@@ -246,14 +247,14 @@ void TestReportRun::nothingToPrintShowsNothing()
     QFETCH(bool, withEntries);
     QVERIFY(makeCollection(path_, withEntries ? numberedEntries(5) : std::vector<Fill>{}));
     TROVEL::file().setName(path_);
-    PreviewAnswer preview(1);
+    PreviewAnswer preview(Response::Completed);
     ReportRun run(*reportDefinition(control));
     run.execute();
     QCOMPARE(preview.calls, 0);
     QCOMPARE(run.timerBatches, 0);
     QCOMPARE(run.detailsPrinted, 0);
     QVERIFY(!run.report().isOpen());
-    QCOMPARE(GLOBALRESPONSE, 2);
+    QCOMPARE(GLOBALRESPONSE, Response::Cancelled);
     QVERIFY(dialogs_->messages.empty());
     QCOMPARE(TROVEL::USED, 0);
     QVERIFY(!TROVEL::file().isOpen());
@@ -277,7 +278,7 @@ void TestReportRun::entriesNoLongerCurrentAreSkipped()
     };
     QVERIFY(makeCollection(path_, entries));
     TROVEL::file().setName(path_);
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     runReport(JUSTNAMEREPORT_);
     QCOMPARE(preview.calls, 1);
     const QStringList texts = preview.allTexts();
@@ -292,13 +293,13 @@ void TestReportRun::leavingThePreviewWithoutPrinting()
     TROVEL::file().setName(path_);
     QStringList names;
     {
-        PreviewAnswer preview(2);
+        PreviewAnswer preview(Response::Cancelled);
         runReport(JUSTNAMEREPORT_);
         QCOMPARE(preview.calls, 1);
         names = preview.names;
     }
     // The report itself completed; nothing went to a printer, so nothing was said.
-    QCOMPARE(GLOBALRESPONSE, 1);
+    QCOMPARE(GLOBALRESPONSE, Response::Completed);
     QVERIFY(dialogs_->messages.empty());
     QCOMPARE(names.size(), 1);
     QVERIFY(names[0].size() <= 80);
@@ -315,7 +316,7 @@ void TestReportRun::fileUseIsCountedAndReleased()
     TROVEL::file().open();
     QVERIFY(TROVEL::file().isOpen());
     {
-        PreviewAnswer preview(2);
+        PreviewAnswer preview(Response::Cancelled);
         runReport(JUSTNAMEREPORT_);
         QCOMPARE(preview.calls, 1);
     }
@@ -329,7 +330,7 @@ void TestReportRun::fileUseIsCountedAndReleased()
     int usedDuringRun = 0;
     ReportRun::hooks().afterEvent = [&](ReportRun &, Event, int) { usedDuringRun = TROVEL::USED; };
     {
-        PreviewAnswer preview(2);
+        PreviewAnswer preview(Response::Cancelled);
         runReport(JUSTNAMEREPORT_);
         QCOMPARE(preview.calls, 1);
     }
@@ -343,10 +344,10 @@ void TestReportRun::missingFileIsCreatedEmpty()
     const QString missing = TestSupport::tempPath(QStringLiteral("missing.TRV"));
     QFile::remove(missing);
     TROVEL::file().setName(missing);
-    PreviewAnswer preview(1);
+    PreviewAnswer preview(Response::Completed);
     runReport(JUSTNAMEREPORT_);
     QCOMPARE(preview.calls, 0);
-    QCOMPARE(GLOBALRESPONSE, 2);
+    QCOMPARE(GLOBALRESPONSE, Response::Cancelled);
     QVERIFY(dialogs_->messages.empty());
     QVERIFY(QFile::exists(missing));
     QVERIFY(!TROVEL::file().isOpen());
@@ -362,7 +363,7 @@ void TestReportRun::fileThatIsNoCollectionEndsTheProgram()
     }
     const QByteArray before = readFile(notes);
     TROVEL::file().setName(notes);
-    PreviewAnswer preview(1);
+    PreviewAnswer preview(Response::Completed);
     QVERIFY_THROWS_EXCEPTION(ProgramEnded, runReport(JUSTNAMEREPORT_));
     QCOMPARE(preview.calls, 0);
     QCOMPARE(dialogs_->endedWith, 0);
@@ -377,7 +378,7 @@ void TestReportRun::menuItemsRunTheirReports()
 {
     QVERIFY(makeCollection(path_, numberedEntries(1)));
     TROVEL::file().setName(path_);
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     for (int control : {12, 29, 0, -1})
         QVERIFY(!runReportOfMenuItem(control));
     QCOMPARE(preview.calls, 0);

@@ -53,7 +53,7 @@ private slots:
 void TestSummaryReport::handWorkedCollection()
 {
     writeFile(QStringLiteral("report.TRV"), handFixture());
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     QVERIFY(runReportOfMenuItem(summaryReportDefinition().control));
     QCOMPARE(preview.calls, 1);
     const QStringList texts = preview.allTexts();
@@ -83,7 +83,7 @@ void TestSummaryReport::handWorkedCollection()
 void TestSummaryReport::emptyCollectionSaysSo()
 {
     writeFile(QStringLiteral("empty.TRV"), {header()});
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     QVERIFY(runReportOfMenuItem(summaryReportDefinition().control));
     QCOMPARE(preview.calls, 1);
     QCOMPARE(int(preview.pages.size()), 1);
@@ -103,7 +103,7 @@ void TestSummaryReport::manyLoansRunOnOverPages()
         entries.push_back(e);
     }
     writeFile(QStringLiteral("loans.TRV"), entries);
-    PreviewAnswer preview(2);
+    PreviewAnswer preview(Response::Cancelled);
     QVERIFY(runReportOfMenuItem(summaryReportDefinition().control));
     QVERIFY(preview.pages.size() >= 2);
     const QStringList texts = preview.allTexts();
@@ -126,7 +126,7 @@ void TestSummaryReport::exportedPdfReadsBack()
         for (const PreviewImage &image : queue.rows())
             files << image.PRINTPREVIEWIMAGE;
         exported = exportPdf(files, pdf, QStringLiteral("Collection Summary"), error);
-        GLOBALRESPONSE = 2;
+        GLOBALRESPONSE = Response::Cancelled;
     };
     QVERIFY(runReportOfMenuItem(summaryReportDefinition().control));
     ReportRun::hooks().preview = nullptr;

@@ -116,14 +116,14 @@ inline QByteArray readFile(const QString &path)
 }
 
 // Stands in for the user at the print preview: keeps a copy of every page and answers
-// Print (1) or not (2); shown again after a print that failed, leaves (2).
+// Print (Completed) or not (Cancelled); shown again after a print that failed, leaves.
 struct PreviewAnswer {
-    int answer = 2;
+    Response answer = Response::Cancelled;
     int calls = 0;
     QStringList names;
     std::vector<QByteArray> pages;
 
-    explicit PreviewAnswer(int answer = 2) : answer(answer)
+    explicit PreviewAnswer(Response answer = Response::Cancelled) : answer(answer)
     {
         ReportRun::hooks().preview = [this](PreviewQueue &queue) {
             ++calls;
@@ -133,7 +133,7 @@ struct PreviewAnswer {
                 names << image.PRINTPREVIEWIMAGE;
                 pages.push_back(readFile(image.PRINTPREVIEWIMAGE));
             }
-            GLOBALRESPONSE = calls == 1 ? this->answer : 2;
+            GLOBALRESPONSE = calls == 1 ? this->answer : Response::Cancelled;
         };
     }
     ~PreviewAnswer() { ReportRun::hooks().preview = nullptr; }

@@ -324,11 +324,11 @@ private slots:
         QFETCH(int, button);
         QFETCH(bool, twice);
         GLOBALREQUEST = 7;
-        GLOBALRESPONSE = 1;
+        GLOBALRESPONSE = Response::Completed;
         QElapsedTimer shown;
         whenRunning<SplashWindow>([&](SplashWindow &w) {
             QCOMPARE(GLOBALREQUEST, 0);
-            QCOMPARE(GLOBALRESPONSE, 0);
+            QCOMPARE(GLOBALRESPONSE, Response::None);
             QCOMPARE(w.timer(), SplashWindow::SHOWNFOR);
             QWidget *target = w.widget(SplashWindow::Ctl::STRING1);
             if (twice)
@@ -342,7 +342,7 @@ private slots:
         // Closed by the click, well before its own five seconds were up.
         QVERIFY(shown.elapsed() < 4000);
         QCOMPARE(GLOBALREQUEST, 0);
-        QCOMPARE(GLOBALRESPONSE, 2);
+        QCOMPARE(GLOBALRESPONSE, Response::Cancelled);
     }
 
     // A key, or a click in the window below (the catalogue window), closes the splash at
@@ -376,7 +376,7 @@ private slots:
         TRVSPLASH();
         QVERIFY(shown.elapsed() < 4000);
         QCOMPARE(pressed, 0);
-        QCOMPARE(GLOBALRESPONSE, 2);
+        QCOMPARE(GLOBALRESPONSE, Response::Cancelled);
         // Once the splash has gone, the window below takes its clicks again.
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(pressed, 1);
@@ -397,7 +397,7 @@ private slots:
 
     void splashClosesByItself()
     {
-        GLOBALRESPONSE = 1;
+        GLOBALRESPONSE = Response::Completed;
         bool wasOpen = false;
         whenRunning<SplashWindow>([&wasOpen](SplashWindow &) { wasOpen = true; });
         HangGuard<SplashWindow> guard(15000);
@@ -406,19 +406,19 @@ private slots:
         TRVSPLASH(); // nobody clicks: its timer ends it
         QVERIFY(wasOpen);
         QVERIFY(shown.elapsed() < 15000);
-        QCOMPARE(GLOBALRESPONSE, 2);
+        QCOMPARE(GLOBALRESPONSE, Response::Cancelled);
     }
 
     void splashSwitchedOffStillAnswers()
     {
         setSplashEnabled(false);
         GLOBALREQUEST = 3;
-        GLOBALRESPONSE = 1;
+        GLOBALRESPONSE = Response::Completed;
         TRVSPLASH();
         setSplashEnabled(true);
         QVERIFY(!innermostRunning<SplashWindow>());
         QCOMPARE(GLOBALREQUEST, 0);
-        QCOMPARE(GLOBALRESPONSE, 2);
+        QCOMPARE(GLOBALRESPONSE, Response::Cancelled);
     }
 
     // ---- about ----
