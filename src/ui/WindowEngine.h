@@ -213,6 +213,9 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool frameEvent(QEvent *event);
     bool inputEvent(QWidget *widget, QEvent *event);
+    // A key or mouse button the window asked to be told of, on this control or anywhere in
+    // the window: raises AlertKey and is used up.
+    bool alert(int control, int code);
 };
 
 // Windows whose loop is running, innermost last. Only the innermost one takes posted

@@ -211,6 +211,15 @@ bool WindowEngine::frameEvent(QEvent *event)
     }
 }
 
+bool WindowEngine::alert(int control, int code)
+{
+    if ((control != 0 && controlKeys.count({control, code})) || windowKeys.count(code)) {
+        fire(Event::AlertKey, control, code);
+        return true;
+    }
+    return false;
+}
+
 bool WindowEngine::inputEvent(QWidget *widget, QEvent *event)
 {
     switch (event->type()) {
@@ -247,15 +256,7 @@ bool WindowEngine::inputEvent(QWidget *widget, QEvent *event)
             static_cast<QAbstractButton *>(c->widget.data())->click();
             return true;
         }
-        if (number != 0 && controlKeys.count({number, code})) {
-            fire(Event::AlertKey, number, code);
-            return true;
-        }
-        if (windowKeys.count(code)) {
-            fire(Event::AlertKey, number, code);
-            return true;
-        }
-        return false;
+        return alert(number, code);
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -269,16 +270,7 @@ bool WindowEngine::inputEvent(QWidget *widget, QEvent *event)
         if (code == 0)
             return false;
         Control *c = controlOf(widget);
-        const int number = c ? c->decl.number : 0;
-        if (number != 0 && controlKeys.count({number, code})) {
-            fire(Event::AlertKey, number, code);
-            return true;
-        }
-        if (windowKeys.count(code)) {
-            fire(Event::AlertKey, number, code);
-            return true;
-        }
-        return false;
+        return alert(c ? c->decl.number : 0, code);
     }
     case QEvent::FocusIn:
     case QEvent::FocusOut: {

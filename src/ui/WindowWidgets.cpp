@@ -211,25 +211,26 @@ bool PictureWidget::load(const QString &fileName)
         return false;
     file_ = fileName;
     written_ = written;
-    if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+    const auto loadSvg = [this, &fileName] {
         auto renderer = std::make_unique<QSvgRenderer>(fileName);
         if (!renderer->isValid()) {
             clear();
             return false;
         }
         svg_ = std::move(renderer);
+        return true;
+    };
+    if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        if (!loadSvg())
+            return false;
     } else {
         QImageReader reader(fileName);
         reader.setAutoTransform(true);
         const QImage image = reader.read();
         if (image.isNull()) {
             // Not a raster picture: it may still be SVG under another name.
-            auto renderer = std::make_unique<QSvgRenderer>(fileName);
-            if (!renderer->isValid()) {
-                clear();
+            if (!loadSvg())
                 return false;
-            }
-            svg_ = std::move(renderer);
         } else {
             raster_ = QPixmap::fromImage(image);
         }
