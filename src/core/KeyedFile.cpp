@@ -15,9 +15,12 @@
 namespace {
 
 // SQLite counts every allocation under a global mutex only for its memory statistics,
-// which nothing here reads; switched off before SQLite starts (a no-op if it has).
+// which nothing here reads; switched off before SQLite starts (a no-op if it has). Its
+// sorter may sort in pieces as small as 16 pages, so that the bulk add's key builds share
+// out their sorts (KeyedFileBulk.cpp; no other sort here spills to a file).
 const bool sqliteConfigured = [] {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite3_config(SQLITE_CONFIG_PMASZ, 16);
     return true;
 }();
 

@@ -242,6 +242,9 @@ private:
     sqlite3 *photoConnection(bool forWriting);
 
     bool execute(const QString &sql);     // on the open connection, for writing
+    bool addInBulk();                     // add() in no savepoint of its own; false on failure
+    qint64 changesMade() const;           // records written on the connection so far
+    qint64 settingOf(const char *pragma) const; // the value PRAGMA `pragma` reads
     QStringList keyDefinitions() const;   // the SQL that creates each key, in order
     QStringList keyRemovals() const;      // the SQL that drops each key
     struct Impl;

@@ -312,6 +312,7 @@ struct KeyedFile::Impl {
     // Fills the buffer from a row whose column 0 is the position, then the fields.
     void readRow(sqlite3_stmt *s);
     QString selectFrom() const;
+    QString insertSql() const; // the insert of a new record from parameters 1..n
     bool stepCursor();
     bool seekCursor();
 

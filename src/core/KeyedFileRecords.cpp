@@ -178,6 +178,16 @@ QString KeyedFile::Impl::selectFrom() const
     return QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + quoted(decl.label);
 }
 
+QString KeyedFile::Impl::insertSql() const
+{
+    QStringList params;
+    for (int i = 0; i < decl.fields.size(); ++i)
+        params << QStringLiteral("?%1").arg(i + 1);
+    const QString cols = columns.mid(columns.indexOf(QLatin1Char(',')) + 1);
+    return QStringLiteral("INSERT INTO ") + quoted(decl.label) + QStringLiteral(" (") + cols + QStringLiteral(") VALUES (")
+        + params.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
 bool KeyedFile::Impl::runFixed(Stmt &st, const char *sql)
 {
     sqlite3_stmt *s = prepare(st, [sql] { return QString::fromLatin1(sql); });
@@ -497,14 +507,7 @@ bool KeyedFile::Impl::keepRecordWrite(int records)
 
 void KeyedFile::add()
 {
-    sqlite3_stmt *s = d->startRecordWrite(d->insertStmt, false, [&] {
-        QStringList params;
-        for (int i = 0; i < d->decl.fields.size(); ++i)
-            params << QStringLiteral("?%1").arg(i + 1);
-        const QString cols = d->columns.mid(d->columns.indexOf(QLatin1Char(',')) + 1);
-        return QStringLiteral("INSERT INTO ") + quoted(d->decl.label) + QStringLiteral(" (") + cols
-            + QStringLiteral(") VALUES (") + params.join(QLatin1Char(',')) + QLatin1Char(')');
-    });
+    sqlite3_stmt *s = d->startRecordWrite(d->insertStmt, false, [&] { return d->insertSql(); });
     if (!s)
         return;
     d->bindFields(s);
@@ -652,6 +655,41 @@ sqlite3 *KeyedFile::photoConnection(bool forWriting)
         d->holdRead();
     }
     return d->db;
+}
+
+bool KeyedFile::addInBulk()
+{
+    sqlite3_stmt *s = d->prepare(d->insertStmt, [&] { return d->insertSql(); });
+    if (!s) {
+        setDriverError(d->db, sqlite3_errcode(d->db));
+        return false;
+    }
+    d->bindFields(s);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc != SQLITE_DONE) {
+        setDriverError(d->db, rc);
+        return false;
+    }
+    d->wrote();
+    d->pos = sqlite3_last_insert_rowid(d->db);
+    d->haveCurrent = true;
+    d->currentGone = false;
+    return true;
+}
+
+qint64 KeyedFile::changesMade() const { return d->db ? qint64(sqlite3_total_changes64(d->db)) : 0; }
+
+qint64 KeyedFile::settingOf(const char *pragma) const
+{
+    sqlite3_stmt *s = nullptr;
+    qint64 value = 0;
+    if (d->db && sqlite3_prepare_v2(d->db, (QByteArray("PRAGMA ") + pragma).constData(), -1, &s, nullptr) == SQLITE_OK
+        && sqlite3_step(s) == SQLITE_ROW)
+        value = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return value;
 }
 
 bool KeyedFile::execute(const QString &sql)

@@ -71,9 +71,17 @@ class KeyedFileBulkTest : public QObject {
 private slots:
     void initTestCase() { TestSupport::isolate(); }
 
-    // Bulk-added records read in every key order exactly as records added one by one.
+    // Bulk-added records read in every key order exactly as records added one by one: a
+    // few, and enough that each key is sorted in several pieces on threads and merged.
+    void keysAsIfAddedOneByOne_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::newRow("a few") << 400;
+        QTest::newRow("sorted in pieces") << 120000;
+    }
     void keysAsIfAddedOneByOne()
     {
+        QFETCH(int, records);
         const QString one = newFile(), bulk = newFile();
         for (const QString &path : {one, bulk}) {
             OpenItems f(path);
@@ -82,14 +90,14 @@ private slots:
             f.file.begin(1);
             QCOMPARE(Errors::code(), 0);
             if (path == one) {
-                for (int i = 0; i < 400; ++i) {
+                for (int i = 0; i < records; ++i) {
                     fill(f.item, i);
                     f.file.add();
                 }
             } else {
                 int i = 0;
                 f.file.bulkAdd([&] {
-                    if (i == 400)
+                    if (i == records)
                         return KeyedFile::BulkEnd;
                     fill(f.item, i++);
                     return KeyedFile::BulkRecord;
