@@ -1,5 +1,6 @@
 #include "Import.h"
 
+#include "Collection.h"
 #include "Csv.h"
 #include "Tellico.h"
 
@@ -12,6 +13,12 @@
 #include "core/Trovel.h"
 
 #include <QFileInfo>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace Exchange {
 
@@ -265,7 +272,24 @@ bool planImport(const QString &path, ImportPlan *plan, QString *error)
     return true;
 }
 
-bool convertRow(const ImportPlan &plan, const CsvRow &row, TrovelRecord &entry, QString *reason, bool *cut)
+namespace {
+
+struct Moment {
+    qint32 day = 0;
+    qint32 clock = 0;
+};
+
+// One moment for the whole import: the stamp of every entry that brings none.
+Moment importMoment()
+{
+    const QDateTime moment = Clock::current();
+    return {Clock::dayNumber(moment.date()), Clock::clockValue(moment.time())};
+}
+
+// The row converted into *entry; with no entry, only whether it can be. A column whose
+// value is blank leaves its field to any other column of that field.
+bool convert(const ImportPlan &plan, const CsvRow &row, const Moment &now, TrovelRecord *entry, QString *reason,
+             bool *cut)
 {
     *cut = false;
     if (!row.problem.isEmpty()) {
@@ -276,86 +300,211 @@ bool convertRow(const ImportPlan &plan, const CsvRow &row, TrovelRecord &entry, 
         *reason = QStringLiteral("%1 columns where the header has %2").arg(row.fields.size()).arg(plan.columns.size());
         return false;
     }
-    entry.clear();
+    if (entry)
+        entry->clear();
     const QVector<ExchangeField> &fields = exchangeFields();
     const FileDecl &decl = trovelDeclaration();
-    bool created = false, changed = false;
+    const int name = fields.at(nameField()).field;
+    bool named = false, created = false, changed = false;
     for (int c = 0; c < plan.targets.size(); ++c) {
         const int t = plan.targets.at(c);
         if (t < 0)
             continue;
         const ExchangeField &f = fields.at(t);
         const QString &value = row.fields.at(c);
+        auto refuse = [&](const QString &why) {
+            *reason = f.caption + QStringLiteral(": ") + why + QStringLiteral(" (\"") + value.trimmed() + QStringLiteral("\")");
+            return false;
+        };
         QString stored, why;
         switch (f.kind) {
-        case FieldKind::Text:
-            stored = clipped(value);
-            if (stored.size() > decl.fields.at(f.field).width)
+        case FieldKind::Text: {
+            // Trailing blanks go, as typing drops them.
+            int length = int(value.size());
+            while (length > 0 && value.at(length - 1) == QLatin1Char(' '))
+                --length;
+            if (length == 0)
+                break;
+            if (length > decl.fields.at(f.field).width)
                 *cut = true;
-            entry.setText(f.field, stored);
+            named = named || f.field == name;
+            if (entry)
+                entry->setText(f.field, length == value.size() ? value : value.left(length));
             break;
+        }
         case FieldKind::Amount:
-            if (!amountPicture().parse(value, &stored, &why)) {
-                *reason = f.caption + QStringLiteral(": ") + why + QStringLiteral(" (\"") + value.trimmed() + QStringLiteral("\")");
-                return false;
-            }
-            entry.setText(f.field, stored);
+            if (!amountPicture().parse(value, &stored, &why))
+                return refuse(why);
+            if (entry && !stored.isEmpty())
+                entry->setText(f.field, stored);
             break;
         case FieldKind::Date:
-            if (!readDate(value, plan.dateOrder, &stored, &why)) {
-                *reason = f.caption + QStringLiteral(": ") + why + QStringLiteral(" (\"") + value.trimmed() + QStringLiteral("\")");
-                return false;
-            }
-            entry.setText(f.field, stored);
+            if (!readDate(value, plan.dateOrder, &stored, &why))
+                return refuse(why);
+            if (entry && !stored.isEmpty())
+                entry->setText(f.field, stored);
             break;
         case FieldKind::Stamp: {
             if (value.trimmed().isEmpty())
                 break;
             qint32 day = 0, clock = 0;
-            if (!readStamp(value, plan.dateOrder, &day, &clock, &why)) {
-                *reason = f.caption + QStringLiteral(": ") + why + QStringLiteral(" (\"") + value.trimmed() + QStringLiteral("\")");
-                return false;
-            }
+            if (!readStamp(value, plan.dateOrder, &day, &clock, &why))
+                return refuse(why);
             // The time field follows the date field in the declaration.
-            entry.setNumber(f.field, day);
-            entry.setNumber(f.field + 1, clock);
+            if (entry) {
+                entry->setNumber(f.field, day);
+                entry->setNumber(f.field + 1, clock);
+            }
             (f.field == fields.last().field ? changed : created) = true;
             break;
         }
         }
     }
-    if (isBlank(entry.NAME)) {
+    if (!named) {
         *reason = QStringLiteral("no name");
         return false;
     }
+    if (!entry)
+        return true;
     if (!created) {
-        const QDateTime moment = Clock::current();
-        entry.CREATEDDATE = Clock::dayNumber(moment.date());
-        entry.CREATEDTIME = Clock::clockValue(moment.time());
+        entry->CREATEDDATE = now.day;
+        entry->CREATEDTIME = now.clock;
     }
     if (!changed)
-        entry.changedFromCreated();
-    entry.DELETED = 0;
-    buildDisplayKeys(entry);
+        entry->changedFromCreated();
+    entry->DELETED = 0;
+    buildDisplayKeys(*entry);
     return true;
+}
+
+// Rows read a batch at a time and converted on a few threads of their own; the caller
+// takes the converted batches in the order of the file. One thread at a time reads the
+// source; the threads share nothing but the batches, and only a few batches are ever
+// ahead of the caller.
+template <typename Batch>
+class ParallelRows {
+public:
+    using Convert = std::function<void(const CsvRow &row, Batch &batch)>;
+
+    ParallelRows(RowSource &source, Convert convert) : source_(source), convert_(std::move(convert))
+    {
+        source_.rewind();
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned threads = qBound(1u, cores > 1 ? cores - 1 : 1u, MaxThreads);
+        for (unsigned i = 0; i < threads; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+    ~ParallelRows()
+    {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+        for (std::thread &t : threads_)
+            t.join();
+    }
+    ParallelRows(const ParallelRows &) = delete;
+    ParallelRows &operator=(const ParallelRows &) = delete;
+
+    // The next batch in file order; false once every row has been handed over.
+    bool next(Batch &batch)
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        ready_.wait(hold, [this] { return finished_.count(handedOver_) > 0 || (sourceDone_ && handedOver_ == taken_); });
+        const auto found = finished_.find(handedOver_);
+        if (found == finished_.end())
+            return false;
+        batch = std::move(found->second);
+        finished_.erase(found);
+        ++handedOver_;
+        room_.notify_all();
+        return true;
+    }
+
+private:
+    static constexpr size_t BatchRows = 512;
+    static constexpr unsigned MaxThreads = 3;
+
+    void work()
+    {
+        std::vector<CsvRow> rows(BatchRows);
+        for (;;) {
+            size_t count = 0;
+            int number = 0;
+            Batch batch;
+            {
+                std::unique_lock<std::mutex> hold(mutex_);
+                room_.wait(hold, [this] {
+                    return stop_ || sourceDone_ || taken_ - handedOver_ < 2 * int(threads_.size());
+                });
+                if (stop_ || sourceDone_)
+                    return;
+                number = taken_++;
+                while (count < BatchRows && source_.next(rows[count]))
+                    ++count;
+                sourceDone_ = count < BatchRows;
+                batch.progress = source_.progress();
+            }
+            for (size_t i = 0; i < count; ++i)
+                convert_(rows[i], batch);
+            {
+                std::lock_guard<std::mutex> hold(mutex_);
+                finished_.emplace(number, std::move(batch));
+            }
+            ready_.notify_all();
+        }
+    }
+
+    RowSource &source_;
+    const Convert convert_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable room_, ready_;
+    std::map<int, Batch> finished_;
+    int taken_ = 0;       // batches read from the source
+    int handedOver_ = 0;  // batches taken by the caller
+    bool sourceDone_ = false;
+    bool stop_ = false;
+};
+
+struct CheckedRows {
+    int progress = 0;
+    int good = 0;
+    QVector<RowProblem> problems;
+    QVector<int> cutLines;
+};
+
+struct ConvertedRows {
+    int progress = 0;
+    std::vector<TrovelRecord> entries;
+};
+
+} // namespace
+
+bool convertRow(const ImportPlan &plan, const CsvRow &row, TrovelRecord &entry, QString *reason, bool *cut)
+{
+    return convert(plan, row, importMoment(), &entry, reason, cut);
 }
 
 ImportCheck checkImport(const ImportPlan &plan)
 {
     ImportCheck check;
-    plan.source->rewind();
-    CsvRow row;
-    TrovelRecord entry;
-    QString reason;
-    bool cut = false;
-    while (plan.source->next(row)) {
-        if (!convertRow(plan, row, entry, &reason, &cut)) {
-            check.problems.push_back({row.line, reason});
-            continue;
+    ParallelRows<CheckedRows> rows(*plan.source, [&plan](const CsvRow &row, CheckedRows &batch) {
+        QString reason;
+        bool cut = false;
+        if (!convert(plan, row, Moment(), nullptr, &reason, &cut)) {
+            batch.problems.push_back({row.line, reason});
+            return;
         }
-        ++check.good;
+        ++batch.good;
         if (cut)
-            check.cutLines.push_back(row.line);
+            batch.cutLines.push_back(row.line);
+    });
+    for (CheckedRows batch; rows.next(batch);) {
+        check.good += batch.good;
+        check.problems += batch.problems;
+        check.cutLines += batch.cutLines;
     }
     return check;
 }
@@ -364,46 +513,51 @@ ImportEnd runImport(const ImportPlan &plan, KeyedFile &file, TrovelRecord &buffe
                     const std::function<bool(int)> &progress, int *added, QString *error)
 {
     *added = 0;
-    auto failed = [&](const QString &what) {
-        *error = what + QStringLiteral(": ") + (Errors::code() == Errors::FileSystemError ? Errors::fileText() : Errors::text())
-            + QStringLiteral(" (") + QString::number(Errors::code()) + QLatin1Char(')');
-    };
     file.begin(1);
     if (Errors::code() != Errors::NoError) {
-        failed(QStringLiteral("The file cannot be changed now"));
+        *error = QStringLiteral("The file cannot be changed now: ") + storeError();
         return ImportEnd::Failed;
     }
-    plan.source->rewind();
-    CsvRow row;
-    QString reason;
-    bool cut = false;
     bool cancelled = false;
-    int count = 0;
-    file.bulkAdd([&]() {
-        for (;;) {
-            if ((++count & 1023) == 0 && progress && !progress(plan.source->progress())) {
-                cancelled = true;
-                return KeyedFile::BulkStop;
+    {
+        const Moment now = importMoment();
+        ParallelRows<ConvertedRows> rows(*plan.source, [&plan, now](const CsvRow &row, ConvertedRows &batch) {
+            QString reason;
+            bool cut = false;
+            TrovelRecord entry;
+            if (convert(plan, row, now, &entry, &reason, &cut))
+                batch.entries.push_back(std::move(entry));
+        });
+        ConvertedRows batch;
+        size_t next = 0;
+        file.bulkAdd([&]() {
+            if (next == batch.entries.size()) {
+                if (progress && !progress(batch.progress)) {
+                    cancelled = true;
+                    return KeyedFile::BulkStop;
+                }
+                next = 0;
+                do {
+                    if (!rows.next(batch))
+                        return KeyedFile::BulkEnd;
+                } while (batch.entries.empty());
             }
-            if (!plan.source->next(row))
-                return KeyedFile::BulkEnd;
-            if (convertRow(plan, row, buffer, &reason, &cut)) {
-                ++*added;
-                return KeyedFile::BulkRecord;
-            }
-        }
-    });
+            buffer = std::move(batch.entries[next++]);
+            ++*added;
+            return KeyedFile::BulkRecord;
+        });
+    }
     const Errors::Saved written = Errors::save();
     if (cancelled || written.code != Errors::NoError) {
         if (!cancelled)
-            failed(QStringLiteral("The entries cannot be added"));
+            *error = QStringLiteral("The entries cannot be added: ") + storeError();
         file.rollback();
         *added = 0;
         return cancelled ? ImportEnd::Cancelled : ImportEnd::Failed;
     }
     file.commit();
     if (Errors::code() != Errors::NoError) {
-        failed(QStringLiteral("The entries cannot be saved"));
+        *error = QStringLiteral("The entries cannot be saved: ") + storeError();
         file.rollback();
         *added = 0;
         return ImportEnd::Failed;

@@ -282,6 +282,45 @@ private slots:
         QCOMPARE(entries.at(1).NAME.size(), 45);
     }
 
+    // A file of many rows is checked and converted in batches on several threads: the rows
+    // that cannot be read and those cut are listed in the order of the file, the entries
+    // are added in that order, and all of them bear the one moment of the import.
+    void manyRowsKeepTheirOrder()
+    {
+        const QString collection = makeCollection();
+        const QSet<int> bad{0, 700, 1536, 2999};
+        const int cut = 1100;
+        QByteArray csv = "Name,Value\n";
+        QStringList names;
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray name = i == cut ? "Entry " + QByteArray(60, 'x') : "Entry " + QByteArray::number(i);
+            csv += name + "," + (bad.contains(i) ? QByteArray("lots") : QByteArray::number(i)) + "\n";
+            if (!bad.contains(i))
+                names << QString::fromLatin1(name.left(45));
+        }
+        const Imported r = importInto(collection, writeFile(QStringLiteral("many.csv"), csv));
+        QVERIFY2(r.planned, qPrintable(r.error));
+        QVector<int> badLines;
+        for (const RowProblem &p : r.check.problems)
+            badLines << p.line;
+        QCOMPARE(badLines, (QVector<int>{2, 702, 1538, 3001}));
+        QCOMPARE(r.check.cutLines, QVector<int>{cut + 2});
+        QCOMPARE(r.check.good, 2996);
+        QCOMPARE(r.end, ImportEnd::Done);
+        QCOMPARE(r.added, 2996);
+        const QVector<TrovelRecord> entries = entriesOf(collection);
+        QStringList added;
+        for (const TrovelRecord &e : entries)
+            added << e.NAME;
+        QCOMPARE(added, names);
+        QCOMPARE(entries.at(1).VALUE, QStringLiteral("2.00"));
+        for (const TrovelRecord &e : entries) {
+            QCOMPARE(e.CREATEDDATE, entries.first().CREATEDDATE);
+            QCOMPARE(e.CREATEDTIME, entries.first().CREATEDTIME);
+            QCOMPARE(e.CHANGEDTIME, e.CREATEDTIME);
+        }
+    }
+
     void filesThatCannotBeImported_data()
     {
         QTest::addColumn<QString>("name");
