@@ -29,6 +29,12 @@ public:
     int progress() const override { return rows.empty() ? 1000 : int(at * 1000 / rows.size()); }
 };
 
+// A loan of an entry: who has it, since when (ISO 8601).
+struct Loan {
+    QString borrower;
+    QString date;
+};
+
 // tellico.xml out of the archive; false with a message when it cannot be had.
 bool unzipCollection(const QString &path, QByteArray *xml, QString *error)
 {
@@ -131,6 +137,10 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
     auto source = std::make_shared<TellicoSource>();
     QStringList names;             // the fields' names, as the entries' elements are named
     QHash<QString, int> columnOf;
+    QHash<QString, size_t> rowOfEntry; // an entry's id -> its row
+    QHash<size_t, Loan> loans;         // a row -> the loan of its entry
+    QString borrower;                  // the one whose loans are being read
+    bool dueDates = false, loanNotes = false;
     bool inCollection = false;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
@@ -152,7 +162,19 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
             columnOf.insert(fieldName, int(names.size()));
             names << fieldName;
             plan->columns << title;
+        } else if (name == QLatin1String("borrower")) {
+            borrower = xml.attributes().value(QStringLiteral("name")).toString().trimmed();
+        } else if (name == QLatin1String("loan")) {
+            const QXmlStreamAttributes a = xml.attributes();
+            const auto row = rowOfEntry.constFind(a.value(QStringLiteral("entryRef")).toString());
+            const QString date = a.value(QStringLiteral("loanDate")).toString().trimmed();
+            dueDates = dueDates || !a.value(QStringLiteral("dueDate")).trimmed().isEmpty();
+            loanNotes = loanNotes || !xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().isEmpty();
+            // An entry lent twice shows its latest loan (ISO dates order as text).
+            if (row != rowOfEntry.constEnd() && (!loans.contains(*row) || loans.value(*row).date < date))
+                loans.insert(*row, Loan{borrower, date});
         } else if (inCollection && name == QLatin1String("entry")) {
+            rowOfEntry.insert(xml.attributes().value(QStringLiteral("id")).toString(), source->rows.size());
             CsvRow row;
             row.line = int(xml.lineNumber());
             for (int i = 0; i < names.size(); ++i)
@@ -185,6 +207,14 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
         *error = QStringLiteral("The file is not a Tellico collection: it declares no fields.");
         return false;
     }
+    // The loans, kept beside the collection, become two more columns.
+    if (!loans.isEmpty()) {
+        plan->columns << QStringLiteral("Lent To") << QStringLiteral("Date Lent");
+        for (size_t r = 0; r < source->rows.size(); ++r) {
+            const Loan loan = loans.value(r);
+            source->rows[r].fields << loan.borrower << loan.date;
+        }
+    }
     plan->format = QStringLiteral("Tellico");
     plan->encoding = QStringLiteral("UTF-8");
     plan->rows = int(source->rows.size());
@@ -193,6 +223,10 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
     for (const QString &column : plan->columns)
         if (matchColumn(column) < 0)
             plan->skipped << column;
+    if (dueDates)
+        plan->skipped << QStringLiteral("Loan Due Date");
+    if (loanNotes)
+        plan->skipped << QStringLiteral("Loan Note");
     plan->source = source;
     return true;
 }

@@ -157,6 +157,41 @@ const QByteArray tellicoXml =
     " </collection>\n"
     "</tellico>\n";
 
+// A small collection as Tellico saves it: its loans kept after the collection, each naming
+// its entry by the entry's id.
+const QByteArray tellicoWithLoans =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE tellico PUBLIC \"-//Robby Stephenson/DTD Tellico V11.0//EN\" \"http://periapsis.org/tellico/dtd/v11/tellico.dtd\">\n"
+    "<tellico xmlns=\"http://periapsis.org/tellico/\" syntaxVersion=\"11\">\n"
+    " <collection title=\"My Coins\" type=\"8\">\n"
+    "  <fields>\n"
+    "   <field flags=\"8\" title=\"Title\" category=\"General\" format=\"1\" type=\"1\" name=\"title\"/>\n"
+    "   <field flags=\"0\" title=\"Loaned\" category=\"Personal\" format=\"4\" type=\"4\" name=\"loaned\"/>\n"
+    "  </fields>\n"
+    "  <entry id=\"1\">\n"
+    "   <title>Buffalo Nickel</title>\n"
+    "   <loaned>true</loaned>\n"
+    "  </entry>\n"
+    "  <entry id=\"2\">\n"
+    "   <title>Morgan Dollar</title>\n"
+    "  </entry>\n"
+    "  <entry id=\"5\">\n"
+    "   <title>Peace Dollar</title>\n"
+    "   <loaned>true</loaned>\n"
+    "  </entry>\n"
+    " </collection>\n"
+    " <borrowers>\n"
+    "  <borrower name=\"Ann Example\" uid=\"KABC:1\">\n"
+    "   <loan uid=\"a1\" entryRef=\"1\" loanDate=\"2024-02-03\" dueDate=\"2024-03-01\">for the show</loan>\n"
+    "   <loan uid=\"a2\" entryRef=\"5\" loanDate=\"2021-06-30\"/>\n"
+    "  </borrower>\n"
+    "  <borrower name=\"Ben Sample\" uid=\"KABC:2\">\n"
+    "   <loan uid=\"b1\" entryRef=\"5\" loanDate=\"2023-11-12\"/>\n"
+    "   <loan uid=\"b2\" entryRef=\"9\" loanDate=\"2023-11-12\"/>\n"
+    "  </borrower>\n"
+    " </borrowers>\n"
+    "</tellico>\n";
+
 } // namespace
 
 class ImportTest : public QObject {
@@ -428,6 +463,30 @@ private slots:
         QCOMPARE(entries.at(0).CONDITION, QStringLiteral("Fine"));
         QCOMPARE(entries.at(0).DESCRIPTION, QStringLiteral("From <grandfather>'s tin"));
         QCOMPARE(entries.at(1).NAME, QStringLiteral("Morgan Dollar"));
+    }
+
+    // A Tellico collection's loans come in as the entries' loans, an entry lent twice with its
+    // latest loan; what a loan holds beyond the borrower and the date is reported skipped.
+    void tellicoLoans()
+    {
+        const QString input = writeFile(QStringLiteral("lent.tc"), zipped(tellicoWithLoans));
+        ImportPlan plan;
+        QString error;
+        QVERIFY2(planImport(input, &plan, &error), qPrintable(error));
+        QCOMPARE(plan.skipped, (QStringList{QStringLiteral("Loaned"), QStringLiteral("Loan Due Date"),
+                                            QStringLiteral("Loan Note")}));
+        const QString collection = makeCollection();
+        const Imported r = importInto(collection, input);
+        QCOMPARE(r.end, ImportEnd::Done);
+        const QVector<TrovelRecord> entries = entriesOf(collection);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0).LENTTO, QStringLiteral("Ann Example"));
+        QCOMPARE(entries.at(0).DATELENT, day(2024, 2, 3));
+        QCOMPARE(entries.at(1).LENTTO, QString());
+        QCOMPARE(entries.at(1).DATELENT, QString());
+        QCOMPARE(entries.at(2).NAME, QStringLiteral("Peace Dollar"));
+        QCOMPARE(entries.at(2).LENTTO, QStringLiteral("Ben Sample"));
+        QCOMPARE(entries.at(2).DATELENT, day(2023, 11, 12));
     }
 
     // Exported and imported into an empty collection, every entry comes back as it was.
