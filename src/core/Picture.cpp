@@ -15,10 +15,21 @@ namespace {
 constexpr qint64 maxAmount = 99999999999999999LL;
 constexpr qint64 maxWhole = 2147483647LL; // a LONG
 
-const QString &noDateShown()
+const DisplayLocale &plainForm()
 {
-    static const QString blank = QStringLiteral("  /  /  ");
-    return blank;
+    static const DisplayLocale plain = DisplayLocale::plain();
+    return plain;
+}
+
+// What a date field shows for no date: "  /  /  ", blanks between the form's separators.
+QString noDateShown(const DisplayLocale &form)
+{
+    const QString two(2, QLatin1Char(' '));
+    const QString year = form.fourDigitYears ? QString(4, QLatin1Char(' ')) : two;
+    const QString sep(form.dateSeparator);
+    return form.dateOrder == DisplayLocale::DateOrder::YearMonthDay
+        ? year + sep + two + sep + two
+        : two + sep + two + sep + year;
 }
 
 qint64 power10(int n)
@@ -42,10 +53,10 @@ bool allDigits(const QString &s)
 }
 
 // True when the text holds nothing but blanks and the given separators.
-bool onlyBlanksAnd(const QString &text, QLatin1String separators)
+bool onlyBlanksAnd(const QString &text, const QString &separators)
 {
     for (QChar c : text)
-        if (c != QLatin1Char(' ') && !QString(separators).contains(c))
+        if (c != QLatin1Char(' ') && !separators.contains(c))
             return false;
     return true;
 }
@@ -55,14 +66,16 @@ QString leftPadded(const QString &s, int width)
     return s.size() >= width ? s : QString(width - s.size(), QLatin1Char(' ')) + s;
 }
 
-// "1234567" -> "1,234,567".
-QString grouped(const QString &digits)
+// "1234567" -> "1,234,567" with "," as the separator; a null separator groups nothing.
+QString grouped(const QString &digits, QChar separator)
 {
+    if (separator.isNull())
+        return digits;
     QString out;
     const int n = digits.size();
     for (int i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
-            out += QLatin1Char(',');
+            out += separator;
         out += digits.at(i);
     }
     return out;
@@ -71,52 +84,65 @@ QString grouped(const QString &digits)
 enum class NumberResult { Ok, Blank, NotANumber, BadSeparator, TooManyDecimals, TooLarge };
 
 // Reads a decimal number as an integer count of 10^-decimals: an optional sign and (when
-// allowed) "$" in either order, digits with correctly placed thousands commas, a point and
-// decimals. Strict reading refuses digits beyond `decimals` that are not zeros; lenient
-// reading (of stored text) rounds them half away from zero.
-NumberResult readNumber(const QString &text, int decimals, bool dollarAllowed, bool strict,
-                        qint64 limit, qint64 *scaled)
+// allowed) the form's currency symbol in either order, digits with correctly placed
+// thousands separators, the decimal separator and decimals, all as `form` writes them; a
+// form that puts its symbol after the digits takes it there too. Strict reading (of typed
+// text) refuses digits beyond `decimals` that are not zeros; lenient reading (of stored
+// text, in the plain form) rounds them half away from zero.
+NumberResult readNumber(const QString &text, int decimals, const DisplayLocale &form,
+                        bool symbolAllowed, bool strict, qint64 limit, qint64 *scaled)
 {
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
     if (t.isEmpty())
         return NumberResult::Blank;
+    const QString &symbol = form.currencySymbol;
+    const bool symbolRead = symbolAllowed && !symbol.isEmpty();
+    if (symbolRead && form.symbolAfter && t.size() > symbol.size() && t.endsWith(symbol)) {
+        t.chop(symbol.size());
+        t = t.trimmed();
+    }
+    // A blank of any kind stands for a blank thousands separator, which is typed as a space.
+    const bool blankGroups = form.groupSeparator.isSpace();
+    auto isGroup = [&](QChar c) {
+        return !form.groupSeparator.isNull() && (c == form.groupSeparator || (blankGroups && c.isSpace()));
+    };
 
     int i = 0;
-    bool negative = false, signSeen = false, dollarSeen = false;
+    bool negative = false, signSeen = false, symbolSeen = false;
     auto skipBlanks = [&] {
-        while (i < t.size() && t.at(i) == QLatin1Char(' '))
+        while (i < t.size() && t.at(i).isSpace())
             ++i;
     };
     for (int k = 0; k < 2 && i < t.size(); ++k) {
         const QChar c = t.at(i);
-        if (!signSeen && (c == QLatin1Char('-') || c == QLatin1Char('+'))) {
+        if (!signSeen && (c == QLatin1Char('-') || c == QLatin1Char('+') || c == QChar(0x2212))) {
             signSeen = true;
-            negative = c == QLatin1Char('-');
+            negative = c != QLatin1Char('+');
             ++i;
             skipBlanks();
-        } else if (!dollarSeen && dollarAllowed && c == QLatin1Char('$')) {
-            dollarSeen = true;
-            ++i;
+        } else if (!symbolSeen && symbolRead && QStringView(t).mid(i).startsWith(symbol)) {
+            symbolSeen = true;
+            i += int(symbol.size());
             skipBlanks();
         }
     }
 
     QString whole, fraction;
-    bool point = false, commas = false;
+    bool point = false, groups = false;
     for (; i < t.size(); ++i) {
         const QChar c = t.at(i);
         if (isAsciiDigit(c))
             (point ? fraction : whole) += c;
-        else if (c == QLatin1Char(',') && !point) {
-            whole += c;
-            commas = true;
-        } else if (c == QLatin1Char('.') && !point)
+        else if (c == form.decimalPoint && !point)
             point = true;
-        else
+        else if (isGroup(c) && !point) {
+            whole += QLatin1Char(',');
+            groups = true;
+        } else
             return NumberResult::NotANumber;
     }
 
-    if (commas) {
+    if (groups) {
         const QStringList groups = whole.split(QLatin1Char(','));
         if (groups.first().isEmpty() || groups.first().size() > 3)
             return NumberResult::BadSeparator;
@@ -187,21 +213,34 @@ QString canonicalText(qint64 scaled, int decimals)
 // years after the current year.
 int firstYearOfWindow();
 
-// A date as month/day/year. The year has two digits where they read back as the same year,
-// four where two would be read as another one (1850, or 2150, for a year 2026).
-QString formatDay(qint64 day)
+// A date in the form's order: " 3/15/19", 15.03.19, 2019-03-15. The year has two digits
+// where they read back as the same year, four where two would be read as another one (1850,
+// or 2150, for a year 2026) and always when the form asks for four. Month first keeps its
+// month padded with a blank; the other orders pad day and month with zeros, as they are
+// written there.
+QString formatDay(qint64 day, const DisplayLocale &form)
 {
     if (day < 0 || day > maxWhole)
-        return noDateShown();
+        return noDateShown(form);
     const QDate date = Clock::dateOfDay(static_cast<qint32>(day));
     if (!date.isValid())
-        return noDateShown();
+        return noDateShown(form);
     const int first = firstYearOfWindow();
-    const bool twoDigits = date.year() >= first && date.year() < first + 100;
-    return QStringLiteral("%1/%2/%3")
-        .arg(date.month(), 2, 10, QLatin1Char(' '))
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(twoDigits ? date.year() % 100 : date.year(), twoDigits ? 2 : 4, 10, QLatin1Char('0'));
+    const bool twoDigits =
+        !form.fourDigitYears && date.year() >= first && date.year() < first + 100;
+    const QString year = QStringLiteral("%1").arg(twoDigits ? date.year() % 100 : date.year(),
+                                                  twoDigits ? 2 : 4, 10, QLatin1Char('0'));
+    const QString dayText = QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+    const QString sep(form.dateSeparator);
+    switch (form.dateOrder) {
+    case DisplayLocale::DateOrder::DayMonthYear:
+        return dayText + sep + QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')) + sep + year;
+    case DisplayLocale::DateOrder::YearMonthDay:
+        return year + sep + QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')) + sep + dayText;
+    case DisplayLocale::DateOrder::MonthDayYear:
+        break;
+    }
+    return QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char(' ')) + sep + dayText + sep + year;
 }
 
 // A clock value as hours:minutes, with the seconds and hundredths where it has them, so
@@ -245,7 +284,7 @@ int firstYearOfWindow()
 
 } // namespace
 
-Picture::Picture(const QString &spec) : spec_(spec)
+Picture::Picture(const QString &spec, const DisplayLocale &form) : spec_(spec), form_(form)
 {
     QString s = spec.trimmed();
     if (s.startsWith(QLatin1Char('@')))
@@ -295,7 +334,7 @@ int Picture::inputWidth() const
     case Kind::Whole:
         break;
     }
-    // The largest value the picture reads, shown with its "$" and commas, and a sign.
+    // The largest value the picture reads, shown with its symbol and separators, and a sign.
     const qint64 largest = kind_ == Kind::Amount ? maxAmount : maxWhole;
     return qMax(width_, format(canonicalText(largest, decimals_)).trimmed().size() + 1);
 }
@@ -309,7 +348,7 @@ QString Picture::format(const QString &stored) const
 
     qint64 scaled = 0;
     const NumberResult r =
-        readNumber(stored, decimals_, currency_, false, maxAmount, &scaled);
+        readNumber(stored, decimals_, plainForm(), currency_, false, maxAmount, &scaled);
     if (r == NumberResult::Blank)
         scaled = 0;
     else if (r != NumberResult::Ok)
@@ -317,7 +356,7 @@ QString Picture::format(const QString &stored) const
 
     switch (kind_) {
     case Kind::Date:
-        return formatDay(scaled);
+        return formatDay(scaled, form_);
     case Kind::Time:
         return formatClock(scaled);
     default:
@@ -333,13 +372,13 @@ QString Picture::format(const QString &stored) const
     const qint64 unit = power10(decimals_);
     QString shown = QString::number(magnitude / unit);
     if (thousands_)
-        shown = grouped(shown);
+        shown = grouped(shown, form_.groupSeparator);
     if (decimals_ > 0)
-        shown += QLatin1Char('.')
+        shown += form_.decimalPoint
             + QStringLiteral("%1").arg(magnitude % unit, decimals_, 10, QLatin1Char('0'));
     if (currency_)
-        shown.prepend(QLatin1Char('$'));
-    if (negative)
+        shown = form_.withSymbol(shown, negative);
+    else if (negative)
         shown.prepend(QLatin1Char('-'));
     // A value wider than the picture is shown in full rather than as "#########".
     return leftPadded(shown, width_);
@@ -362,7 +401,7 @@ QString Picture::formatNumber(double value) const
         qint64 whole = 0;
         if (!scaledOf(value, 0, &whole))
             whole = 0;
-        return kind_ == Kind::Date ? formatDay(whole) : formatClock(whole);
+        return kind_ == Kind::Date ? formatDay(whole, form_) : formatClock(whole);
     }
     case Kind::Amount:
     case Kind::Whole:
@@ -389,21 +428,33 @@ bool Picture::parse(const QString &typed, QString *stored, QString *reason) cons
 
     case Kind::Date: {
         // What the field shows for no date ("  /  /  ") reads back as no date.
-        if (onlyBlanksAnd(typed, QLatin1String("/-.")))
+        // The form's own separator is read as the usual ones are.
+        QString text = typed;
+        text.replace(form_.dateSeparator, QLatin1Char('/'));
+        if (onlyBlanksAnd(text, QStringLiteral("/-.")))
             return accept(stored, QString());
         static const QRegularExpression separators(QStringLiteral("[/\\-.\\s]+"));
-        QStringList parts = typed.trimmed().split(separators, Qt::SkipEmptyParts);
+        QStringList parts = text.trimmed().split(separators, Qt::SkipEmptyParts);
+        // Parts in month, day, year order whatever the form's order.
+        const bool yearFirst = form_.dateOrder == DisplayLocale::DateOrder::YearMonthDay;
         if (parts.size() == 1 && allDigits(parts.first())
             && (parts.first().size() == 6 || parts.first().size() == 8)) {
-            const QString digits = parts.first(); // mmddyy or mmddyyyy
-            parts = QStringList{digits.mid(0, 2), digits.mid(2, 2), digits.mid(4)};
+            const QString digits = parts.first(); // mmddyy, ddmmyyyy, yymmdd ...
+            const int yearDigits = digits.size() - 4;
+            parts = yearFirst
+                ? QStringList{digits.left(yearDigits), digits.mid(yearDigits, 2), digits.right(2)}
+                : QStringList{digits.mid(0, 2), digits.mid(2, 2), digits.mid(4)};
         }
-        const QString form = QStringLiteral("Not a valid date: use month/day/year");
+        const QString form = QStringLiteral("Not a valid date: use ") + form_.dateOrderWords();
         if (parts.size() != 3)
             return reject(reason, form);
         for (const QString &p : parts)
             if (!allDigits(p))
                 return reject(reason, form);
+        if (yearFirst)
+            parts = QStringList{parts.at(1), parts.at(2), parts.at(0)};
+        else if (form_.dateOrder == DisplayLocale::DateOrder::DayMonthYear)
+            parts.swapItemsAt(0, 1);
         if (parts.at(0).size() > 2 || parts.at(1).size() > 2 || parts.at(2).size() == 3
             || parts.at(2).size() > 4)
             return reject(reason, form);
@@ -426,7 +477,7 @@ bool Picture::parse(const QString &typed, QString *stored, QString *reason) cons
     }
 
     case Kind::Time: {
-        if (onlyBlanksAnd(typed, QLatin1String(":.")))
+        if (onlyBlanksAnd(typed, QStringLiteral(":.")))
             return accept(stored, QString());
         static const QRegularExpression separators(QStringLiteral("[:.\\s]+"));
         QStringList parts = typed.trimmed().split(separators, Qt::SkipEmptyParts);
@@ -465,15 +516,17 @@ bool Picture::parse(const QString &typed, QString *stored, QString *reason) cons
 
     const bool amount = kind_ == Kind::Amount;
     qint64 scaled = 0;
-    switch (readNumber(typed, decimals_, currency_, true, amount ? maxAmount : maxWhole, &scaled)) {
+    switch (readNumber(typed, decimals_, form_, currency_, true, amount ? maxAmount : maxWhole, &scaled)) {
     case NumberResult::Blank:
         return accept(stored, QString());
     case NumberResult::NotANumber:
         return reject(reason, amount ? QStringLiteral("Not a valid amount")
                                      : QStringLiteral("Not a whole number"));
-    case NumberResult::BadSeparator:
-        return reject(reason, amount ? QStringLiteral("Not a valid amount: misplaced \",\"")
-                                     : QStringLiteral("Not a whole number: misplaced \",\""));
+    case NumberResult::BadSeparator: {
+        const QString misplaced = QStringLiteral(": misplaced \"%1\"").arg(form_.groupSeparator);
+        return reject(reason, (amount ? QStringLiteral("Not a valid amount")
+                                      : QStringLiteral("Not a whole number")) + misplaced);
+    }
     case NumberResult::TooManyDecimals:
         if (!amount)
             return reject(reason, QStringLiteral("Not a whole number"));
@@ -503,7 +556,7 @@ double Picture::value(const QString &stored, bool *ok) const
         return read ? v : 0.0;
     }
     qint64 scaled = 0;
-    if (readNumber(stored, decimals_, currency_, false, maxAmount, &scaled) != NumberResult::Ok)
+    if (readNumber(stored, decimals_, plainForm(), currency_, false, maxAmount, &scaled) != NumberResult::Ok)
         return 0.0;
     if (ok)
         *ok = true;

@@ -6,16 +6,21 @@
 //   t1       hh:mm from a clock value, with :ss   N$9.2B  an amount, "$1,234.56"
 //            and .cc where it has them
 //   n2 N3 n4 whole numbers, leading zeros blank  n5  whole number with thousands ","
+// Those are the plain form's looks; a picture made with another DisplayLocale shows and reads
+// amounts and dates in that form (" 1.234,56 €", 15.03.19), while what it stores stays the
+// same plain text.
 // A stored value is the text kept in the record: a day number, clock value or amount as
 // plain decimal text, other text as typed. Amounts are stored with their decimals
 // ("1234.50"), whole numbers plainly ("42"); blank stored text means no value, and under a
 // blank-when-zero picture (the "B" of "N$9.2B") a zero is stored blank too. Stored text that
 // is not a number at all is shown as it is, so nothing in a record is hidden.
+#include "DisplayLocale.h"
+
 #include <QString>
 
 class Picture {
 public:
-    explicit Picture(const QString &spec);
+    explicit Picture(const QString &spec, const DisplayLocale &form = DisplayLocale::plain());
 
     bool isValid() const { return kind_ != Kind::Invalid; }
     QString spec() const { return spec_; }
@@ -32,7 +37,7 @@ public:
     // pictures to the nearest whole number, half away from zero).
     QString formatNumber(double value) const;
 
-    // Reads typed text. On success puts the value to store into *stored and returns true;
+    // Reads text typed in the picture's form. On success puts the value to store into *stored and returns true;
     // on rejection leaves *stored alone, puts a short reason into *reason, returns false.
     bool parse(const QString &typed, QString *stored, QString *reason) const;
 
@@ -47,7 +52,8 @@ private:
     Kind kind_ = Kind::Invalid;
     int width_ = 0;
     bool thousands_ = false;
-    bool currency_ = false;  // "$" before the first digit
+    bool currency_ = false;  // the currency symbol beside the digits
     bool blankZero_ = false; // zero shows (and is stored) blank
     int decimals_ = 0;
+    DisplayLocale form_;
 };

@@ -7,6 +7,8 @@ namespace Settings {
 QString pathOf(const QString &file);
 QString get(const QString &section, const QString &key, const QString &defaultValue,
             const QString &file);
+bool has(const QString &section, const QString &key, const QString &file);
 // False when the file cannot be written.
 bool put(const QString &section, const QString &key, const QString &value, const QString &file);
+bool remove(const QString &section, const QString &key, const QString &file);
 }

@@ -371,7 +371,7 @@ PreparedBand prepare(const ReportBand &band)
         pc.control = &c;
         pc.measure = &measureOf(c.fontSpec);
         if (!c.pictureSpec.isEmpty()) {
-            Picture picture(c.pictureSpec);
+            Picture picture(c.pictureSpec, DisplayLocale::shown());
             if (picture.isValid())
                 pc.picture = picture;
         }

@@ -375,7 +375,7 @@ ReportBand groupHeading(const ReportFigures *f, int height)
 
 QString amountText(qint64 cents)
 {
-    return Picture(QStringLiteral("N$15.2")).format(centsText(cents)).trimmed();
+    return Picture(QStringLiteral("N$15.2"), DisplayLocale::shown()).format(centsText(cents)).trimmed();
 }
 
 QString entriesText(int count)

@@ -294,7 +294,7 @@ namespace SummaryText {
 QString amount(qint64 cents)
 {
     // Shown whole however large: the picture gives the form, not a limit.
-    static const Picture picture(QStringLiteral("N$9.2"));
+    const Picture picture(QStringLiteral("N$9.2"), DisplayLocale::shown());
     const bool negative = cents < 0;
     const quint64 magnitude = negative ? quint64(-(cents + 1)) + 1 : quint64(cents);
     const QString stored = (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100)
@@ -304,7 +304,7 @@ QString amount(qint64 cents)
 
 QString count(qint64 n)
 {
-    static const Picture picture(QStringLiteral("n5"));
+    const Picture picture(QStringLiteral("n5"), DisplayLocale::shown());
     return picture.format(QString::number(n)).trimmed();
 }
 
@@ -312,7 +312,7 @@ QString date(const QString &stored)
 {
     if (isBlank(stored))
         return QString();
-    return datePicture().format(stored).trimmed();
+    return Picture(QStringLiteral("d1"), DisplayLocale::shown()).format(stored).trimmed();
 }
 
 QString category(const QString &stored)

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/KeyedFile.h"
 #include "core/CheckOpen.h"
+#include "core/DisplayLocale.h"
 
 #include <QAbstractTableModel>
 #include <QBarCategoryAxis>
@@ -230,7 +231,9 @@ QWidget *growthChart(const CollectionSummary &s)
     bars->attachAxis(countAxis);
     auto *priceAxis = new QValueAxis;
     priceAxis->setRange(leastCents / 100.0, std::max(mostCents / 100.0, 1.0) * 1.1);
-    priceAxis->setLabelFormat(QStringLiteral("$%.0f"));
+    DisplayLocale form = DisplayLocale::shown();
+    form.currencySymbol.replace(QLatin1Char('%'), QStringLiteral("%%")); // a label format
+    priceAxis->setLabelFormat(form.withSymbol(QStringLiteral("%.0f"), false));
     chart->addAxis(priceAxis, Qt::AlignRight);
     price->attachAxis(priceAxis);
     chart->legend()->setAlignment(Qt::AlignBottom);

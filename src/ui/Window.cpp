@@ -434,7 +434,7 @@ QString WindowEngine::shownText(const Control &c) const
         stored = QString::number(boundNumber(c.decl));
     else
         return QString();
-    const Picture pic(c.decl.pictureSpec);
+    const Picture pic(c.decl.pictureSpec, DisplayLocale::shown());
     return pic.isValid() ? pic.format(stored) : stored;
 }
 

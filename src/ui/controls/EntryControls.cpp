@@ -61,7 +61,7 @@ bool takeLine(WindowEngine &e, Control &c, bool enter)
     }
     QString stored = typed;
     QString reason;
-    const Picture pic(c.decl.pictureSpec);
+    const Picture pic(c.decl.pictureSpec, DisplayLocale::shown());
     const auto refuse = [&](const QString &why) {
         edit->setModified(true); // leaving again tries the text again
         e.refuse(c, typed, why, 3);
@@ -95,7 +95,7 @@ public:
     {
         const ControlDecl &decl = c.decl;
         auto *entry = new EntryEdit(box);
-        const Picture pic(decl.pictureSpec);
+        const Picture pic(decl.pictureSpec, DisplayLocale::shown());
         e.limitInput(c.id, entry, pic);
         // A date, time or number is typed whole: entering the field selects its text, so
         // that what is typed replaces it instead of joining the blanks of "  /  /  ".
@@ -134,7 +134,7 @@ public:
         c.model = new RowModel(decl.rows, combo);
         combo->setModel(c.model);
         combo->setCurrentIndex(-1);
-        const Picture pic(decl.pictureSpec);
+        const Picture pic(decl.pictureSpec, DisplayLocale::shown());
         const int id = c.id;
         if (combo->lineEdit()) {
             e.limitInput(id, combo->lineEdit(), pic);
