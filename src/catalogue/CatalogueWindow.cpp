@@ -116,6 +116,8 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(item(C::FILEIMPORT, "?FILEIMPORT", C::FILE, "&Import..."));
     c.push_back(item(C::FILEEXPORT, "?FILEEXPORT", C::FILE, "&Export CSV..."));
     c.push_back(separator(C::FILE));
+    c.push_back(item(C::FILEPREFERENCES, "?FILEPREFERENCES", C::FILE, "&Preferences..."));
+    c.push_back(separator(C::FILE));
     c.push_back(ControlDecl(C::FILERECENT, QStringLiteral("?FILERECENT"), ControlKind::Menu)
                     .in(C::FILE)
                     .text(QStringLiteral("&Recent Files")));
@@ -362,6 +364,9 @@ void CatalogueWindow::dispatch(Event event, int control)
             return;
         case Ctl::FILERESTORE:
             restoreBackup();
+            return;
+        case Ctl::FILEPREFERENCES:
+            choosePreferences();
             return;
         case Ctl::TRVNEW:
         case Ctl::NEW:

@@ -70,6 +70,8 @@ public:
             FILEIMPORT = 650, FILEEXPORT = 651,
             // File > Restore Backup...
             FILERESTORE = 660,
+            // File > Preferences...
+            FILEPREFERENCES = 670,
         };
     };
 
@@ -126,6 +128,8 @@ public:
     // File > Restore Backup...: the backups of the open collection, newest first; the one
     // chosen is copied beside the collection as a new file, which is then opened.
     void restoreBackup();
+    // File > Preferences... (Preferences.cpp): how amounts and dates look, saved and shown.
+    void choosePreferences();
     void openRecentFile(int place);     // 1 the newest; a file no longer there is dropped
     void rememberRecentFile(const QString &path);
     void showRecentFiles();             // the Recent Files items as the settings list them

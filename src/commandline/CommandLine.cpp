@@ -8,6 +8,7 @@
 #include "ui/QtDialogs.h"
 #include "print/ReportEngine.h"
 #include "reports/Reports.h"
+#include "core/DisplayLocale.h"
 #include "core/Trovel.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QTextStream>
 
 #include <memory>
@@ -186,6 +188,8 @@ int reportCommand(const Arguments &args)
         return fail(QStringLiteral("%1: no such collection file.").arg(collection));
     if (QFileInfo::exists(args.pdf) && !args.force)
         return fail(QStringLiteral("%1 already exists; give --force to replace it.").arg(args.pdf));
+    // A report reads as the window would print it, in the user's form of amounts and dates.
+    DisplayLocale::setShown(DisplayLocale::fromSettings(QLocale::system()));
     QString error;
     if (!exportReportToPdf(collection, args.report, args.pdf, error))
         return fail(error);
@@ -265,6 +269,7 @@ int runWindow(int argc, char *argv[])
     }
 
     Dialogs::installQt();
+    DisplayLocale::setShown(DisplayLocale::fromSettings(QLocale::system()));
     removeAbandonedPageFolders(); // left by a copy of the program killed during a report
     nameHelpFile(QStringLiteral("TRV.HLP"));
     DISPLAYTROVEL(file);

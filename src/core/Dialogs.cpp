@@ -6,7 +6,7 @@
 namespace {
 
 // With no window: messages are written to standard error and every question gets its
-// default answer; nothing is chosen, mapped or cancelled.
+// default answer; nothing is chosen, mapped, changed or cancelled.
 class HeadlessDialogs : public DialogService {
 public:
     int message(const MessageBox &box) override
@@ -19,6 +19,7 @@ public:
     void sound(Sound) override {}
     void showHelp(const QString &, bool) override {}
     bool mapColumns(ColumnMapping &) override { return false; }
+    bool choosePreferences(DisplayLocale &, const DisplayLocale &) override { return false; }
     std::unique_ptr<ProgressWindow> progress(const QString &, const QString &) override
     {
         return std::make_unique<Quiet>();

@@ -4,6 +4,8 @@
 // program installs the Qt implementation (ui/QtDialogs.h); tests install ScriptedDialogs
 // (tests/support), which answers from a script and records what was shown. With none
 // installed, messages go to standard error and every question gets its default answer.
+#include "DisplayLocale.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -80,6 +82,9 @@ public:
     virtual void showHelp(const QString &helpFile, bool search) = 0; // contents or keyword search
     // Shows the mapping for the user to change; false when the user cancels.
     virtual bool mapColumns(ColumnMapping &mapping) = 0;
+    // Preferences: how amounts and dates look. Shows `form` for the user to change;
+    // "Use System Settings" brings back `system`. False when the user cancels.
+    virtual bool choosePreferences(DisplayLocale &form, const DisplayLocale &system) = 0;
     virtual std::unique_ptr<ProgressWindow> progress(const QString &title, const QString &text) = 0;
     [[noreturn]] virtual void endProgram(int exitCode) = 0;
 };

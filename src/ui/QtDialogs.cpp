@@ -2,6 +2,7 @@
 
 #include "ColumnMappingDialog.h"
 #include "HelpViewer.h"
+#include "PreferencesDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -106,6 +107,15 @@ public:
         if (dialog.exec() != QDialog::Accepted)
             return false;
         dialog.readInto(mapping);
+        return true;
+    }
+
+    bool choosePreferences(DisplayLocale &form, const DisplayLocale &system) override
+    {
+        PreferencesDialog dialog(form, system, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        form = dialog.form();
         return true;
     }
 

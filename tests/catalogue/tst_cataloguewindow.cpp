@@ -123,6 +123,7 @@ private slots:
                                                  QStringLiteral("Restore &Backup..."),
                                                  QStringLiteral("-"), QStringLiteral("&Import..."),
                                                  QStringLiteral("&Export CSV..."),
+                                                 QStringLiteral("-"), QStringLiteral("&Preferences..."),
                                                  QStringLiteral("-"), QStringLiteral("&Recent Files"),
                                                  QStringLiteral("-"), QStringLiteral("E&xit\tCtrl+Q")}));
         QMenu *keepsel = menuTitled(frame, QStringLiteral("&Keepsel"));

@@ -5,10 +5,12 @@
 
 #include "catalogue/FindWindow.h"
 #include "core/Clock.h"
+#include "core/DisplayLocale.h"
 #include "reports/ReportRun.h"
 #include "windows/DetailWindows.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -180,6 +182,7 @@ private slots:
     {
         EntryFixture::finish(window);
         EntryFixture::allowWrites(path());
+        DisplayLocale::setShown(DisplayLocale::plain());
     }
 
     // The user clicks into Value, then chooses another row: the shown version is marked
@@ -1126,6 +1129,64 @@ private slots:
         QCOMPARE(liveNames(path()), L({"Angel", "Bear"}));
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
         QVERIFY(window->undoHistory().isEmpty());
+    }
+
+    // ---- the user's form of amounts and dates ----
+
+    // Preferences change how amounts and dates are shown and read at once: what was typed
+    // before is taken in the form it was typed in, what is typed after in the new one, and
+    // the file holds the same plain values either way. Cancel changes nothing.
+    void preferencesShowAndReadTheChosenForm()
+    {
+        openOn(L({"Angel|||1250.00", "Bear"}));
+        const QString march15 = QString::number(Clock::dayNumber(QDate(2019, 3, 15)));
+        QVERIFY(EntryFixture::execSql(path(), QStringLiteral("UPDATE TROVEL SET PURDATE = '%1' WHERE NAME = 'Angel'")
+                                                  .arg(march15)));
+        reopen();
+        QCOMPARE(window->text(C::TL_VALUE), QStringLiteral("$1,250.00"));
+        QCOMPARE(window->text(C::TL_PURDATE), QStringLiteral(" 3/15/19"));
+
+        EntryFixture::chooseItem(*window, QStringLiteral("&Preferences..."));
+        QCOMPARE(dialogs->preferencesShown.size(), size_t(1));
+        QVERIFY(dialogs->preferencesShown.front() == DisplayLocale::plain());
+        QCOMPARE(window->text(C::TL_VALUE), QStringLiteral("$1,250.00"));
+
+        DisplayLocale german = DisplayLocale::of(QLocale(QStringLiteral("de_DE")));
+        german.fourDigitYears = true;
+        // Typed in the plain form and not yet taken when Preferences is chosen.
+        EntryFixture::typeInto(*window, C::TL_VALUE, QStringLiteral("1,234.50"));
+        dialogs->preferenceAnswers.push_back([german](DisplayLocale &form) {
+            form = german;
+            return true;
+        });
+        EntryFixture::chooseItem(*window, QStringLiteral("&Preferences..."));
+        QVERIFY(DisplayLocale::shown() == german);
+        QCOMPARE(window->text(C::TL_VALUE), QStringLiteral("1.234,50 €"));
+        QCOMPARE(window->text(C::TL_PURDATE), QStringLiteral("15.03.2019"));
+
+        EntryFixture::typeInto(*window, C::TL_PURDATE, QStringLiteral("16.3.2019"));
+        EntryFixture::typeInto(*window, C::TL_PURPRICE, QStringLiteral("2.500,75"));
+        EntryFixture::clickRow(*window, 2);
+        const Stored angel = EntryFixture::recordAt(path(), positionOf(QStringLiteral("Angel")));
+        QCOMPARE(angel.record.VALUE, QStringLiteral("1234.50"));
+        QCOMPARE(angel.record.PURPRICE, QStringLiteral("2500.75"));
+        QCOMPARE(angel.record.PURDATE, QString::number(Clock::dayNumber(QDate(2019, 3, 16))));
+        QVERIFY(dialogs->messages.empty());
+
+        // Kept for the next start.
+        QVERIFY(DisplayLocale::fromSettings(QLocale::system()) == german);
+
+        dialogs->preferenceAnswers.push_back([](DisplayLocale &form) {
+            form = DisplayLocale::plain();
+            return false; // Cancel
+        });
+        EntryFixture::chooseItem(*window, QStringLiteral("&Preferences..."));
+        QVERIFY(DisplayLocale::shown() == german);
+        QCOMPARE(TL.NAME, QStringLiteral("Bear"));
+        QCOMPARE(window->text(C::TL_PURDATE), QStringLiteral("  .  .    "));
+        EntryFixture::clickRow(*window, 1);
+        QCOMPARE(window->text(C::TL_VALUE), QStringLiteral("1.234,50 €"));
+        QCOMPARE(window->text(C::TL_PURPRICE), QStringLiteral("2.500,75 €"));
     }
 };
 

@@ -49,6 +49,16 @@ bool ScriptedDialogs::mapColumns(ColumnMapping &mapping)
     return accepted;
 }
 
+bool ScriptedDialogs::choosePreferences(DisplayLocale &form, const DisplayLocale &)
+{
+    preferencesShown.push_back(form);
+    if (preferenceAnswers.empty())
+        return false;
+    const bool accepted = preferenceAnswers.front()(form);
+    preferenceAnswers.pop_front();
+    return accepted;
+}
+
 std::unique_ptr<ProgressWindow> ScriptedDialogs::progress(const QString &title, const QString &)
 {
     class Scripted : public ProgressWindow {

@@ -34,6 +34,9 @@ public:
     // true; cancel when empty.
     std::deque<std::function<bool(ColumnMapping &)>> mappingAnswers;
     std::vector<ColumnMapping> mappings;  // as shown
+    // Answers to Preferences, like those to mappings; cancel when empty.
+    std::deque<std::function<bool(DisplayLocale &)>> preferenceAnswers;
+    std::vector<DisplayLocale> preferencesShown;
     QStringList progressTitles;
     int cancelProgressAt = -1;        // progress windows report Cancel from this permille on
     int endedWith = -1;
@@ -44,6 +47,7 @@ public:
     void sound(Sound sound) override;
     void showHelp(const QString &helpFile, bool search) override;
     bool mapColumns(ColumnMapping &mapping) override;
+    bool choosePreferences(DisplayLocale &form, const DisplayLocale &system) override;
     std::unique_ptr<ProgressWindow> progress(const QString &title, const QString &text) override;
     [[noreturn]] void endProgram(int exitCode) override;
 };
