@@ -14,6 +14,8 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf cups-filters poppler-utils
   desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl man-db
   dpkg-dev file fakeroot lintian inotify-tools libglib2.0-bin
+  # the end-to-end tests run once under a day-first locale
+  locales
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -26,4 +28,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt_get=($sudo_cmd apt-get -o DPkg::Lock::Timeout=600)
   "${apt_get[@]}" update -qq
   DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The day-first locale the end-to-end tests run under, generated once.
+if ! locale -a 2>/dev/null | grep -ix 'de_DE.utf8' >/dev/null; then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo_cmd tee -a /etc/locale.gen >/dev/null
+  $sudo_cmd locale-gen
 fi

@@ -103,6 +103,7 @@ PreferencesDialog::PreferencesDialog(const DisplayLocale &form, const DisplayLoc
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
+    ok_->setDefault(true); // Return takes the choices from any field
     system_ = buttons->addButton(QStringLiteral("&Use System Settings"), QDialogButtonBox::ResetRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

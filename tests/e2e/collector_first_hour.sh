@@ -18,6 +18,10 @@
 #                zoom, Print to the default printer, the PDF's page count
 #   second start Exit, start again: the same file from Trovel.INI, every entry as saved
 #                and nothing that was deleted
+#   locale       run under C and under de_DE (E2E_LOCALE): amounts and dates typed and
+#                shown in the locale's form ("1.250,00 €", 15.03.21), Preferences turns on
+#                four-digit years, the printed report in the same form; the stored values
+#                are the same in both runs
 #
 # Screenshots for a person to look at land in $E2E_SHOTS (the build folder's e2e-shots).
 set -u
@@ -50,7 +54,7 @@ file=$E2E_WORK/keepsels.TRV
 mkdir -p "$config" "$home" "$E2E_WORK/tmp"
 
 start_program() {
-    XDG_CONFIG_HOME="$config" HOME="$home" TMPDIR="$E2E_WORK/tmp" QT_QPA_PLATFORM=xcb \
+    LC_ALL=$E2E_LOCALE LANG=$E2E_LOCALE XDG_CONFIG_HOME="$config" HOME="$home" TMPDIR="$E2E_WORK/tmp" QT_QPA_PLATFORM=xcb \
         "$program" >>"$E2E_WORK/program.log" 2>&1 </dev/null &
     E2E_PROGRAM_PID=$!
     e2e_log "program started, pid $E2E_PROGRAM_PID"
@@ -260,7 +264,7 @@ ENTRIES=(
     "Candle Shop|Ornaments|Winter Village|2|Nordic Crafts|Good||22.75|2005|Box 3|11/02/05||Market|||"
     "Silver Star|Ornaments|||Glassworks|Mint||15|2010|Box 1||||||"
     "Drummer|Ornaments|Winter Village|3|Nordic Crafts|Chipped||12|2006|Box 3||||||"
-    "Harvest Moon|Plates|Heirloom|3|Keepsake Co|Mint||60|2000|Wall||||||"
+    "Harvest Moon|Plates|Heirloom|3|Keepsake Co|Mint||1,250.00|2000|Wall||||||"
     "Mill Pond|Plates|Winter Village|4|Nordic Crafts|Good||55|2004|Wall||||Blue rim||"
     "Zinnia Garden|Plates|||Meadow Ware|Mint||40|2011|Cabinet||||||"
 )
@@ -268,8 +272,16 @@ ENTRIES=(
 ON_TAB="Kettle Bridge||Heirloom|4|Keepsake Co|Good||70|2002|Wall||||||"
 
 type_entry() { # one ENTRIES line; the Name field has the focus
-    # The fields joined by Tab, typed in one go as a user who knows the form does.
-    typeit "${1//|/$'\t'}"
+    # The fields joined by Tab, typed in one go as a user who knows the form does, the
+    # amounts and the date in the form of the program's locale.
+    local IFS='|' f
+    read -r -a f <<<"$1"
+    f[7]=$(e2e_typed_amount "${f[7]:-}")
+    f[10]=$(e2e_typed_date "${f[10]:-}")
+    f[14]=$(e2e_typed_amount "${f[14]:-}")
+    local i typed=${f[0]}
+    for ((i = 1; i < 16; i++)); do typed+=$'\t'${f[i]:-}; done
+    typeit "$typed"
     sleep 0.2
 }
 
@@ -278,8 +290,8 @@ stored() { # line [category]
     local IFS='|' f
     read -r -a f <<<"$1"
     local category=${2:-${f[1]}} value="" price="" date=""
-    [ -n "${f[7]:-}" ] && value=$(printf '%.2f' "${f[7]}")
-    [ -n "${f[14]:-}" ] && price=$(printf '%.2f' "${f[14]}")
+    [ -n "${f[7]:-}" ] && value=$(printf '%.2f' "${f[7]//,/}")
+    [ -n "${f[14]:-}" ] && price=$(printf '%.2f' "${f[14]//,/}")
     if [ -n "${f[10]:-}" ]; then
         local m=${f[10]%%/*} rest=${f[10]#*/}
         local d=${rest%%/*} y=${rest#*/}
@@ -379,6 +391,46 @@ click_tab 1
 expect_shown "Angel of Hope" "first of ALL"
 shot catalogue-window "$MAIN"
 
+# ---- amounts and dates in the locale's form -----------------------------------------------
+shown_field() { # control name: the text its field shows, as a user copies it out
+    click_main $(place "$1")
+    key End shift+Home ctrl+c
+    clipboard
+}
+expect_field() { # control expected what
+    local got
+    got=$(shown_field "$1")
+    [ "$got" = "$2" ] || e2e_fail "$3: the field shows '$got', expected '$2'"
+    e2e_log "$3: '$got'"
+}
+case $E2E_LOCALE in
+de_DE*) harvest_value='1.250,00 €' angel_date='15.03.21' angel_date4='15.03.2021' ;;
+*) harvest_value='$1,250.00' angel_date=' 3/15/21' angel_date4=' 3/15/2021' ;;
+esac
+expect_field TL_PURDATE "$angel_date" "Angel of Hope's purchase date"
+click_letter H
+expect_shown "Harvest Moon" "letter H"
+expect_field TL_VALUE "$harvest_value" "Harvest Moon's value"
+
+# Preferences: four-digit years always, kept in Trovel.INI, shown at once.
+menu f p
+prefs=$(e2e_wait_window '^Preferences$' 10) || exit 1
+e2e_activate "$prefs"
+key alt+f # Always show four-digit years
+shot preferences "$prefs"
+key Return
+e2e_wait_window_gone '^Preferences$' 5
+grep -q '^FourDigitYears=1' "$config/Trovel.INI" || e2e_fail "Trovel.INI does not keep four-digit years"
+focus_main
+click_letter A
+expect_shown "Angel of Hope" "letter A"
+expect_field TL_PURDATE "$angel_date4" "four-digit years"
+for n in 0 8; do
+    name=${ENTRIES[n]%%|*}
+    [ "$(stored_entry "$name")" = "$(stored "${ENTRIES[n]}")" ] ||
+        e2e_fail "'$name' changed by showing it: '$(stored_entry "$name")'"
+done
+
 # ---- letters and Sort by Series --------------------------------------------------------
 click_letter H
 expect_shown "Harvest Moon" "letter H"
@@ -413,7 +465,7 @@ click_librarian
 librarian=$(e2e_wait_window '^Keepsel Librarian Page$' 10) || exit 1
 typeit "Aunt Mary"
 key Tab
-typeit "12/25/99"
+typeit "$(e2e_typed_date 12/25/99)"
 key Tab
 shot librarian-window
 click_dialog "$librarian" 100 114 # OK
@@ -471,7 +523,7 @@ expect_shown "Harvest Moon" "letter H"
 # typed whole, neither cut nor read as another year.
 for typed in 03/15/2019:2019-03-15 12/1/2016:2016-12-01; do
     click_purchase_date
-    typeit "${typed%%:*}"
+    typeit "$(e2e_typed_date "${typed%%:*}")"
     key Tab
     menu k s
     expect_sql "$harvest" "Mint|$(day_number "${typed#*:}")" "the purchase date typed as ${typed%%:*}"
@@ -663,6 +715,10 @@ if [ -n "$printing" ]; then
     sleep 0.5
     got=$(pdfinfo "$pdf" 2>/dev/null | sed -n 's/^Pages: *//p')
     [ "$got" = "$pages" ] || e2e_fail "the printed report has $got pages, expected $pages"
+    if command -v pdftotext >/dev/null 2>&1; then
+        pdftotext "$pdf" - 2>/dev/null | grep -qF "$harvest_value" ||
+            e2e_fail "the printed report does not show Harvest Moon's value as '$harvest_value'"
+    fi
     if command -v pdftoppm >/dev/null 2>&1; then
         pdftoppm -png -r 60 -f 1 -l 1 "$pdf" "$E2E_WORK/page" &&
             cp "$(ls "$E2E_WORK"/page*.png | head -n 1)" "$shots/collector-printed-page-1.png" &&

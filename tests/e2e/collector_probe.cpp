@@ -117,7 +117,7 @@ int places(int width, int height)
     using C = CatalogueWindow::Ctl;
     const std::pair<const char *, int> named[] = {
         {"SHEET", C::SHEET}, {"TRVLIST", C::TRVLIST}, {"TL_NAME", C::TL_NAME},
-        {"TL_CONDITION", C::TL_CONDITION}, {"TL_PURDATE", C::TL_PURDATE},
+        {"TL_CONDITION", C::TL_CONDITION}, {"TL_PURDATE", C::TL_PURDATE}, {"TL_VALUE", C::TL_VALUE},
         {"DESCRIPTION", C::DESCRIPTION}, {"LIBRARIAN", C::LIBRARIAN},
         {"LISTBYSERIES", C::LISTBYSERIES},
     };

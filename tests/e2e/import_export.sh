@@ -21,7 +21,8 @@ printf 'Clock,Toys,,,,\r\n' >>"$sheet"
 
 e2e_start_wm
 mkdir -p "$E2E_WORK/config" "$E2E_WORK/tmp"
-XDG_CONFIG_HOME="$E2E_WORK/config" TMPDIR="$E2E_WORK/tmp" QT_QPA_PLATFORM=xcb \
+# The CSV file and the export are the same whatever locale the program runs under.
+LC_ALL=$E2E_LOCALE LANG=$E2E_LOCALE XDG_CONFIG_HOME="$E2E_WORK/config" TMPDIR="$E2E_WORK/tmp" QT_QPA_PLATFORM=xcb \
     "$program" "$collection" >"$E2E_WORK/program.log" 2>&1 &
 E2E_PROGRAM_PID=$!
 main=$(e2e_wait_window "'Trovella' .*(${collection})" 30) || exit 1

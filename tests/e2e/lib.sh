@@ -10,6 +10,26 @@ E2E_PROGRAM_PID=
 E2E_WM_PID=
 E2E_SHOT=0
 
+# The locale the program runs under (E2E_LOCALE, C when unset); the scripts themselves
+# run under C, so that their own numbers and sorting never change with it.
+E2E_LOCALE=${E2E_LOCALE:-C}
+
+# Amounts and dates as the program's user types them: "1,250.00" and "03/15/2019" under C,
+# "1.250,00" and "15.03.2019" under de_DE.
+e2e_typed_amount() { # plain amount
+    case $E2E_LOCALE in de_DE*) echo "$1" | tr '.,' ',.' ;; *) echo "$1" ;; esac
+}
+e2e_typed_date() { # mm/dd/yy or mm/dd/yyyy; empty stays empty
+    case $E2E_LOCALE in
+    de_DE*)
+        [ -n "$1" ] || { echo; return 0; }
+        local m=${1%%/*} rest=${1#*/}
+        echo "${rest%%/*}.$m.${rest#*/}"
+        ;;
+    *) echo "$1" ;;
+    esac
+}
+
 e2e_log() { printf '[e2e %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
 e2e_screenshot() { # [name]
@@ -62,7 +82,8 @@ e2e_start_program() { # program [config-dir]
     local program=$1
     local config=${2:-$E2E_WORK/config}
     mkdir -p "$config" "$E2E_WORK/tmp"
-    XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$E2E_WORK/data" TMPDIR="$E2E_WORK/tmp" QT_QPA_PLATFORM=xcb \
+    LC_ALL=$E2E_LOCALE LANG=$E2E_LOCALE \
+        XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$E2E_WORK/data" TMPDIR="$E2E_WORK/tmp" QT_QPA_PLATFORM=xcb \
         "$program" >"$E2E_WORK/program.log" 2>&1 &
     E2E_PROGRAM_PID=$!
     e2e_log "program started, pid $E2E_PROGRAM_PID"
