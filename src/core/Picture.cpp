@@ -128,7 +128,7 @@ NumberResult readNumber(const QString &text, int decimals, const DisplayLocale &
     }
 
     QString whole, fraction;
-    bool point = false, groups = false;
+    bool point = false, separated = false;
     for (; i < t.size(); ++i) {
         const QChar c = t.at(i);
         if (isAsciiDigit(c))
@@ -137,12 +137,12 @@ NumberResult readNumber(const QString &text, int decimals, const DisplayLocale &
             point = true;
         else if (isGroup(c) && !point) {
             whole += QLatin1Char(',');
-            groups = true;
+            separated = true;
         } else
             return NumberResult::NotANumber;
     }
 
-    if (groups) {
+    if (separated) {
         const QStringList groups = whole.split(QLatin1Char(','));
         if (groups.first().isEmpty() || groups.first().size() > 3)
             return NumberResult::BadSeparator;
