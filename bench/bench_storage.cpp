@@ -1,6 +1,7 @@
 // The keyed file store on generated collections: adding, reading in record and key order,
-// getting by position, opening (with its checks), saving one entry, the file size, and
-// the first open of a file whose keys an earlier version wrote.
+// getting by position, opening (with its checks), saving one entry, the file size, the
+// first open of a file whose keys an earlier version wrote, and the resident memory of the
+// program itself with a collection open under an X server.
 #include "generator.h"
 
 #include "core/Errors.h"
@@ -8,14 +9,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,10 +28,13 @@ namespace {
 struct OpenFile {
     TrovelRecord buffer;
     KeyedFile file{trovelDeclaration(), buffer};
+    // The full check that an open starts runs first to its end, so that the figures are of
+    // the reading alone and not of the reading beside the check.
     explicit OpenFile(const QString &path, int mode = 0x22)
     {
         file.setName(path);
         file.open(mode);
+        file.waitForCheck();
     }
 };
 
@@ -231,6 +239,94 @@ void BM_UpgradeEarlierKeys(benchmark::State &state)
     }
 }
 BENCHMARK(BM_UpgradeEarlierKeys)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The processor time the program has used so far, in clock ticks; -1 when it has ended.
+qint64 cpuTicksOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+// Whether the process has the file open.
+bool holdsOpen(qint64 pid, const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == target)
+            return true;
+    return false;
+}
+
+// The program (TROVELLA_PROGRAM, else the trovella built beside the benchmarks) started on
+// the generated collection under the X server of $DISPLAY, with a private configuration;
+// once it has shown the collection and gone idle (no processor time for two seconds), its
+// resident size and its peak. Run under xvfb-run.
+void BM_ProgramResident(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs an X server: run under xvfb-run -a");
+        return;
+    }
+    QString program = qEnvironmentVariable("TROVELLA_PROGRAM");
+    if (program.isEmpty())
+        program = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath()
+            + QStringLiteral("/../trovella");
+    const QString path = generatedCollection(n);
+    double residentMB = 0, peakMB = 0;
+    for (auto _ : state) {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, {path});
+        if (!child.waitForStarted(10000)) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        const qint64 pid = child.processId();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 ticks = -1, idleSince = -1;
+        while (clock.elapsed() < 120000 && child.state() == QProcess::Running) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const qint64 now = cpuTicksOf(pid);
+            if (now != ticks) {
+                ticks = now;
+                idleSince = clock.elapsed();
+            } else if (clock.elapsed() - idleSince >= 2000 && clock.elapsed() > 3000) {
+                break;
+            }
+        }
+        residentMB = double(statusKilobytes("VmRSS", pid)) / 1024.0;
+        peakMB = double(statusKilobytes("VmHWM", pid)) / 1024.0;
+        const bool opened = holdsOpen(pid, path);
+        child.kill();
+        child.waitForFinished(10000);
+        if (residentMB <= 0) {
+            state.SkipWithError("the program ended before it was measured");
+            return;
+        }
+        if (!opened) {
+            state.SkipWithError("the program did not open the collection");
+            return;
+        }
+    }
+    state.counters["resident_MB"] = residentMB;
+    state.counters["peak_MB"] = peakMB;
+}
+BENCHMARK(BM_ProgramResident)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

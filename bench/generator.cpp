@@ -213,9 +213,9 @@ QString generatedCollection(int entries)
     return path;
 }
 
-qint64 statusKilobytes(const char *field)
+qint64 statusKilobytes(const char *field, qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray prefix = QByteArray(field) + ':';

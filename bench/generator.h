@@ -21,6 +21,6 @@ void generateCollection(const QString &path, int entries, unsigned seed = 1);
 // same entry): most fields filled, the custom, lending and gift fields on a minority.
 void generateEntry(TrovelRecord &record, int index, unsigned seed = 1);
 
-// A line of /proc/self/status in kilobytes ("VmHWM" the peak resident size, "VmRSS" the
-// current one); -1 when it cannot be read.
-qint64 statusKilobytes(const char *field);
+// A line of /proc/self/status (or of process `pid`'s) in kilobytes ("VmHWM" the peak
+// resident size, "VmRSS" the current one); -1 when it cannot be read.
+qint64 statusKilobytes(const char *field, qint64 pid = 0);
