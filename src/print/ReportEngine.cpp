@@ -86,6 +86,15 @@ ReportControl ReportControl::box(QRect at, const QColor &outline, const QColor &
     return c;
 }
 
+ReportControl ReportControl::image(QRect at, std::function<QByteArray()> image)
+{
+    ReportControl c;
+    c.kind = ReportControlKind::Image;
+    c.at = at;
+    c.imageOf = std::move(image);
+    return c;
+}
+
 ReportControl ReportControl::rule(QRect at, int lineWidth)
 {
     ReportControl c = newControl(ReportControlKind::Rule, at);
@@ -302,7 +311,7 @@ QString cleaned(const QString &text)
 
 // One thing drawn on a page, placed relative to its band's top-left corner.
 struct Item {
-    enum Kind { Text, Rect, Line } kind = Text;
+    enum Kind { Text, Rect, Line, Image } kind = Text;
     qreal x = 0, y = 0, w = 0, h = 0; // Text: x is the anchor, y the top of the text
     qreal top = 0, bottom = 0;         // the vertical extent, for splitting a band
     // Text
@@ -313,6 +322,7 @@ struct Item {
     // Rect and Line
     QColor stroke, fill;
     int lineWidth = 0;
+    QByteArray image; // Image: the encoded image, drawn in (x, y, w, h)
 };
 
 // Puts an item laid out in a band placed at (dx, dy) on the page, at whole thousandths.
@@ -345,6 +355,12 @@ void appendItem(ReportPage &page, const Item &item, qreal dx, qreal dy)
         it.w = qRound(item.w);
         it.stroke = item.stroke;
         it.lineWidth = item.lineWidth;
+        break;
+    case Item::Image:
+        it.kind = PageItem::Image;
+        it.w = qRound(item.w);
+        it.h = qRound(item.h);
+        it.image = item.image;
         break;
     }
     page.items.push_back(std::move(it));
@@ -414,6 +430,8 @@ qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
     qreal growth = 0;
     for (const Growth &g : growths)
         growth += g.by;
+    // An image that reaches below the band makes it taller by as much.
+    qreal imageReach = 0;
 
     for (size_t i = 0; i < band.controls.size(); ++i) {
         const Prepared &p = band.controls[i];
@@ -440,6 +458,18 @@ qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
             it.top = y - c.lineWidth / 2.0; it.bottom = y + c.lineWidth / 2.0;
             it.stroke = c.outline.isValid() ? c.outline : QColor(Qt::black);
             it.lineWidth = c.lineWidth;
+            items.push_back(it);
+            break;
+        }
+        case ReportControlKind::Image: {
+            Item it;
+            it.image = c.imageOf ? c.imageOf() : QByteArray();
+            if (it.image.isEmpty())
+                break;
+            it.kind = Item::Image;
+            it.x = x; it.y = y; it.w = std::max(0, c.at.width()); it.h = std::max(0, c.at.height());
+            it.top = y; it.bottom = y + it.h;
+            imageReach = std::max(imageReach, it.bottom);
             items.push_back(it);
             break;
         }
@@ -514,7 +544,7 @@ qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
         }
         }
     }
-    return std::max(0, band.band->at.height()) + growth;
+    return std::max(std::max(0, band.band->at.height()) + growth, imageReach);
 }
 
 // Where page folders are made: the temporary folder, and /tmp when a path there would be

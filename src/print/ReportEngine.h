@@ -34,6 +34,8 @@ enum class ReportControlKind {
     Box,        // outline and fill
     Rule,       // a horizontal line of the control's width
     TextBlock,  // a long value word-wrapped in the control's width; the band grows with it
+    Image,      // an encoded image (JPEG, PNG) fitted into the control, or nothing when
+                // there is none; the band grows to hold it
 };
 
 struct ReportControl {
@@ -43,6 +45,7 @@ struct ReportControl {
     QString pictureSpec;     // Field, PageNumber: "s45", "d1", "N$9.2B"; empty = as stored
     const QString *boundText = nullptr;      // Field, TextBlock: the variable shown
     std::function<QString()> valueOf;        // Field, TextBlock: when not bound
+    std::function<QByteArray()> imageOf;     // Image: the encoded image, empty for none
     FontSpec fontSpec{QStringLiteral("Arial"), 9, false, false, QColor(Qt::black)};
     Qt::Alignment align = Qt::AlignLeft;
     QColor background;       // texts: filled behind the text; Box: the fill
@@ -61,6 +64,7 @@ struct ReportControl {
     static ReportControl box(QRect at, const QColor &outline, const QColor &fill);
     static ReportControl rule(QRect at, int lineWidth);
     static ReportControl textBlock(QRect at, const QString &bound);
+    static ReportControl image(QRect at, std::function<QByteArray()> image);
 
     ReportControl &font(const FontSpec &f) { fontSpec = f; return *this; }
     ReportControl &bold(bool on = true) { fontSpec.bold = on; return *this; }

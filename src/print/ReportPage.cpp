@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPageSize>
 #include <QPainter>
@@ -170,6 +171,14 @@ QByteArray pageBytes(const ReportPage &page)
             w.colour(it.stroke);
             w.f32(it.lineWidth);
             break;
+        case PageItem::Image:
+            w.f32(it.x);
+            w.f32(it.y);
+            w.f32(it.w);
+            w.f32(it.h);
+            w.u32(quint32(it.image.size()));
+            w.out.append(it.image);
+            break;
         }
     }
     return w.out;
@@ -251,8 +260,21 @@ bool pageFromBytes(const QByteArray &bytes, ReportPage &page, QString &error)
             it.stroke = r.colour();
             it.lineWidth = r.f32();
             break;
+        case PageItem::Image: {
+            it.kind = PageItem::Image;
+            it.x = r.f32();
+            it.y = r.f32();
+            it.w = r.f32();
+            it.h = r.f32();
+            const quint32 n = r.u32();
+            if (!r.ok() || qint64(n) > r.left())
+                return bad("it is cut short");
+            it.image = QByteArray(int(n), Qt::Uninitialized);
+            r.take(it.image.data(), n);
+            break;
+        }
         default:
-            return bad("it holds something other than text, boxes and lines");
+            return bad("it holds something other than text, boxes, lines and images");
         }
         page.items.push_back(std::move(it));
     }
@@ -367,6 +389,14 @@ void paintReportPage(QPainter &painter, const ReportPage &page, const QRectF &ta
             painter.drawLine(QPointF(it.x, it.y), QPointF(it.x + it.w, it.y));
             currentFont = -1;
             break;
+        case PageItem::Image: {
+            QImage image;
+            if (!image.loadFromData(it.image) || image.isNull() || it.w <= 0 || it.h <= 0)
+                break; // an image that cannot be read leaves its place empty
+            const QSizeF fits = QSizeF(image.size()).scaled(QSizeF(it.w, it.h), Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(QPointF(it.x, it.y), fits), image);
+            break;
+        }
         }
     }
     painter.restore();

@@ -17,6 +17,8 @@
 //              f32 advance (the width the engine measured), u32 n, n bytes of UTF-8
 //     2 rect:  f32 x, y, width, height, u32 outline, u32 fill, f32 line width
 //     3 line:  f32 x, y, length (horizontal), u32 colour, f32 line width
+//     4 image: f32 x, y, width, height, u32 n, n bytes of an encoded image (JPEG, PNG),
+//              drawn as large as fits in the box, its proportions kept, at its top left
 //
 // A colour with alpha 0 is none. A reader accepts nothing it cannot account for: a wrong
 // marker or version, a count larger than the bytes left, a font index out of range, a
@@ -46,7 +48,7 @@ struct PageFont {
 };
 
 struct PageItem {
-    enum Kind : quint8 { Text = 1, Rect = 2, Line = 3 };
+    enum Kind : quint8 { Text = 1, Rect = 2, Line = 3, Image = 4 };
     Kind kind = Text;
     qreal x = 0, y = 0;      // text: anchor point on the baseline; rect, line: top-left
     qreal w = 0, h = 0;      // rect: size; line: length; text: the measured advance in w
@@ -56,6 +58,7 @@ struct PageItem {
     QColor stroke;           // rect outline, line colour; invalid = none
     QColor fill;             // rect fill; invalid = none
     qreal lineWidth = 0;
+    QByteArray image;        // image: the encoded bytes
 
     qreal textLeft() const { return anchorEnd ? x - w : x; }
 };

@@ -3,6 +3,8 @@
 #include "ReportRun.h"
 
 #include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/Photos.h"
 #include "core/Picture.h"
 
 #include <QFileInfo>
@@ -285,7 +287,19 @@ ReportStructure description(const ReportDefinition &def)
     return s;
 }
 
-ReportStructure allFields(const ReportDefinition &def)
+// The main photo of the entry printed, from its small copy, in `at` below what the band
+// holds; entries without one leave no room for it.
+ReportControl photo(QRect at, const ReportFigures *f)
+{
+    return ReportControl::image(at, [f] {
+        const Errors::Saved reading = Errors::save();
+        const QByteArray preview = Photos(TROVEL::file()).readPreview(f->position);
+        reading.restore();
+        return preview;
+    });
+}
+
+ReportStructure allFields(const ReportDefinition &def, const ReportFigures &figures)
 {
     ReportStructure s = frame(1760, 2500);
     s.header.controls = {
@@ -330,6 +344,7 @@ ReportStructure allFields(const ReportDefinition &def)
     }, def.sortField);
     band.controls.push_back(descriptionLabel({208, 1073, N, N}));
     band.controls.push_back(descriptionBlock({208, 1260, 5615, 52}));
+    band.controls.push_back(photo({208, 1380, 1800, 1350}, &figures));
     s.details.push_back(band);
     return s;
 }
@@ -432,6 +447,7 @@ ReportStructure valuation(const ReportDefinition &def, const ReportFigures &figu
         ReportControl::field({4180, 20, 650, 208}, TL.PURDATE, QStringLiteral("d1")).font(arial(9)),
         ReportControl::field({4830, 20, 550, 208}, TL.PURPRICE, QStringLiteral("N$9.2B")).font(arial(9)).right(),
         ReportControl::field({5387, 20, 550, 208}, TL.VALUE, QStringLiteral("N$9.2B")).font(arial(9)).right(),
+        photo({63, 250, 900, 675}, f),
     };
     s.details.push_back(line);
 
@@ -556,7 +572,7 @@ ReportStructure reportStructure(const ReportDefinition &def, const ReportFigures
     switch (def.family) {
     case Family::TwoLine: return twoLine(def);
     case Family::ThreeLine: return threeLine(def);
-    case Family::AllFields: return allFields(def);
+    case Family::AllFields: return allFields(def, figures);
     case Family::Description: return description(def);
     case Family::Value: return value(def, totals);
     case Family::Valuation: return valuation(def, figures);

@@ -74,11 +74,16 @@ ReportWriter::ReportWriter(const ReportDefinition &definition, std::optional<Rep
 
 void ReportWriter::entry()
 {
+    const qint64 position = TROVEL::file().position();
     if (definition_.groupBy) {
-        gathered_.push_back(TL);
-        gathered_.back().DESCRIPTION.clear(); // no grouped report shows it
+        GatheredEntry gathered;
+        static_cast<TrovelRecord &>(gathered) = TL;
+        gathered.DESCRIPTION.clear(); // no grouped report shows it
+        gathered.position = position;
+        gathered_.push_back(std::move(gathered));
         return;
     }
+    figures_.position = position;
     report_.print(EntryBand);
     if (definition_.totals)
         figures_.totals.add(TL);
@@ -137,8 +142,9 @@ void ReportWriter::printGroups()
                              return bBlank;
                          return Collation::compareNoCase(a.*field, b.*field) < 0;
                      });
-    const auto print = [this](const TrovelRecord &entry) {
+    const auto print = [this](const GatheredEntry &entry) {
         TL = entry;
+        figures_.position = entry.position;
         report_.print(EntryBand);
         figures_.totals.add(entry);
         figures_.groupTotals.add(entry);
@@ -162,10 +168,10 @@ void ReportWriter::printGroups()
         figures_.continued = true;
         report_.setRepeatBand(GroupHeadingBand);
 
-        std::vector<const TrovelRecord *> apart; // series numbers that are not whole numbers
+        std::vector<const GatheredEntry *> apart; // series numbers that are not whole numbers
         std::vector<qint64> numbers;
         for (size_t i = first; i < end; ++i) {
-            const TrovelRecord &entry = gathered_[i];
+            const GatheredEntry &entry = gathered_[i];
             if (definition_.bySeriesNumber) {
                 const std::optional<qint64> number = wholeNumber(entry.SERIESNUM);
                 if (!number) {
@@ -179,7 +185,7 @@ void ReportWriter::printGroups()
         if (!apart.empty()) {
             report_.keepWithNext(OtherNumbersBand, EntryBand);
             report_.print(OtherNumbersBand);
-            for (const TrovelRecord *entry : apart)
+            for (const GatheredEntry *entry : apart)
                 print(*entry);
         }
         if (definition_.bySeriesNumber) {

@@ -80,6 +80,7 @@ struct ReportFigures {
     int groupEntries = 0;
     QString missing;                 // series numbers missing in the group: "missing: 3, 5-7"
     QString held;                    // "held 4 of 7"
+    qint64 position = 0;             // the record of the entry printed, whose photo it shows
 };
 
 // Whole numbers missing between the lowest and the highest of `held`, in runs:
@@ -109,7 +110,10 @@ private:
     const ReportDefinition &definition_;
     ReportFigures figures_; // before report_, whose bands show it
     Report report_;
-    std::vector<TrovelRecord> gathered_; // grouped reports: every entry, printed at the end
+    struct GatheredEntry : TrovelRecord {
+        qint64 position = 0;
+    };
+    std::vector<GatheredEntry> gathered_; // grouped reports: every entry, printed at the end
 };
 
 class ReportRun : public Window {
