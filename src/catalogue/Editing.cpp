@@ -37,7 +37,7 @@ void CatalogueWindow::displayEntry()
     display(C::LETTER);
     display(C::LISTBYSERIES);
     display(C::BEGIN, C::TL_CUSTOM3);
-    photoPanel_->showPhotoOf(fileIsOpen() ? shown_.CURRENTPOINTER() : 0);
+    photoPanel_->follow(fileIsOpen() ? shown_.CURRENTPOINTER() : 0);
 }
 
 // After the entry shown left the list: the row now at its place (or the last row) is

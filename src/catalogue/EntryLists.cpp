@@ -375,13 +375,15 @@ Errors::Saved EntryLists::build(KeyedFile &file, bool bySeries, bool withCategor
 
     if (purging) {
         const TrovelRecord buffer = TL;
+        Photos photos(file);
         for (qint64 position : purge) {
             file.get(position);
             if (Errors::code() == Errors::NoError)
                 file.deleteRecord(); // a record that stays is purged next time
+            if (Errors::code() == Errors::NoError)
+                photos.removeAll(position); // its photos go with it
         }
         TL = buffer;
-        Photos(file).dropOrphans(); // the photos of the records purged
         file.commit();
         if (Errors::code() != Errors::NoError)
             file.rollback();

@@ -69,9 +69,24 @@ PhotoPanel::PhotoPanel(CatalogueWindow &window)
     // Placed from the controls around it, wherever the layout puts them.
     window.widget(C::PANELUSE)->installEventFilter(this);
     window.widget(C::A)->installEventFilter(this);
+    followTimer_.setSingleShot(true);
+    followTimer_.setInterval(0);
+    connect(&followTimer_, &QTimer::timeout, this, [this] { showPhotoOf(following_); });
     place();
     redraw();
     show();
+}
+
+void PhotoPanel::follow(qint64 position)
+{
+    if (position != position_ && !stored_.isNull()) {
+        // Another entry's photo is never shown beside this entry's fields, not even briefly.
+        stored_ = Photo();
+        position_ = 0;
+        redraw();
+    }
+    following_ = position;
+    followTimer_.start();
 }
 
 qint64 PhotoPanel::shownRecord() const
@@ -83,6 +98,7 @@ void PhotoPanel::showPhotoOf(qint64 position)
 {
     // Showing the entry leaves the error state of what showed it as it was.
     const Errors::Saved before = Errors::save();
+    followTimer_.stop();
     position_ = position;
     stored_ = position != 0 ? Photos(TROVEL::file()).read(position) : Photo();
     if (Errors::code() != Errors::NoError)
@@ -102,7 +118,7 @@ void PhotoPanel::redraw()
                     : QString());
         return;
     }
-    const QImage image = PhotoImage::decode(stored_.image, size() * devicePixelRatioF());
+    const QImage image = PhotoImage::decode(stored_.image, size() * devicePixelRatioF(), stored_.format);
     if (image.isNull()) {
         setText(QStringLiteral("The photo cannot be shown"));
         return;
@@ -231,7 +247,7 @@ void PhotoPanel::showLarger()
         larger_->setWindowTitle(QStringLiteral("Photo"));
     }
     const QSize screen = (this->screen() ? this->screen()->availableSize() : QSize(1280, 1024)) * 8 / 10;
-    const QImage image = PhotoImage::decode(stored_.image, screen);
+    const QImage image = PhotoImage::decode(stored_.image, screen, stored_.format);
     larger_->setPixmap(QPixmap::fromImage(image));
     larger_->resize(image.size());
     larger_->show();

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 
 class CatalogueWindow;
 class QMimeData;
@@ -20,6 +21,9 @@ public:
 
     // Shows the main photo of the record at `position` (0: none), read afresh.
     void showPhotoOf(qint64 position);
+    // The same once the window has shown the rest of the entry: the fields come first, and
+    // entries passed over quickly have no photo read at all.
+    void follow(qint64 position);
     bool showsPhoto() const { return !stored_.isNull(); }
 
     // The commands. Each tells in words why it did nothing, and changes nothing then.
@@ -48,6 +52,8 @@ private:
 
     CatalogueWindow &window_;
     qint64 position_ = 0;
+    qint64 following_ = 0;
+    QTimer followTimer_;
     Photo stored_;
     QPointer<QLabel> larger_;
 };

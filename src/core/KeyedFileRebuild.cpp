@@ -276,7 +276,7 @@ bool KeyedFile::Impl::rebuildFile(sqlite3 *conn, const QString &path)
                                .arg(QString(decl.label).replace(QLatin1Char('\''), QLatin1String("''")))
                                .arg(lastPosition))
                 == SQLITE_OK
-            && createIndexes(fresh) && PhotoTables::salvage(conn, fresh) && exec(fresh, QStringLiteral("COMMIT")) == SQLITE_OK
+            && createIndexes(fresh) && PhotoTables::salvage(conn, fresh, decl.label) && exec(fresh, QStringLiteral("COMMIT")) == SQLITE_OK
             && exec(fresh, QStringLiteral("PRAGMA journal_mode = WAL")) == SQLITE_OK;
         if (!ok)
             setDriverError(fresh, sqlite3_errcode(fresh));

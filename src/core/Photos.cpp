@@ -151,11 +151,10 @@ bool unlinkAll(sqlite3 *db, qint64 position)
     return true;
 }
 
-QString quotedLabel(const KeyedFile &file)
+QString quoted(QString identifier)
 {
-    QString label = file.declaration().label;
-    label.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + label + QLatin1Char('"');
+    identifier.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
 }
 
 } // namespace
@@ -262,7 +261,7 @@ void Photos::put(qint64 position, const Photo &photo, int slot)
     if (!write.ok())
         return;
     {
-        Statement exists(db, (QStringLiteral("SELECT 1 FROM ") + quotedLabel(file) + QStringLiteral(" WHERE POSITION = ?1"))
+        Statement exists(db, (QStringLiteral("SELECT 1 FROM ") + quoted(file.declaration().label) + QStringLiteral(" WHERE POSITION = ?1"))
                                  .toUtf8());
         if (!exists || exists.bind(1, position).step() != SQLITE_ROW) {
             Errors::set(Errors::RecordNotFound);
@@ -349,29 +348,6 @@ void Photos::removeAll(qint64 position)
     write.finish(ok);
 }
 
-void Photos::dropOrphans()
-{
-    sqlite3 *db = file.photoConnection(true);
-    if (db && !haveTables(db)) {
-        Errors::clear();
-        return;
-    }
-    PhotoWrite write(db);
-    if (!write.ok())
-        return;
-    const QByteArray links =
-        (QStringLiteral("DELETE FROM ENTRYPHOTO WHERE POSITION NOT IN (SELECT POSITION FROM ") + quotedLabel(file)
-         + QLatin1Char(')'))
-            .toUtf8();
-    // The images are looked at only when links went: that pass reads every image's row.
-    bool ok = run(db, links.constData());
-    if (ok && sqlite3_changes64(db) > 0)
-        ok = run(db, "DELETE FROM PHOTO WHERE ID NOT IN (SELECT PHOTO FROM ENTRYPHOTO)");
-    if (!ok)
-        setDriverError(db);
-    write.finish(ok);
-}
-
 namespace PhotoTables {
 
 bool isOurs(const QString &type, const QString &name, const QString &tableName, const QString &sql)
@@ -382,7 +358,7 @@ bool isOurs(const QString &type, const QString &name, const QString &tableName, 
         || (name == QLatin1String("ENTRYPHOTO") && sql == QLatin1String(LinkTableSql));
 }
 
-bool salvage(sqlite3 *damaged, sqlite3 *fresh)
+bool salvage(sqlite3 *damaged, sqlite3 *fresh, const QString &table)
 {
     if (!haveTables(damaged))
         return true;
@@ -409,7 +385,12 @@ bool salvage(sqlite3 *damaged, sqlite3 *fresh)
             sqlite3_reset(to.s);
         }
     }
-    return run(fresh, "DELETE FROM ENTRYPHOTO WHERE PHOTO NOT IN (SELECT ID FROM PHOTO)")
+    // Links of records that could not be read go, and images no link names.
+    const QByteArray unsalvaged =
+        (QStringLiteral("DELETE FROM ENTRYPHOTO WHERE POSITION NOT IN (SELECT POSITION FROM ") + quoted(table) + QLatin1Char(')'))
+            .toUtf8();
+    return run(fresh, unsalvaged.constData())
+        && run(fresh, "DELETE FROM ENTRYPHOTO WHERE PHOTO NOT IN (SELECT ID FROM PHOTO)")
         && run(fresh, "DELETE FROM PHOTO WHERE ID NOT IN (SELECT PHOTO FROM ENTRYPHOTO)");
 }
 

@@ -13,8 +13,8 @@
 //   ENTRYPHOTO  which record shows which image in which slot (0 is the main photo)
 // An image may be named by several records: a save writes a new version of a record, and
 // the new version names the images of the old one instead of copying them; a copied entry
-// shares them too. An image goes when no record names it any more. Records removed from
-// the file (the purge of deleted records) have their photos dropped by dropOrphans().
+// shares them too. An image goes when no record names it any more, so the photos of a
+// record removed from the file (the purge of deleted records) go with removeAll().
 // Versions of the program before photos refuse such a file (error 47, the file unchanged),
 // as they refuse any table they do not know.
 #include "KeyedFile.h"
@@ -53,10 +53,9 @@ public:
     // shared, not copied. Used when a save writes a new version and when an undo brings an
     // old one back, and by Copy.
     void follow(qint64 from, qint64 to);
-    // Every photo of a record goes.
+    // Every photo of a record goes, with the images no other record names: for a record
+    // removed from the file, in the same transaction.
     void removeAll(qint64 position);
-    // Photos of records no longer in the file, and images no record names, go.
-    void dropOrphans();
 
 private:
     KeyedFile &file;
@@ -68,7 +67,7 @@ namespace PhotoTables {
 // True for an object of the file's schema that is one of the photo tables exactly as they
 // are made.
 bool isOurs(const QString &type, const QString &name, const QString &tableName, const QString &sql);
-// Copies the photos that can be read from a damaged file into the new file made from it;
-// false only when the new file refuses them.
-bool salvage(sqlite3 *damaged, sqlite3 *fresh);
+// Copies the photos that can be read from a damaged file into the new file made from it,
+// whose records are in `table`; false only when the new file refuses them.
+bool salvage(sqlite3 *damaged, sqlite3 *fresh, const QString &table);
 } // namespace PhotoTables

@@ -151,13 +151,13 @@ Prepared fromImage(const QImage &image)
     return store(image, QByteArray(), QByteArray());
 }
 
-QImage decode(const QByteArray &bytes, const QSize &fit)
+QImage decode(const QByteArray &bytes, const QSize &fit, const QByteArray &format)
 {
     QImageReader::setAllocationLimit(DecodeLimitMb);
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
     reader.setAutoTransform(true);
     if (fit.isValid()) {
         QSize size = reader.size();

@@ -34,8 +34,9 @@ Prepared fromBytes(const QByteArray &bytes, const QString &name);
 Prepared fromImage(const QImage &image);
 
 // The stored image (or its preview), decoded to fit within `fit` when it is given and
-// smaller; a null image when the bytes cannot be read.
-QImage decode(const QByteArray &bytes, const QSize &fit = QSize());
+// smaller; a null image when the bytes cannot be read. `format`, when known, spares
+// asking every reader whether the bytes are its own.
+QImage decode(const QByteArray &bytes, const QSize &fit = QSize(), const QByteArray &format = QByteArray());
 
 // The file name patterns of the formats the installed readers take ("*.jpg *.png ...").
 QString readablePatterns();

@@ -137,7 +137,6 @@ private slots:
             QCOMPARE(Errors::code(), 0);
             photos.follow(2, 3);
             photos.removeAll(2);
-            photos.dropOrphans();
             QCOMPARE(Errors::code(), 0);
         }
         QCOMPARE(digest(path), before);
@@ -264,9 +263,10 @@ private slots:
         QCOMPARE(storedImages(path), 2);
     }
 
-    // The photos of records removed from the file go, images still named by another record
-    // stay, and the space is used again: adding and dropping photos does not grow the file.
-    void orphansDropped()
+    // The photos of records removed from the file go with them, images still named by
+    // another record stay, and the space is used again: adding and dropping photos does not
+    // grow the file.
+    void photosGoWithTheirRecords()
     {
         const QString path = freshPath(QStringLiteral("orphans"));
         Collection c(path, 3);
@@ -274,10 +274,11 @@ private slots:
         for (qint64 p : c.positions)
             photos.put(p, photoOf(char('a' + p), 200000));
         photos.follow(c.positions[0], c.positions[1]); // the second shares the first's
-        c.remove(c.positions[0]);
-        c.remove(c.positions[2]);
-        photos.dropOrphans();
-        QCOMPARE(Errors::code(), 0);
+        for (qint64 p : {c.positions[0], c.positions[2]}) {
+            c.remove(p);
+            photos.removeAll(p);
+            QCOMPARE(Errors::code(), 0);
+        }
         QCOMPARE(photos.positions(), QVector<qint64>{c.positions[1]});
         QCOMPARE(photos.read(c.positions[1]).image, photoOf(char('a' + c.positions[0]), 200000).image);
         QCOMPARE(storedImages(path), 1);
@@ -289,7 +290,7 @@ private slots:
             const qint64 p = c.add(QStringLiteral("Round %1").arg(round));
             photos.put(p, photoOf('r', 200000));
             c.remove(p);
-            photos.dropOrphans();
+            photos.removeAll(p);
         }
         c.file.close();
         c.file.open(0x22);
