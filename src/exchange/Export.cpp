@@ -6,12 +6,15 @@
 #include "core/Clock.h"
 #include "core/Errors.h"
 #include "core/KeyedFile.h"
+#include "core/Photos.h"
 #include "core/Text.h"
 #include "core/Trovel.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace Exchange {
 
@@ -52,6 +55,29 @@ QString fileError(const QString &path, const QString &reason)
     return QStringLiteral("%1 cannot be written: %2.").arg(QDir::toNativeSeparators(path), reason);
 }
 
+// The file name extension of a stored image's format.
+QString extensionOf(const QByteArray &format)
+{
+    return format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format).toLower();
+}
+
+// Writes a photo into `folder` (made when needed) and returns its name there, relative to
+// the CSV file; an empty name with *error set when it cannot be written.
+QString writePhoto(const QDir &folder, qint64 position, const Photo &photo, QString *error)
+{
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        *error = fileError(folder.path(), QStringLiteral("the folder cannot be made"));
+        return QString();
+    }
+    const QString name = QStringLiteral("%1.%2").arg(position).arg(extensionOf(photo.format));
+    QSaveFile out(folder.filePath(name));
+    if (!out.open(QIODevice::WriteOnly) || out.write(photo.image) != photo.image.size() || !out.commit()) {
+        *error = fileError(folder.filePath(name), out.errorString());
+        return QString();
+    }
+    return folder.dirName() + QLatin1Char('/') + name;
+}
+
 } // namespace
 
 bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *error)
@@ -71,12 +97,20 @@ bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *erro
     QStringList row;
     for (const ExchangeField &f : fields)
         row << f.caption;
+    // The photos go into a folder beside the file, named in a column of their own.
+    Photos photos(file);
+    const QVector<qint64> withPhotos = photos.positions();
+    const QFileInfo csvInfo(path);
+    const QDir photoFolder(csvInfo.absoluteDir().filePath(csvInfo.completeBaseName() + QStringLiteral(" photos")));
+    if (!withPhotos.isEmpty())
+        row << QStringLiteral("Photo");
     csv.writeRow(row);
+    QString photoError;
 
     const int deleted = trovelDeclaration().fieldIndex(QLatin1String("DELETED"));
     const int name = fields.at(nameField()).field;
     bool header = true;
-    file.scan([&](qint64, const KeyedFile::StoredField *stored) {
+    file.scan([&](qint64 position, const KeyedFile::StoredField *stored) {
         if (header) {
             header = false;
             return true;
@@ -98,10 +132,34 @@ bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *erro
                 break;
             }
         }
+        if (!withPhotos.isEmpty()) {
+            QString named;
+            if (std::binary_search(withPhotos.cbegin(), withPhotos.cend(), position)) {
+                const Photo photo = photos.read(position);
+                if (Errors::code() != Errors::NoError) {
+                    photoError = QStringLiteral("The photo of %1 cannot be read: %2.")
+                                     .arg(stored[name].text().trimmed(), Errors::code() == Errors::FileSystemError
+                                                                             ? Errors::fileText()
+                                                                             : Errors::text());
+                    return false;
+                }
+                if (!photo.isNull()) {
+                    named = writePhoto(photoFolder, position, photo, &photoError);
+                    if (named.isEmpty())
+                        return false;
+                }
+            }
+            row << named;
+        }
         csv.writeRow(row);
         ++*written;
         return !csv.failed();
     });
+    if (!photoError.isEmpty()) {
+        *error = photoError;
+        out.cancelWriting();
+        return false;
+    }
     if (Errors::code() != Errors::NoError) {
         *error = QStringLiteral("The collection cannot be read: %1 (%2).")
                      .arg(Errors::code() == Errors::FileSystemError ? Errors::fileText() : Errors::text())

@@ -1,7 +1,9 @@
 #pragma once
 // Writing a collection out as CSV: every live entry (neither deleted nor an earlier
 // version, never the header record), a header row of captions, every field including the
-// description and the loan; dates as ISO 8601, amounts as plain decimals, UTF-8.
+// description and the loan; dates as ISO 8601, amounts as plain decimals, UTF-8. A
+// collection with photos gets a last column "Photo" naming each entry's main photo, written
+// as it is stored into a folder beside the CSV file ("NAME photos/POSITION.jpg").
 #include <QString>
 
 class KeyedFile;

@@ -9,6 +9,7 @@
 #include "exchange/Import.h"
 #include "core/Clock.h"
 #include "core/Errors.h"
+#include "core/Photos.h"
 #include "core/Picture.h"
 #include "core/DisplayKeys.h"
 #include "core/Trovel.h"
@@ -43,6 +44,12 @@ QString writeFile(const QString &name, const QByteArray &bytes)
 }
 
 // A collection with its header record and the given entries, closed.
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QString makeCollection(const QVector<TrovelRecord> &entries = {})
 {
     const QString path = freshPath(QStringLiteral("c.TRV"));
@@ -564,6 +571,44 @@ private slots:
                                          .arg(entries.at(i).number(f))
                                          .arg(back.at(i).text(f))
                                          .arg(back.at(i).number(f))));
+    }
+
+    // A collection with photos: a last column names each entry's photo in a folder beside
+    // the CSV file, which holds the photo as stored; an entry without one has the column
+    // blank. A collection without photos has no such column.
+    void exportWritesPhotos()
+    {
+        TrovelRecord angel, bear;
+        angel.NAME = QStringLiteral("Angel");
+        bear.NAME = QStringLiteral("Bear");
+        buildDisplayKeys(angel);
+        buildDisplayKeys(bear);
+        const QString source = makeCollection({angel, bear});
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        QString error;
+        QVERIFY(openCollection(file, source, true, &error));
+        const QString plainCsv = freshPath(QStringLiteral("plain.csv"));
+        int written = 0;
+        QVERIFY2(exportCsv(file, plainCsv, &written, &error), qPrintable(error));
+        QVERIFY(!readFile(plainCsv).split('\n').first().contains("Photo"));
+
+        Photo photo;
+        photo.format = "jpeg";
+        photo.width = 4;
+        photo.height = 3;
+        photo.preview = "small";
+        photo.image = QByteArray("\xFF\xD8 stored image \xFF\xD9", 20);
+        Photos(file).put(2, photo);
+        QCOMPARE(Errors::code(), 0);
+        const QString csv = freshPath(QStringLiteral("with photos.csv"));
+        QVERIFY2(exportCsv(file, csv, &written, &error), qPrintable(error));
+        file.close();
+        const QList<QByteArray> lines = readFile(csv).split('\n');
+        QVERIFY(lines.at(0).trimmed().endsWith(",Photo"));
+        QVERIFY2(lines.at(1).trimmed().endsWith(",with photos photos/2.jpg"), lines.at(1).constData());
+        QVERIFY2(lines.at(2).trimmed().endsWith(","), lines.at(2).constData());
+        QCOMPARE(readFile(QFileInfo(csv).absolutePath() + QStringLiteral("/with photos photos/2.jpg")), photo.image);
     }
 
     void exportRefusals()
