@@ -207,7 +207,7 @@ int runAllFields(qint64 &pageBytes, QTemporaryDir *keep, QStringList *kept)
             }
         }
         pages = queue.count();
-        GLOBALRESPONSE = 2;
+        GLOBALRESPONSE = Response::Cancelled;
     };
     ReportRun run(*reportDefinition(22));
     run.start();
@@ -215,7 +215,7 @@ int runAllFields(qint64 &pageBytes, QTemporaryDir *keep, QStringList *kept)
     if (run.report().isOpen()) {
         do
             run.dispatch(Event::Timer, 0);
-        while (run.LOCALRESPONSE != 1);
+        while (run.LOCALRESPONSE != Response::Completed);
     }
     run.finish();
     ReportRun::hooks().preview = nullptr;
