@@ -212,14 +212,21 @@ bool isAppendedRow(const IndexRow &row)
 // Inserts at the row's sorted place among the sorted rows, that is before any rows that
 // Add or Copy appended at the end.
 // Returns the new row's number.
+// Where the rows that Add and Copy appended begin: the end of the sorted rows.
+template <typename Rows>
+auto appendedRowsBegin(Rows &rows)
+{
+    auto end = rows.end();
+    while (end != rows.begin() && isAppendedRow(*(end - 1)))
+        --end;
+    return end;
+}
+
 template <typename Less>
 int insertSortedBeforeAppended(Queue<IndexRow> &list, const IndexRow &row, Less less)
 {
     std::vector<IndexRow> &rows = list.rows();
-    auto sortedEnd = rows.end();
-    while (sortedEnd != rows.begin() && isAppendedRow(*(sortedEnd - 1)))
-        --sortedEnd;
-    const auto at = rows.insert(std::upper_bound(rows.begin(), sortedEnd, row, less), row);
+    const auto at = rows.insert(std::upper_bound(rows.begin(), appendedRowsBegin(rows), row, less), row);
     return static_cast<int>(at - rows.begin()) + 1;
 }
 
@@ -280,14 +287,6 @@ IndexRow EntryLists::rowOfRecord(qint64 position)
 
 namespace {
 
-// Where the rows that Add and Copy appended begin.
-std::vector<IndexRow>::iterator appendedRowsBegin(std::vector<IndexRow> &rows)
-{
-    auto end = rows.end();
-    while (end != rows.begin() && isAppendedRow(*(end - 1)))
-        --end;
-    return end;
-}
 
 } // namespace
 
@@ -473,9 +472,7 @@ int EntryLists::letterRow(qint32 letter) const
         return 0;
     // The list is sorted by the field it shows, so the letters of its initials rise along
     // it. Rows added at the end, unsorted, never qualify.
-    auto end = rows.end();
-    while (end != rows.begin() && isAppendedRow(*(end - 1)))
-        --end;
+    const auto end = appendedRowsBegin(rows);
     const auto first = std::partition_point(rows.begin(), end, [this, letter](const IndexRow &row) {
         return letterOf(shownKeyOf(row)) < letter;
     });

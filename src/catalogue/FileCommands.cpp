@@ -198,7 +198,7 @@ bool opensAsCollection(const QString &path)
     TrovelRecord scratch;
     KeyedFile probe(trovelDeclaration(), scratch);
     probe.setName(path);
-    probe.open(0x22);
+    probe.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     const Errors::Saved outcome = Errors::save();
     if (probe.isOpen())
         probe.close();
@@ -217,7 +217,7 @@ bool makeCollectionFile(const QString &path)
     file.create();
     if (Errors::code() != Errors::NoError)
         return false;
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     if (Errors::code() != Errors::NoError)
         return false;
     const QDateTime moment = Clock::current();
@@ -340,7 +340,7 @@ void CatalogueWindow::OPENTROVEL()
         file.close();
     fileOpen_ = false;
     file.setName(clipped(TROVELFILE));
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     if (Errors::code() != Errors::NoError) {
         const int code = Errors::code();
         // The window shows no rows of a file that is not open.

@@ -142,7 +142,8 @@ public:
     void setName(const QString &path);
     QString name() const;
 
-    // Open modes: access 0 read, 1 write, 2 read/write, plus sharing 0x10 deny all,
+    // Open modes: an access plus a sharing, as OpenMode names them (ReadWrite | DenyWrite,
+    // say): access 0 read, 1 write, 2 read/write, plus sharing 0x10 deny all,
     // 0x20 deny write, 0x30 deny read, 0x00/0x40 deny none. Sharing holds between
     // processes (and between two KeyedFile objects of one process): an open for write
     // while another opener denies write, or for read while one denies read, gives 32.
@@ -150,7 +151,11 @@ public:
     // declaration), 46 (keys damaged: buildKeys() repairs them), 52 (already open).
     void create();                 // a new, empty file under name(); replaces an old one
                                    // (32 while another opener holds it)
-    void open(int mode = 0x22);
+    enum OpenMode : int {
+        Read = 0, Write = 1, ReadWrite = 2,                        // access
+        DenyAll = 0x10, DenyWrite = 0x20, DenyRead = 0x30, DenyNone = 0x40, // sharing
+    };
+    void open(int mode = ReadWrite | DenyWrite);
     void close();
     bool isOpen() const;
     int openMode() const;             // the mode of the last successful open

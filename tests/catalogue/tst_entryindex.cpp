@@ -12,27 +12,8 @@
 
 using EntryFixture::Entry;
 using EntryFixture::L;
+using CollectionFixture::entriesOf;
 using C = CatalogueWindow::Ctl;
-
-namespace {
-
-// "Name|Series|Category|Series number" rows as entries.
-QVector<Entry> entriesOf(const QStringList &rows)
-{
-    QVector<Entry> out;
-    for (const QString &row : rows) {
-        const QStringList parts = row.split(QLatin1Char('|'));
-        Entry e;
-        e.name = parts.value(0);
-        e.series = parts.value(1);
-        e.category = parts.value(2);
-        e.seriesNumber = parts.value(3);
-        out << e;
-    }
-    return out;
-}
-
-} // namespace
 
 class TestEntryIndex : public QObject {
     Q_OBJECT

@@ -13,22 +13,15 @@ using EntryFixture::Entry;
 
 namespace {
 
-// "Name|Series|Category|Series number" rows as entries; a name "-" marks the entry deleted.
+// The fixture's rows, where a name "-Name" marks the entry deleted.
 QVector<Entry> entriesOf(const QStringList &rows)
 {
-    QVector<Entry> out;
-    for (const QString &row : rows) {
-        const QStringList parts = row.split(QLatin1Char('|'));
-        Entry e;
-        e.name = parts.value(0);
+    QVector<Entry> out = CollectionFixture::entriesOf(rows);
+    for (Entry &e : out) {
         if (e.name.startsWith(QLatin1Char('-'))) {
             e.name = e.name.mid(1);
             e.deleted = 1;
         }
-        e.series = parts.value(1);
-        e.category = parts.value(2);
-        e.seriesNumber = parts.value(3);
-        out << e;
     }
     return out;
 }

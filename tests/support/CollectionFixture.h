@@ -43,6 +43,22 @@ struct Entry {
     QString seriesNumber;
 };
 
+// "Name|Series|Category|Series number" rows as entries.
+inline QVector<Entry> entriesOf(const QStringList &rows)
+{
+    QVector<Entry> out;
+    for (const QString &row : rows) {
+        const QStringList parts = row.split(QLatin1Char('|'));
+        Entry e;
+        e.name = parts.value(0);
+        e.series = parts.value(1);
+        e.category = parts.value(2);
+        e.seriesNumber = parts.value(3);
+        out << e;
+    }
+    return out;
+}
+
 // The display keys as a collection file holds them for an entry saved by the program.
 inline QString nameKeyOf(const QString &name, const QString &series)
 {
