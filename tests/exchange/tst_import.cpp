@@ -132,13 +132,16 @@ QByteArray zipped(const QByteArray &xml, const char *name = "tellico.xml")
     return f.readAll();
 }
 
-const QByteArray tellicoXml =
+// A Tellico collection's start, up to its first field (the title).
+const QByteArray tellicoStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<!DOCTYPE tellico PUBLIC \"-//Robby Stephenson/DTD Tellico V11.0//EN\" \"http://periapsis.org/tellico/dtd/v11/tellico.dtd\">\n"
     "<tellico xmlns=\"http://periapsis.org/tellico/\" syntaxVersion=\"11\">\n"
     " <collection title=\"My Coins\" type=\"8\">\n"
     "  <fields>\n"
-    "   <field flags=\"8\" title=\"Title\" category=\"General\" format=\"1\" type=\"1\" name=\"title\"/>\n"
+    "   <field flags=\"8\" title=\"Title\" category=\"General\" format=\"1\" type=\"1\" name=\"title\"/>\n";
+
+const QByteArray tellicoXml = tellicoStart +
     "   <field flags=\"6\" title=\"Year\" category=\"General\" format=\"4\" type=\"6\" name=\"year\"/>\n"
     "   <field flags=\"6\" title=\"Country\" category=\"General\" format=\"0\" type=\"1\" name=\"country\"/>\n"
     "   <field flags=\"0\" title=\"Purchase Price\" category=\"Personal\" format=\"4\" type=\"1\" name=\"pur_price\"/>\n"
@@ -166,13 +169,7 @@ const QByteArray tellicoXml =
 
 // A small collection as Tellico saves it: its loans kept after the collection, each naming
 // its entry by the entry's id.
-const QByteArray tellicoWithLoans =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE tellico PUBLIC \"-//Robby Stephenson/DTD Tellico V11.0//EN\" \"http://periapsis.org/tellico/dtd/v11/tellico.dtd\">\n"
-    "<tellico xmlns=\"http://periapsis.org/tellico/\" syntaxVersion=\"11\">\n"
-    " <collection title=\"My Coins\" type=\"8\">\n"
-    "  <fields>\n"
-    "   <field flags=\"8\" title=\"Title\" category=\"General\" format=\"1\" type=\"1\" name=\"title\"/>\n"
+const QByteArray tellicoWithLoans = tellicoStart +
     "   <field flags=\"0\" title=\"Loaned\" category=\"Personal\" format=\"4\" type=\"4\" name=\"loaned\"/>\n"
     "  </fields>\n"
     "  <entry id=\"1\">\n"
