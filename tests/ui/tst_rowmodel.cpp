@@ -67,14 +67,16 @@ private slots:
     // does; the tester checks the model's own consistency at every signal it sends.
     void refreshesAsTheCatalogueChangesRows_data()
     {
-        QTest::addColumn<QString>("before");  // rows, comma separated
-        QTest::addColumn<int>("selected");    // row selected before the change, 0 = none
+        QTest::addColumn<QString>("before"); // rows, comma separated
+        QTest::addColumn<int>("selected");   // row selected before the change, 0 = none
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("selectedAfter");
-        QTest::newRow("entry added in the middle") << "Angel,Bell,Dove" << 2 << "Angel,Bear,Bell,Dove" << 2;
+        QTest::newRow("entry added in the middle")
+            << "Angel,Bell,Dove" << 2 << "Angel,Bear,Bell,Dove" << 2;
         QTest::newRow("entry added at the end") << "Angel,Bell" << 2 << "Angel,Bell,Crown" << 2;
         QTest::newRow("selected entry deleted") << "Angel,Bell,Dove" << 2 << "Angel,Dove" << 2;
-        QTest::newRow("last entry deleted while selected") << "Angel,Bell,Dove" << 3 << "Angel,Bell" << 2;
+        QTest::newRow("last entry deleted while selected")
+            << "Angel,Bell,Dove" << 3 << "Angel,Bell" << 2;
         QTest::newRow("only entry deleted") << "Angel" << 1 << "" << 0;
         QTest::newRow("another tab, fewer rows") << "Angel,Bell,Dove,Egg" << 4 << "Xylophone" << 1;
         QTest::newRow("another tab, more rows") << "Angel" << 1 << "Bear,Cat,Dog,Emu" << 1;
@@ -91,14 +93,18 @@ private slots:
         Names names;
         names.rows = split(before);
         Plain w(spec());
-        w.declare({ControlDecl(LIST, QStringLiteral("?LIST"), ControlKind::List, {5, 5, 100, 80}).from(names),
-                   ControlDecl(COMBO, QStringLiteral("?COMBO"), ControlKind::Combo, {5, 90, 100, 12})
-                       .drop(5).from(names)});
+        w.declare(
+            {ControlDecl(LIST, QStringLiteral("?LIST"), ControlKind::List, {5, 5, 100, 80})
+                 .from(names),
+             ControlDecl(COMBO, QStringLiteral("?COMBO"), ControlKind::Combo, {5, 90, 100, 12})
+                 .drop(5)
+                 .from(names)});
         w.open();
         QAbstractItemModel *listModel = qobject_cast<QListView *>(w.widget(LIST))->model();
         QAbstractItemModel *comboModel = qobject_cast<QComboBox *>(w.widget(COMBO))->model();
-        QAbstractItemModelTester listTester(listModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QAbstractItemModelTester comboTester(comboModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto mode = QAbstractItemModelTester::FailureReportingMode::QtTest;
+        QAbstractItemModelTester listTester(listModel, mode);
+        QAbstractItemModelTester comboTester(comboModel, mode);
         QCOMPARE(shown(listModel), names.rows);
         w.selectRow(LIST, selected);
         w.setText(COMBO, QStringLiteral("Typed"));
@@ -117,7 +123,8 @@ private slots:
         QCOMPARE(w.selectedRow(LIST), selectedAfter);
         QCOMPARE(w.text(LIST), names.rowText(selectedAfter));
         // The combo keeps what the user sees in its field.
-        QCOMPARE(qobject_cast<QComboBox *>(w.widget(COMBO))->lineEdit()->text(), QStringLiteral("Typed"));
+        QCOMPARE(qobject_cast<QComboBox *>(w.widget(COMBO))->lineEdit()->text(),
+                 QStringLiteral("Typed"));
     }
 };
 

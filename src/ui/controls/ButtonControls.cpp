@@ -9,7 +9,8 @@
 namespace
 {
 
-class ButtonType : public ButtonTextType {
+class ButtonType : public ButtonTextType
+{
 public:
     bool build(WindowEngine &e, Control &c, QWidget *box) const override
     {
@@ -26,7 +27,8 @@ public:
         c.widget = button;
         const int id = c.id;
         QObject::connect(button, &QPushButton::clicked, &e, [&e, id] { e.command(id); });
-        const bool enterKey = decl.keyText.compare(QLatin1String("Enter"), Qt::CaseInsensitive) == 0;
+        const bool enterKey =
+            decl.keyText.compare(QLatin1String("Enter"), Qt::CaseInsensitive) == 0;
         if (enterKey && e.dialogFrame) {
             // Enter presses it as the default button does, after the field is taken.
             button->setDefault(true);
@@ -47,7 +49,8 @@ public:
     bool pressesOnEnter() const override { return true; }
 };
 
-class CheckType : public ButtonTextType {
+class CheckType : public ButtonTextType
+{
 public:
     bool build(WindowEngine &e, Control &c, QWidget *box) const override
     {
@@ -67,7 +70,8 @@ public:
     void display(WindowEngine &, Control &c) const override
     {
         if (WindowEngine::hasNumberBinding(c.decl))
-            static_cast<QCheckBox *>(c.widget.data())->setChecked(WindowEngine::boundNumber(c.decl) != 0);
+            static_cast<QCheckBox *>(c.widget.data())
+                ->setChecked(WindowEngine::boundNumber(c.decl) != 0);
     }
 };
 

@@ -73,29 +73,49 @@ const ControlType &controlType(ControlKind kind)
 {
     using namespace ControlTypes;
     switch (kind) {
-    case ControlKind::Menu: return menu();
+    case ControlKind::Menu:
+        return menu();
     case ControlKind::Item:
     case ControlKind::CheckItem:
-    case ControlKind::Separator: return menuItem();
-    case ControlKind::Sheet: return sheet();
-    case ControlKind::Tab: return tab();
-    case ControlKind::Group: return group();
-    case ControlKind::OptionGroup: return optionGroup();
-    case ControlKind::Radio: return radio();
-    case ControlKind::Button: return button();
-    case ControlKind::Check: return check();
+    case ControlKind::Separator:
+        return menuItem();
+    case ControlKind::Sheet:
+        return sheet();
+    case ControlKind::Tab:
+        return tab();
+    case ControlKind::Group:
+        return group();
+    case ControlKind::OptionGroup:
+        return optionGroup();
+    case ControlKind::Radio:
+        return radio();
+    case ControlKind::Button:
+        return button();
+    case ControlKind::Check:
+        return check();
     case ControlKind::Prompt:
-    case ControlKind::Text: return label();
-    case ControlKind::Entry: return entry();
-    case ControlKind::Combo: return combo();
-    case ControlKind::Spin: return spin();
-    case ControlKind::List: return list();
-    case ControlKind::Panel: return panel();
-    case ControlKind::Image: return image();
-    case ControlKind::TextBox: return textBox();
-    case ControlKind::Box: return box();
-    case ControlKind::Progress: return progress();
-    case ControlKind::Toolbar: return toolbar();
+    case ControlKind::Text:
+        return label();
+    case ControlKind::Entry:
+        return entry();
+    case ControlKind::Combo:
+        return combo();
+    case ControlKind::Spin:
+        return spin();
+    case ControlKind::List:
+        return list();
+    case ControlKind::Panel:
+        return panel();
+    case ControlKind::Image:
+        return image();
+    case ControlKind::TextBox:
+        return textBox();
+    case ControlKind::Box:
+        return box();
+    case ControlKind::Progress:
+        return progress();
+    case ControlKind::Toolbar:
+        return toolbar();
     }
     return label();
 }

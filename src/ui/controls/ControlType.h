@@ -9,7 +9,8 @@
 
 class QWidget;
 
-class ControlType {
+class ControlType
+{
 public:
     virtual ~ControlType() = default;
 
@@ -60,7 +61,8 @@ public:
 };
 
 // Kinds whose widget is a QAbstractButton: its text is the button's.
-class ButtonTextType : public ControlType {
+class ButtonTextType : public ControlType
+{
 public:
     void setText(WindowEngine &e, Control &c, const QString &text) const override;
     QString text(const WindowEngine &e, const Control &c) const override;

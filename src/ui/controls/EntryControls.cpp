@@ -89,7 +89,8 @@ bool takeLine(WindowEngine &e, Control &c, bool enter)
     return true;
 }
 
-class EntryType : public ControlType {
+class EntryType : public ControlType
+{
 public:
     bool build(WindowEngine &e, Control &c, QWidget *box) const override
     {
@@ -116,12 +117,19 @@ public:
     {
         return static_cast<QLineEdit *>(c.widget.data())->text();
     }
-    void selectText(Control &c, int start, int length) const override { selectInLine(c, start, length); }
+    void selectText(Control &c, int start, int length) const override
+    {
+        selectInLine(c, start, length);
+    }
     bool holdsTypedText() const override { return true; }
-    bool take(WindowEngine &e, Control &c, bool enter) const override { return takeLine(e, c, enter); }
+    bool take(WindowEngine &e, Control &c, bool enter) const override
+    {
+        return takeLine(e, c, enter);
+    }
 };
 
-class ComboType : public ControlType {
+class ComboType : public ControlType
+{
 public:
     bool build(WindowEngine &e, Control &c, QWidget *box) const override
     {
@@ -165,9 +173,15 @@ public:
     {
         return static_cast<QComboBox *>(c.widget.data())->currentText();
     }
-    void selectText(Control &c, int start, int length) const override { selectInLine(c, start, length); }
+    void selectText(Control &c, int start, int length) const override
+    {
+        selectInLine(c, start, length);
+    }
     bool holdsTypedText() const override { return true; }
-    bool take(WindowEngine &e, Control &c, bool enter) const override { return takeLine(e, c, enter); }
+    bool take(WindowEngine &e, Control &c, bool enter) const override
+    {
+        return takeLine(e, c, enter);
+    }
     bool focusFromFilter() const override { return true; }
 
     void selectRow(WindowEngine &, Control &c, int row) const override

@@ -10,7 +10,8 @@
 namespace
 {
 
-class GroupType : public ControlType {
+class GroupType : public ControlType
+{
 public:
     explicit GroupType(bool options) : options_(options) {}
 
@@ -78,7 +79,8 @@ private:
     bool options_;
 };
 
-class RadioType : public ButtonTextType {
+class RadioType : public ButtonTextType
+{
 public:
     std::optional<ControlKind> joinsLast() const override { return ControlKind::OptionGroup; }
 
@@ -99,7 +101,8 @@ public:
         if (c.parent && c.parent->group) {
             int count = 0;
             for (auto &entry : e.controls)
-                if (entry.second->parent == c.parent && entry.second->decl.kind == ControlKind::Radio)
+                if (entry.second->parent == c.parent &&
+                    entry.second->decl.kind == ControlKind::Radio)
                     ++count;
             c.ordinal = count; // this one is already counted
             c.parent->group->addButton(button, c.ordinal);

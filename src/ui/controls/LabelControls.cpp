@@ -7,7 +7,8 @@
 namespace
 {
 
-class LabelType : public ControlType {
+class LabelType : public ControlType
+{
 public:
     bool build(WindowEngine &e, Control &c, QWidget *box) const override
     {

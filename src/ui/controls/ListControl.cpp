@@ -9,7 +9,8 @@ using namespace WindowWidgets;
 namespace
 {
 
-class ListType : public ControlType {
+class ListType : public ControlType
+{
 public:
     bool build(WindowEngine &e, Control &c, QWidget *box) const override
     {

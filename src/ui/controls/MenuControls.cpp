@@ -8,7 +8,8 @@
 namespace
 {
 
-class MenuType : public ControlType {
+class MenuType : public ControlType
+{
 public:
     bool build(WindowEngine &e, Control &c, QWidget *) const override
     {
@@ -31,7 +32,8 @@ public:
     }
 };
 
-class MenuItemType : public ControlType {
+class MenuItemType : public ControlType
+{
 public:
     std::optional<ControlKind> joinsLast() const override { return ControlKind::Menu; }
 
@@ -84,7 +86,8 @@ public:
     }
     void display(WindowEngine &, Control &c) const override
     {
-        if (c.decl.kind == ControlKind::CheckItem && WindowEngine::hasNumberBinding(c.decl) && c.action)
+        if (c.decl.kind == ControlKind::CheckItem && WindowEngine::hasNumberBinding(c.decl) &&
+            c.action)
             c.action->setChecked(WindowEngine::boundNumber(c.decl) != 0);
     }
     void setText(WindowEngine &, Control &c, const QString &text) const override

@@ -12,7 +12,8 @@ using namespace WindowWidgets;
 namespace
 {
 
-class PanelType : public ControlType {
+class PanelType : public ControlType
+{
 public:
     bool build(WindowEngine &, Control &c, QWidget *box) const override
     {
@@ -24,7 +25,8 @@ public:
     }
 };
 
-class BoxType : public ControlType {
+class BoxType : public ControlType
+{
 public:
     bool build(WindowEngine &, Control &c, QWidget *box) const override
     {
@@ -37,12 +39,14 @@ public:
 };
 
 // A picture by resource name or file; without a size of its own it takes the picture's.
-class ImageType : public ControlType {
+class ImageType : public ControlType
+{
 public:
     bool build(WindowEngine &, Control &c, QWidget *box) const override
     {
         auto *image = new ImageView(box);
-        const QString file = pictureFile(c.decl.iconName.isEmpty() ? c.decl.textValue : c.decl.iconName);
+        const QString file =
+            pictureFile(c.decl.iconName.isEmpty() ? c.decl.textValue : c.decl.iconName);
         if (!file.isEmpty())
             image->picture()->load(file);
         c.widget = image;
@@ -54,7 +58,8 @@ public:
         const QSize pic = view->picture()->naturalSize();
         e.placeAt(c, pic.isEmpty() ? view->sizeHint() : pic);
         if (c.pictureUnits.width() >= 0)
-            view->setPictureSize(QSize(e.pxX(c.pictureUnits.width()), e.pxY(c.pictureUnits.height())));
+            view->setPictureSize(
+                QSize(e.pxX(c.pictureUnits.width()), e.pxY(c.pictureUnits.height())));
     }
     void setIcon(WindowEngine &e, Control &c, const QString &iconName) const override
     {
@@ -62,7 +67,8 @@ public:
     }
 };
 
-class ProgressType : public ControlType {
+class ProgressType : public ControlType
+{
 public:
     bool build(WindowEngine &, Control &c, QWidget *box) const override
     {
@@ -79,8 +85,8 @@ public:
         if (!WindowEngine::hasNumberBinding(c.decl))
             return;
         auto *bar = static_cast<QProgressBar *>(c.widget.data());
-        bar->setValue(qBound<int>(bar->minimum(), static_cast<int>(WindowEngine::boundNumber(c.decl)),
-                                  bar->maximum()));
+        bar->setValue(qBound<int>(
+            bar->minimum(), static_cast<int>(WindowEngine::boundNumber(c.decl)), bar->maximum()));
     }
     void setRange(Control &c, int low, int high) const override
     {

@@ -14,7 +14,8 @@ QTabWidget *sheetOf(const Control &tab)
     return tab.parent ? qobject_cast<QTabWidget *>(tab.parent->widget.data()) : nullptr;
 }
 
-class SheetType : public ControlType {
+class SheetType : public ControlType
+{
 public:
     bool build(WindowEngine &e, Control &c, QWidget *box) const override
     {
@@ -53,7 +54,8 @@ public:
     }
 };
 
-class TabType : public ControlType {
+class TabType : public ControlType
+{
 public:
     std::optional<ControlKind> joinsLast() const override { return ControlKind::Sheet; }
 

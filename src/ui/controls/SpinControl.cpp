@@ -9,7 +9,8 @@ using namespace WindowWidgets;
 namespace
 {
 
-class SpinType : public ControlType {
+class SpinType : public ControlType
+{
 public:
     bool build(WindowEngine &e, Control &c, QWidget *box) const override
     {
@@ -37,7 +38,8 @@ public:
     {
         if (!WindowEngine::hasNumberBinding(c.decl))
             return;
-        static_cast<SpinBox *>(c.widget.data())->setValue(static_cast<int>(WindowEngine::boundNumber(c.decl)));
+        const qint64 value = WindowEngine::boundNumber(c.decl);
+        static_cast<SpinBox *>(c.widget.data())->setValue(static_cast<int>(value));
         e.clearRejected(c);
     }
     void setText(WindowEngine &, Control &c, const QString &text) const override

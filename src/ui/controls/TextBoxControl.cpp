@@ -35,7 +35,8 @@ void limitText(WindowEngine &e, int id, int position, int added)
                 cursor.removeSelectedText();
                 --e.suppress;
                 QTextCursor at = t->textCursor();
-                at.setPosition(qMin(position + added - excess, t->document()->characterCount() - 1));
+                at.setPosition(
+                    qMin(position + added - excess, t->document()->characterCount() - 1));
                 t->setTextCursor(at);
                 e.tellLimit(t, limit);
             }
@@ -45,7 +46,8 @@ void limitText(WindowEngine &e, int id, int position, int added)
         *c->decl.boundText = t->toPlainText();
 }
 
-class TextBoxType : public ControlType {
+class TextBoxType : public ControlType
+{
 public:
     bool build(WindowEngine &e, Control &c, QWidget *box) const override
     {
@@ -57,8 +59,9 @@ public:
         text->setPlainText(c.decl.textValue);
         c.widget = text;
         const int id = c.id;
-        QObject::connect(text->document(), &QTextDocument::contentsChange, &e,
-                         [&e, id](int position, int, int added) { limitText(e, id, position, added); });
+        QObject::connect(
+            text->document(), &QTextDocument::contentsChange, &e,
+            [&e, id](int position, int, int added) { limitText(e, id, position, added); });
         return true;
     }
     void display(WindowEngine &, Control &c) const override

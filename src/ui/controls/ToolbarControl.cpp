@@ -10,7 +10,8 @@
 namespace
 {
 
-class ToolbarType : public ControlType {
+class ToolbarType : public ControlType
+{
 public:
     bool build(WindowEngine &e, Control &c, QWidget *) const override
     {
