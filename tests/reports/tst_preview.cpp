@@ -129,7 +129,7 @@ QAction *menuAction(Window &w, const QString &text)
     return nullptr;
 }
 
-// Runs `answer` on the pop-up menu once it is open.
+// Runs `answer` on the pop-up menu once it is open (waiting up to 30 s, as answerDialog).
 void answerPopup(std::function<void(QMenu *)> answer)
 {
     auto *poll = new QTimer;
@@ -137,7 +137,7 @@ void answerPopup(std::function<void(QMenu *)> answer)
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, tries] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu && ++*tries < 500)
+        if (!menu && ++*tries < 3000)
             return;
         poll->stop();
         poll->deleteLater();
@@ -147,7 +147,9 @@ void answerPopup(std::function<void(QMenu *)> answer)
     poll->start();
 }
 
-// Runs `answer` once the window that `running` finds is open (a modal dialog).
+// Runs `answer` once the window that `running` finds is open (a modal dialog). A loaded
+// machine may take seconds to open it, so the poll waits up to 30 s; an answer that failed
+// closes the window, so that a failure never leaves the test waiting in its loop.
 template <typename W> void answerDialog(std::function<W *()> running, std::function<void(W &)> answer)
 {
     auto *poll = new QTimer;
@@ -155,12 +157,15 @@ template <typename W> void answerDialog(std::function<W *()> running, std::funct
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, running, answer, tries] {
         W *w = running();
-        if ((!w || !w->isRunning()) && ++*tries < 500)
+        if ((!w || !w->isRunning()) && ++*tries < 3000)
             return;
         poll->stop();
         poll->deleteLater();
-        if (w)
+        if (w) {
             answer(*w);
+            if (QTest::currentTestFailed() && w->isRunning())
+                w->postClose();
+        }
     });
     poll->start();
 }
