@@ -39,4 +39,6 @@ check() {
 check core  "QtCore"                               "core"
 check print "QtCore QtGui"                         "core print"
 check ui    "QtCore QtGui QtWidgets QtSvg QtSvgWidgets QtPrintSupport" "core print ui"
+check exchange "QtCore"                            "core exchange"
+check summary  "QtCore"                            "core summary"
 exit $status
