@@ -146,7 +146,7 @@ QString collectionToPurge(int entries, int marked)
     TrovelRecord record;
     KeyedFile file(trovelDeclaration(), record);
     file.setName(path);
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     file.begin(1);
     std::vector<qint64> positions;
     file.setToStart();

@@ -70,7 +70,7 @@ void bulkAdd(benchmark::State &state)
         TrovelRecord buffer;
         KeyedFile file(trovelDeclaration(), buffer);
         file.setName(path);
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         state.ResumeTiming();
         file.begin(1);
         size_t next = 0;

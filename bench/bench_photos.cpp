@@ -81,7 +81,7 @@ QString collectionWithPhotos(int entries)
     TrovelRecord rec;
     KeyedFile file(trovelDeclaration(), rec);
     file.setName(path);
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     Photos photos(file);
     std::vector<qint64> positions;
     file.scan({}, [&](qint64 position, const KeyedFile::StoredField *) {
@@ -179,7 +179,7 @@ void fileGrowth(benchmark::State &state)
             TrovelRecord rec;
             KeyedFile file(trovelDeclaration(), rec);
             file.setName(path);
-            file.open(0x22);
+            file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
             Photos(file).put(2, prepared.photo);
             file.close();
         }

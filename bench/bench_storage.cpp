@@ -52,7 +52,7 @@ void BM_AddEntries(benchmark::State &state)
         KeyedFile file(trovelDeclaration(), buffer);
         file.setName(path);
         file.create();
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         state.ResumeTiming();
         file.begin(1);
         buffer.clear();
@@ -138,7 +138,7 @@ void BM_OpenClose(benchmark::State &state)
     KeyedFile file(trovelDeclaration(), buffer);
     file.setName(path);
     for (auto _ : state) {
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         if (Errors::code() != 0) {
             state.SkipWithError("open failed");
             break;
@@ -158,7 +158,7 @@ void BM_OpenAndFullCheck(benchmark::State &state)
     KeyedFile file(trovelDeclaration(), buffer);
     file.setName(path);
     for (auto _ : state) {
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         file.waitForCheck();
         if (Errors::code() != 0 || file.soundness() != KeyedFile::Soundness::Sound) {
             state.SkipWithError("open or check failed");
@@ -228,7 +228,7 @@ void BM_UpgradeEarlierKeys(benchmark::State &state)
         KeyedFile file(trovelDeclaration(), buffer);
         file.setName(path);
         state.ResumeTiming();
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         if (Errors::code() != 0) {
             state.SkipWithError("open failed");
             break;

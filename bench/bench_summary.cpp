@@ -39,7 +39,7 @@ KeyedFile &openCollection(int entries)
     if (file.isOpen())
         file.close();
     file.setName(path);
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     return file;
 }
 

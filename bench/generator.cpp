@@ -169,7 +169,7 @@ void generateCollection(const QString &path, int entries, unsigned seed)
     file.setName(path);
     file.create();
     if (Errors::code() == 0)
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     if (Errors::code() != 0) {
         std::fprintf(stderr, "cannot create %s: %d %s\n", qPrintable(path), Errors::code(), qPrintable(Errors::fileText()));
         return;

@@ -54,7 +54,7 @@ bool createCollection(KeyedFile &file, TrovelRecord &buffer, const QString &path
     file.setName(path);
     file.create();
     if (Errors::code() == Errors::NoError)
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     if (Errors::code() == Errors::NoError) {
         // The header record: blank, stamped with the moment of creation.
         const QDateTime moment = Clock::current();

@@ -101,7 +101,7 @@ bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
     }
     const QString previousName = file.name();
     file.setName(collectionPath);
-    file.open(0x40); // read-only; others may read and write meanwhile
+    file.open(KeyedFile::Read | KeyedFile::DenyNone); // read-only; others may read and write meanwhile
     if (Errors::code() != 0) {
         error = QStringLiteral("The collection file %1 could not be opened: %2 (%3).")
                     .arg(collectionPath, Errors::text())

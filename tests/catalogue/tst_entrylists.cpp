@@ -69,7 +69,7 @@ class TestEntryLists : public QObject {
         QVERIFY(EntryFixture::makeCollection(path(), entriesOf(rows)));
         KeyedFile &file = TROVEL::file();
         file.setName(path());
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(Errors::code(), 0);
     }
 

@@ -42,7 +42,7 @@ QByteArray imageAt(const QString &path, qint64 position)
     TrovelRecord rec;
     KeyedFile file(trovelDeclaration(), rec);
     file.setName(path);
-    file.open(0x40);
+    file.open(KeyedFile::Read | KeyedFile::DenyNone);
     const QByteArray image = Photos(file).read(position).image;
     file.close();
     return image;
@@ -53,7 +53,7 @@ qint64 storedImages(const QString &path)
     TrovelRecord rec;
     KeyedFile file(trovelDeclaration(), rec);
     file.setName(path);
-    file.open(0x40);
+    file.open(KeyedFile::Read | KeyedFile::DenyNone);
     QSet<QByteArray> images;
     Photos photos(file);
     for (qint64 p : photos.positions())
@@ -89,7 +89,7 @@ class TestEntryPhotos : public QObject {
             TrovelRecord rec;
             KeyedFile file(trovelDeclaration(), rec);
             file.setName(path());
-            file.open(0x22);
+            file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
             Photos(file).put(positionOf(names.at(0)), photoOf('a'));
             Photos(file).put(positionOf(names.at(1)), photoOf('b'));
             QCOMPARE(Errors::code(), 0);

@@ -298,7 +298,7 @@ private slots:
         TrovelRecord rec;
         KeyedFile other(trovelDeclaration(), rec);
         other.setName(first);
-        other.open(0x22);
+        other.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(Errors::code(), 0);
         other.close();
     }
@@ -582,7 +582,7 @@ private slots:
         } else if (kind == QLatin1String("held")) {
             QVERIFY(Fixture::makeCollection(chosen, {{QStringLiteral("Candle")}}));
             holder.setName(chosen);
-            holder.open(0x22);
+            holder.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
             QCOMPARE(Errors::code(), 0);
         }
         const QByteArray before = Fixture::digest(chosen);
@@ -689,7 +689,7 @@ private slots:
         TrovelRecord rec;
         KeyedFile holder(trovelDeclaration(), rec);
         holder.setName(file);
-        holder.open(0x22);
+        holder.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(Errors::code(), 0);
 
         Fixture::nameInSettings(file);
@@ -822,7 +822,7 @@ private slots:
         probe.setName(file);
         bool held = false;
         for (int i = 0; i < 200 && !held; ++i) {
-            probe.open(0x42);
+            probe.open(KeyedFile::ReadWrite | KeyedFile::DenyNone);
             held = Errors::code() == Errors::FileLocked;
             if (probe.isOpen())
                 probe.close();

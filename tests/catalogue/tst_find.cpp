@@ -50,7 +50,7 @@ void writeCollection(const QString &path, const std::vector<Entry> &entries)
     file.close();
     file.setName(path);
     file.create();
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     TL.clear();
     TL.CREATEDDATE = 82000;

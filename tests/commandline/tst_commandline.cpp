@@ -50,7 +50,7 @@ void makeCollection(const QString &path)
     KeyedFile file(trovelDeclaration(), record);
     file.setName(path);
     file.create();
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     file.add();
     QCOMPARE(Errors::code(), 0);
     file.close();
@@ -155,7 +155,7 @@ private slots:
         TrovelRecord buffer;
         KeyedFile holder(trovelDeclaration(), buffer);
         holder.setName(collection);
-        holder.open(0x22);
+        holder.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(Errors::code(), 0);
         r = runHeadless({QStringLiteral("import"), collection, csv, QStringLiteral("--skip-bad-rows")});
         QCOMPARE(r.code, 1);

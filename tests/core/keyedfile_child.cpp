@@ -91,7 +91,7 @@ int main(int argc, char **argv)
     }
 
     if (command == "crash") {
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         if (Errors::code() != 0) {
             say("open " + code());
             return 1;

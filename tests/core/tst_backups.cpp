@@ -25,7 +25,7 @@ bool addEntries(const QString &path, const QStringList &names, bool create = fal
     file.setName(path);
     if (create)
         file.create();
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     rec.clear();
     if (create)
         file.add();
@@ -48,7 +48,7 @@ QStringList namesIn(const QString &path)
     TrovelRecord rec;
     KeyedFile file(trovelDeclaration(), rec);
     file.setName(path);
-    file.open(0x40);
+    file.open(KeyedFile::Read | KeyedFile::DenyNone);
     QStringList names;
     if (Errors::code() != Errors::NoError)
         return {QStringLiteral("cannot open: ") + Errors::text()};
@@ -148,7 +148,7 @@ private slots:
             TrovelRecord rec;
             KeyedFile holder(trovelDeclaration(), rec);
             holder.setName(collection);
-            holder.open(0x22);
+            holder.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
             QCOMPARE(Errors::code(), 0);
             QTest::qWait(5);
             copyNow(collection);
@@ -169,7 +169,7 @@ private slots:
         TrovelRecord rec;
         KeyedFile holder(trovelDeclaration(), rec);
         holder.setName(collection);
-        holder.open(0x22);
+        holder.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         rec.clear();
         rec.NAME = QStringLiteral("Bell");
         holder.add();

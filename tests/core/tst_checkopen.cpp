@@ -74,7 +74,7 @@ void makeCollection(const QString &path)
     file.setName(path);
     file.create();
     QCOMPARE(Errors::code(), 0);
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     for (const char *name : {"Teapot", "anchor", "Bell"}) {
         buffer.clear();
@@ -184,7 +184,7 @@ void tst_CheckOpen::alreadyOpenIsSuccess()
     TrovelRecord buffer;
     KeyedFile file(trovelDeclaration(), buffer);
     file.setName(path);
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     const Outcome out = checkOpen(file, 1); // the open reports 52
     QVERIFY(out.messages.empty());
@@ -215,9 +215,9 @@ void tst_CheckOpen::missingFileIsCreatedEmptyAndOpen()
     TrovelRecord otherBuffer;
     KeyedFile other(trovelDeclaration(), otherBuffer);
     other.setName(path);
-    other.open(0x22);
+    other.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), int(Errors::FileLocked));
-    other.open(0x40);
+    other.open(KeyedFile::Read | KeyedFile::DenyNone);
     QCOMPARE(Errors::code(), 0);
 }
 
@@ -234,7 +234,7 @@ void tst_CheckOpen::missingFileOpensInTheModeAsked()
     TrovelRecord otherBuffer;
     KeyedFile other(trovelDeclaration(), otherBuffer);
     other.setName(path);
-    other.open(0x22); // nobody is denied anything
+    other.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite); // nobody is denied anything
     QCOMPARE(Errors::code(), 0);
 }
 
@@ -545,13 +545,13 @@ void tst_CheckOpen::checkErrorShowsTheError()
         rows.get(1, row);
     } else if (operation == QLatin1String("get")) {
         file.setName(path);
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         file.get(999999);
     } else if (operation == QLatin1String("close")) {
         file.close();
     } else {
         file.setName(path + QStringLiteral(".gone"));
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     }
     const int code = Errors::code();
     QVERIFY(code != 0);

@@ -63,7 +63,7 @@ struct Collection {
     bool make(int entries, const QString &stem)
     {
         file.create();
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         file.begin(1);
         for (int i = 0; i < entries && Errors::code() == 0; ++i) {
             rec = entry(i, stem);
@@ -183,7 +183,7 @@ class TestDamagedFiles : public QObject {
         }
         const KeyedFile::RebuildReport report = c.file.rebuildReport();
         QCOMPARE(fileBytes(report.keptAside), damaged);
-        c.file.open(0x22);
+        c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(Errors::code(), 0);
         c.file.waitForCheck();
         QCOMPARE(int(c.file.soundness()), int(KeyedFile::Soundness::Sound));
@@ -229,10 +229,10 @@ void TestDamagedFiles::initTestCase()
         // The base takes a few changes that reach the file itself; then a few more that stay
         // in the log while the file is open, as a crash would leave them.
         Collection c(base);
-        c.file.open(0x22);
+        c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QVERIFY(c.change(QStringLiteral("Added")));
         c.file.close();
-        c.file.open(0x22);
+        c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QVERIFY(c.read(baseState, agree));
         const QByteArray before = fileBytes(base);
         QVERIFY(c.change(QStringLiteral("Crashed"), 1));
@@ -257,7 +257,7 @@ void TestDamagedFiles::initTestCase()
         QVERIFY(c.make(Entries / 3, QStringLiteral("Other")));
         wholeForeignLog = fileBytes(other + QStringLiteral("-wal"));
         c.file.close();
-        c.file.open(0x22);
+        c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QVERIFY(c.change(QStringLiteral("Foreign")));
         foreignLog = fileBytes(other + QStringLiteral("-wal"));
         QVERIFY(!foreignLog.isEmpty() && !wholeForeignLog.isEmpty());
@@ -404,7 +404,7 @@ void TestDamagedFiles::variant()
     const QMap<QString, QByteArray> before = filesAt(path);
 
     Collection c(path);
-    c.file.open(0x22);
+    c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     const int opened = Errors::code();
     if (opened != 0) {
         // A failed open changes nothing, and says so in a code with its text.

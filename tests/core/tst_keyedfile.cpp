@@ -85,7 +85,7 @@ struct Store {
         file.create();
         if (Errors::code() != 0)
             return false;
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         if (Errors::code() != 0)
             return false;
         if (oneTransaction)
@@ -384,7 +384,7 @@ void TestKeyedFile::headerFirstAndPositionsNeverReused()
     s.file.get(added);
     s.file.deleteRecord();
     s.file.close();
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     s.rec.clear();
     s.rec.NAME = QStringLiteral("after reopen");
     s.file.add();
@@ -407,7 +407,7 @@ void TestKeyedFile::positionsWiderThanSixteenBits()
         Raw raw(path);
         QVERIFY(raw.exec("UPDATE sqlite_sequence SET seq = 70000 WHERE name = 'ITEMS'"));
     }
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     s.rec.clear();
     s.rec.NAME = QStringLiteral("far");
     s.file.add();
@@ -552,7 +552,7 @@ void TestKeyedFile::openErrors()
     QFETCH(QString, path);
     QFETCH(int, code);
     Store s(path);
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), code);
     QCOMPARE(Errors::text(), Errors::textFor(code));
     QVERIFY(!s.file.isOpen());
@@ -567,7 +567,7 @@ void TestKeyedFile::alreadyOpen()
     Store s(path + QStringLiteral("     "));
     QVERIFY(s.make({QStringLiteral("kept")}));
     QVERIFY(QFileInfo::exists(path));
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), int(Errors::FileAlreadyOpen));
     QCOMPARE(Errors::text(), QStringLiteral("File Already Open"));
     QVERIFY(s.file.isOpen());
@@ -618,7 +618,7 @@ void TestKeyedFile::foreignFiles()
     const QByteArray before = fileBytes(path);
 
     Store s(path);
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), int(Errors::InvalidRecordDeclaration));
     QCOMPARE(Errors::text(), QStringLiteral("Invalid Record Declaration"));
     QVERIFY(!s.file.isOpen());
@@ -712,14 +712,14 @@ void TestKeyedFile::damagedKeys()
     const qint64 lastPosition = tableBefore.last().section(QLatin1Char(':'), 0, 0).toLongLong();
 
     Store s(path);
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), int(Errors::KeysMustBeRebuilt));
     QCOMPARE(Errors::text(), QStringLiteral("Key File Must Be Rebuilt"));
     QVERIFY(!s.file.isOpen());
 
     s.file.buildKeys();
     QCOMPARE(Errors::code(), 0);
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     // Every record is still there, unchanged, and every key holds what it should.
     {
@@ -778,7 +778,7 @@ void TestKeyedFile::damagedRecordsAreADriverError()
     }
     const QByteArray damaged = fileBytes(path);
     Store s(path);
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), int(Errors::FileSystemError));
     QCOMPARE(Errors::text(), QStringLiteral("File System Error"));
     QCOMPARE(Errors::fileCode() & 0xFF, SQLITE_CORRUPT);
@@ -790,7 +790,7 @@ void TestKeyedFile::damagedRecordsAreADriverError()
     QCOMPARE(fileBytes(report.keptAside), damaged);
     QVERIFY(report.unreadable > 0);
     QCOMPARE(report.kept + report.unreadable, qint64(records));
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     QCOMPARE(s.file.records(), report.kept);
     s.file.waitForCheck();
@@ -820,7 +820,7 @@ void TestKeyedFile::valuesOfOtherToolsAreNoDamage()
         QCOMPARE(raw.number("SELECT count(*) FROM ITEMS INDEXED BY BYFLAG WHERE FLAG <> 0"), qint64(4));
     }
     Store s(path);
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     QCOMPARE(s.readKey(Item::ByName).size(), 6);
     QCOMPARE(s.readKey(Item::ByFlag).size(), 4);
@@ -974,7 +974,7 @@ void TestKeyedFile::transactions()
     s.file.commit();
     QCOMPARE(Errors::code(), 0);
     s.file.close();
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(s.readAll(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("e")}));
 }
 
@@ -1012,7 +1012,7 @@ void TestKeyedFile::largeCommitIsCopiedIntoTheFile()
     KeyedFile file(decl, note);
     file.setName(path);
     file.create();
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     const qint64 emptySize = QFileInfo(path).size();
     file.begin(1);
@@ -1143,7 +1143,7 @@ void TestKeyedFile::copy()
     QCOMPARE(Errors::code(), 0);
     {
         Store c(target);
-        c.file.open(0x22);
+        c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(Errors::code(), 0);
         QList<qint64> positions;
         QCOMPARE(c.readAll(&positions), originalRecords);
@@ -1174,7 +1174,7 @@ void TestKeyedFile::copy()
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
     {
         Store c(target);
-        c.file.open(0x22);
+        c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(c.readAll(), originalRecords);
     }
 
@@ -1184,7 +1184,7 @@ void TestKeyedFile::copy()
     s.file.copy(TestSupport::tempPath(QStringLiteral("no-folder/copy.TRV")));
     QCOMPARE(Errors::code(), int(Errors::PathNotFound));
     QCOMPARE(fileBytes(path), closedBytes);
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(s.readAll(), originalRecords);
     QCOMPARE(QDir(TestSupport::tempDir()).entryList({QStringLiteral("*.new-*")}), QStringList());
 }
@@ -1286,7 +1286,7 @@ void TestKeyedFile::fileCutShortUnderAReader()
         s.file.put();
     }
     s.file.close();
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     s.file.waitForCheck();
     s.file.setToStart();
     s.file.next();
@@ -1408,10 +1408,10 @@ void TestKeyedFile::lockGoesWithTheProcess()
     QVERIFY(holder.start({QStringLiteral("hold"), path, QStringLiteral("0x22")}));
     QCOMPARE(holder.line(), QStringLiteral("open 0"));
     Store s(path);
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), int(Errors::FileLocked));
     holder.killHard();
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     QCOMPARE(s.readAll(), QStringList{QStringLiteral("a")});
 }
@@ -1422,7 +1422,7 @@ void TestKeyedFile::secondProcessSeesTheLock()
     Store s(path);
     QVERIFY(s.make({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     s.file.close();
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     // Reads keep a transaction open in this process; the other process still gets in.
     QCOMPARE(s.readKey(Item::ByName).size(), 3);
     {
@@ -1450,7 +1450,7 @@ void TestKeyedFile::secondProcessSeesTheLock()
     s.file.close();
     s.file.create();
     QCOMPARE(Errors::code(), int(Errors::FileLocked));
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(s.file.records(), qint64(4));
 }
 
@@ -1469,7 +1469,7 @@ void TestKeyedFile::beginWaitsForBusyFile()
     QVERIFY(other.ask(QStringLiteral("add theirs")).startsWith(QStringLiteral("add 0")));
 
     Store s(path);
-    s.file.open(0x42);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyNone);
     QCOMPARE(Errors::code(), 0);
     QElapsedTimer waited;
     waited.start();
@@ -1503,7 +1503,7 @@ void TestKeyedFile::killedWriterLosesOnlyItsTransaction()
     writer.killHard();
 
     Store s(path);
-    s.file.open(0x22);
+    s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0); // keys intact: no rebuild needed
     QStringList committed;
     for (int i = 1; i <= 50; ++i)
@@ -1593,10 +1593,10 @@ void TestKeyedFile::killedWhileAFileIsPutInPlace()
         if (!killed)
             QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), QStringLiteral("done 0"));
         Store s(checked);
-        s.file.open(0x22);
+        s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         if (Errors::code() == Errors::KeysMustBeRebuilt && command == QLatin1String("rebuild") && killed) {
             s.file.buildKeys();
-            s.file.open(0x22);
+            s.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         }
         QVERIFY2(Errors::code() == 0, qPrintable(QStringLiteral("killed at step %1: open %2").arg(at).arg(Errors::code())));
         const QStringList held = s.readAll();

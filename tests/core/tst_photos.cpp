@@ -85,13 +85,13 @@ struct Collection {
         file.setName(path);
         if (!QFileInfo::exists(path)) {
             file.create();
-            file.open(0x22);
+            file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
             rec.clear();
             file.add();
             for (int i = 0; i < entries; ++i)
                 add(QStringLiteral("Entry %1").arg(i + 1));
         } else {
-            file.open(0x22);
+            file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         }
     }
     qint64 add(const QString &name)
@@ -202,7 +202,7 @@ private slots:
         TrovelRecord rec;
         KeyedFile reader(trovelDeclaration(), rec);
         reader.setName(path);
-        reader.open(0x40);
+        reader.open(KeyedFile::Read | KeyedFile::DenyNone);
         QCOMPARE(Errors::code(), 0);
         Photos(reader).put(2, photoOf('a', 10));
         QCOMPARE(Errors::code(), int(Errors::AccessDenied));
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(storedImages(path), 1);
 
         c.file.close();
-        c.file.open(0x22);
+        c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         const qint64 size = QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
         for (int round = 0; round < 5; ++round) {
             const qint64 p = c.add(QStringLiteral("Round %1").arg(round));
@@ -293,7 +293,7 @@ private slots:
             photos.removeAll(p);
         }
         c.file.close();
-        c.file.open(0x22);
+        c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         const qint64 after = QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
         QVERIFY2(after < size + 2 * 200000, qPrintable(QStringLiteral("%1 -> %2 bytes").arg(size).arg(after)));
     }
@@ -330,12 +330,12 @@ private slots:
         TrovelRecord rec;
         KeyedFile file(trovelDeclaration(), rec);
         file.setName(path);
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(Errors::code(), int(Errors::KeysMustBeRebuilt));
         file.buildKeys();
         QCOMPARE(Errors::code(), 0);
         QCOMPARE(file.rebuildReport().kept, qint64(3));
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(Errors::code(), 0);
         Photos photos(file);
         QCOMPARE(photos.read(2).image, photoOf('a', 100000).image);
@@ -373,7 +373,7 @@ private slots:
         TrovelRecord rec;
         KeyedFile file(trovelDeclaration(), rec);
         file.setName(path);
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(Errors::code(), int(Errors::InvalidRecordDeclaration));
         QCOMPARE(digest(path), before);
         QCOMPARE(folderListing(path), listing);

@@ -66,7 +66,7 @@ struct Collection {
     {
         file.setName(path);
         file.create();
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         rec.clear();
         rec.CREATEDDATE = 81000;
         rec.CREATEDTIME = 100;
@@ -335,7 +335,7 @@ void TestTrovel::storedAndReadBack()
     const qint64 pos = c.add(full);
     QCOMPARE(Errors::code(), 0);
     c.file.close();
-    c.file.open(0x22);
+    c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     c.rec.clear();
     c.file.get(pos);
     QCOMPARE(Errors::code(), 0);
@@ -349,11 +349,11 @@ void TestTrovel::storedAndReadBack()
     // opener for writing is refused while the first holds the file.)
     KeyedFile &f = TROVEL::file();
     f.setName(path);
-    f.open(0x22);
+    f.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), int(Errors::FileLocked));
     c.file.close();
     f.setName(path);
-    f.open(0x22);
+    f.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     f.get(pos);
     QVERIFY(TL == expected);
@@ -501,7 +501,7 @@ void TestTrovel::earlierKeysUpgradeOnFirstWrite()
         TrovelRecord rec;
         KeyedFile writer(trovelDeclaration(), rec);
         writer.setName(path);
-        writer.open(0x22);
+        writer.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(Errors::code(), 0);
         QCOMPARE(writer.records(), qint64(6));
         writer.close();
@@ -523,7 +523,7 @@ void TestTrovel::earlierKeysUpgradeOnFirstWrite()
     TrovelRecord rec;
     KeyedFile again(trovelDeclaration(), rec);
     again.setName(path);
-    again.open(0x22);
+    again.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     QStringList got;
     again.setKey(TrovelRecord::SERIESKEYKEY);
@@ -550,7 +550,7 @@ void TestTrovel::earlierKeysKeptWhenTheUpgradeCannotRun()
     TrovelRecord rec;
     KeyedFile file(trovelDeclaration(), rec);
     file.setName(path);
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     QVERIFY(holder.exec(QStringLiteral("COMMIT")));
     QVERIFY(Raw(path).keySql().filter(QLatin1String("TRVNOCASE")).size() == 20);
@@ -564,7 +564,7 @@ void TestTrovel::earlierKeysKeptWhenTheUpgradeCannotRun()
     QCOMPARE(got, (QStringList{QStringLiteral("angel"), QString::fromUtf8("\xC3\x84ngel"), QStringLiteral("Zebra")}));
     file.close();
     QCOMPARE(Raw(path).column("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     file.close();
     QVERIFY(Raw(path).keySql().filter(QLatin1String("TRVNOCASE")).isEmpty());

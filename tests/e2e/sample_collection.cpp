@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     KeyedFile file(trovelDeclaration(), rec);
     file.setName(QString::fromLocal8Bit(argv[1]));
     file.create();
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     if (Errors::code() != 0) {
         std::fprintf(stderr, "cannot create %s: %s\n", argv[1], qPrintable(Errors::text()));
         return 1;

@@ -73,7 +73,7 @@ QVector<TrovelRecord> entriesOf(const QString &path, bool *keysWhole = nullptr)
     TrovelRecord buffer;
     KeyedFile file(trovelDeclaration(), buffer);
     file.setName(path);
-    file.open(0x40);
+    file.open(KeyedFile::Read | KeyedFile::DenyNone);
     if (keysWhole)
         *keysWhole = Errors::code() == 0;
     if (Errors::code() != 0)
@@ -426,7 +426,7 @@ private slots:
         TrovelRecord buffer;
         KeyedFile holder(trovelDeclaration(), buffer);
         holder.setName(collection);
-        holder.open(0x22);
+        holder.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QCOMPARE(Errors::code(), 0);
         KeyedFile other(trovelDeclaration(), buffer);
         QString error;

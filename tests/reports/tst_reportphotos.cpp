@@ -68,7 +68,7 @@ class TestReportPhotos : public QObject {
                                        [](TrovelRecord &r) { r.NAME = QStringLiteral("Copper Pot"); r.CATEGORY = QStringLiteral("Glass"); r.NAMEKEY = r.NAME; }}));
         KeyedFile &file = TROVEL::file();
         file.setName(path_);
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         Photos(file).put(2, photoOf(360, 270, qRgb(200, 40, 40)));
         Photos(file).put(4, photoOf(200, 300, qRgb(40, 40, 200)));
         QCOMPARE(Errors::code(), 0);

@@ -114,7 +114,7 @@ inline bool makeCollection(const QString &path, const QVector<Entry> &entries = 
         KeyedFile file(trovelDeclaration(), rec);
         file.setName(path);
         file.create();
-        file.open(0x22);
+        file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         if (Errors::code() != 0)
             return false;
         rec.clear();
@@ -130,7 +130,7 @@ inline bool makeCollection(const QString &path, const QVector<Entry> &entries = 
         return false;
     KeyedFile file(trovelDeclaration(), rec);
     file.setName(path);
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     for (const Entry &e : entries) {
         rec.clear();
         rec.NAME = e.name;
@@ -165,7 +165,7 @@ inline QVector<Stored> readAll(const QString &path, bool *ok = nullptr)
     TrovelRecord rec;
     KeyedFile file(trovelDeclaration(), rec);
     file.setName(path);
-    file.open(0x40);
+    file.open(KeyedFile::Read | KeyedFile::DenyNone);
     if (ok)
         *ok = Errors::code() == 0;
     if (Errors::code() != 0)

@@ -88,7 +88,7 @@ inline void writeFile(const QString &name, const std::vector<Entry> &entries)
     file.setName(TestSupport::tempPath(name));
     file.create();
     QCOMPARE(Errors::code(), 0);
-    file.open(0x22);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     QCOMPARE(Errors::code(), 0);
     for (const Entry &e : entries) {
         fill(TL, e);
