@@ -55,10 +55,15 @@ bool run(sqlite3 *db, const char *sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Asked for every entry a report prints, so it looks in the connection's parsed schema
+// rather than preparing a query (the open's check allows nothing else of these names).
 bool haveTables(sqlite3 *db)
 {
-    Statement s(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('PHOTO', 'ENTRYPHOTO')");
-    return s && s.step() == SQLITE_ROW && sqlite3_column_int(s.s, 0) == 2;
+    const auto exists = [db](const char *table) {
+        return sqlite3_table_column_metadata(db, "main", table, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr) == SQLITE_OK;
+    };
+    return exists("PHOTO") && exists("ENTRYPHOTO");
 }
 
 bool makeTables(sqlite3 *db)
