@@ -595,7 +595,7 @@ private slots:
         photo.width = 4;
         photo.height = 3;
         photo.preview = "small";
-        photo.image = QByteArray("\xFF\xD8 stored image \xFF\xD9", 20);
+        photo.image = QByteArrayLiteral("\xFF\xD8 stored image \xFF\xD9");
         Photos(file).put(2, photo);
         QCOMPARE(Errors::code(), 0);
         const QString csv = freshPath(QStringLiteral("with photos.csv"));
