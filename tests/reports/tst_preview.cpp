@@ -894,7 +894,9 @@ void TestPreview::globalResponse()
             QTest::mouseClick(w.widget(Ctl::PRINTBUTTON), Qt::LeftButton);
         else if (how == QLatin1String("ctrlP")) {
             QCOMPARE(menuAction(w, QStringLiteral("&Print"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+            // The shortcut acts in the active window only; activation is asynchronous.
             w.frame()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.frame()));
             QWidget *focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : w.frame(), Qt::Key_P, Qt::ControlModifier);
         }
