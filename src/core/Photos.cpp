@@ -164,59 +164,51 @@ QString quoted(QString identifier)
 
 } // namespace
 
-Photo Photos::read(qint64 position, int slot)
+// Reads, on the store's connection `db`, the named columns of the image a record shows in a
+// slot into `take`; a file without photo tables, or a slot without one, reads nothing and
+// is no error.
+template <typename Take>
+void readShown(sqlite3 *db, qint64 position, int slot, const char *columns, Take take)
 {
-    Photo photo;
-    sqlite3 *db = file.photoConnection(false);
     if (!db)
-        return photo;
+        return;
     if (haveTables(db)) {
-        Statement s(db, "SELECT FORMAT, WIDTH, HEIGHT, PREVIEW, IMAGE FROM PHOTO WHERE ID = "
-                        "(SELECT PHOTO FROM ENTRYPHOTO WHERE POSITION = ?1 AND SLOT = ?2)");
+        Statement s(db, QByteArray("SELECT ") + columns
+                            + " FROM PHOTO WHERE ID = "
+                              "(SELECT PHOTO FROM ENTRYPHOTO WHERE POSITION = ?1 AND SLOT = ?2)");
         if (!s) {
             setDriverError(db);
-            return photo;
+            return;
         }
         s.bind(1, position).bind(2, slot);
         const int rc = s.step();
         if (rc == SQLITE_ROW) {
-            photo.format = s.blob(0);
-            photo.width = sqlite3_column_int(s.s, 1);
-            photo.height = sqlite3_column_int(s.s, 2);
-            photo.preview = s.blob(3);
-            photo.image = s.blob(4);
+            take(s);
         } else if (rc != SQLITE_DONE) {
             setDriverError(db);
-            return photo;
+            return;
         }
     }
     Errors::clear();
+}
+
+Photo Photos::read(qint64 position, int slot)
+{
+    Photo photo;
+    readShown(file.photoConnection(false), position, slot, "FORMAT, WIDTH, HEIGHT, PREVIEW, IMAGE", [&photo](Statement &s) {
+        photo.format = s.blob(0);
+        photo.width = sqlite3_column_int(s.s, 1);
+        photo.height = sqlite3_column_int(s.s, 2);
+        photo.preview = s.blob(3);
+        photo.image = s.blob(4);
+    });
     return photo;
 }
 
 QByteArray Photos::readPreview(qint64 position, int slot)
 {
     QByteArray preview;
-    sqlite3 *db = file.photoConnection(false);
-    if (!db)
-        return preview;
-    if (haveTables(db)) {
-        Statement s(db, "SELECT PREVIEW FROM PHOTO WHERE ID = "
-                        "(SELECT PHOTO FROM ENTRYPHOTO WHERE POSITION = ?1 AND SLOT = ?2)");
-        if (!s) {
-            setDriverError(db);
-            return preview;
-        }
-        s.bind(1, position).bind(2, slot);
-        const int rc = s.step();
-        if (rc == SQLITE_ROW) {
-            preview = s.blob(0);
-        } else if (rc != SQLITE_DONE) {
-            setDriverError(db);
-            return preview;
-        }
-    }
-    Errors::clear();
+    readShown(file.photoConnection(false), position, slot, "PREVIEW", [&preview](Statement &s) { preview = s.blob(0); });
     return preview;
 }
 
