@@ -4,6 +4,7 @@
 
 #include "exchange/Export.h"
 #include "exchange/Import.h"
+#include "print/PhotoImage.h"
 #include "core/Dialogs.h"
 #include "core/Text.h"
 
@@ -65,6 +66,8 @@ ColumnMapping mappingOf(const Exchange::ImportPlan &plan)
     m.choices << QStringLiteral("skip");
     for (const Exchange::ExchangeField &f : Exchange::exchangeFields())
         m.choices << f.caption;
+    if (plan.readPhoto)
+        m.choices << Exchange::photoCaption(); // the choice of Exchange::photoTarget()
     for (const int t : plan.targets)
         m.chosen.push_back(t + 1);
     m.dateOrders = Exchange::dateOrderNames();
@@ -79,16 +82,24 @@ void applyMapping(const ColumnMapping &m, Exchange::ImportPlan &plan)
     plan.dateOrder = Exchange::DateOrder(qBound(0, m.dateOrder, 2));
 }
 
+// "Line 4: why", one a line, the first few of them.
+QString problemLines(const QVector<Exchange::RowProblem> &problems)
+{
+    QString text;
+    for (int i = 0; i < problems.size() && i < ShownProblems; ++i)
+        text += QStringLiteral("Line %1: %2\n").arg(problems.at(i).line).arg(problems.at(i).reason);
+    if (problems.size() > ShownProblems)
+        text += QStringLiteral("... and %1 more\n").arg(problems.size() - ShownProblems);
+    return text;
+}
+
 // The rows that cannot be read, and the question whether to import the others.
 bool importDespiteProblems(const Exchange::ImportCheck &check)
 {
-    QString text = QStringLiteral("%1 %2 cannot be read:\n\n")
-                       .arg(check.problems.size())
-                       .arg(check.problems.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
-    for (int i = 0; i < check.problems.size() && i < ShownProblems; ++i)
-        text += QStringLiteral("Line %1: %2\n").arg(check.problems.at(i).line).arg(check.problems.at(i).reason);
-    if (check.problems.size() > ShownProblems)
-        text += QStringLiteral("... and %1 more\n").arg(check.problems.size() - ShownProblems);
+    const QString text = QStringLiteral("%1 %2 cannot be read:\n\n")
+                             .arg(check.problems.size())
+                             .arg(check.problems.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
+        + problemLines(check.problems);
     if (check.good == 0) {
         tell(QStringLiteral("Can't Import"), text + QStringLiteral("\nNo row can be read; nothing was imported."),
              MessageIcon::Exclamation);
@@ -119,7 +130,7 @@ void CatalogueWindow::importEntries()
 
     Exchange::ImportPlan plan;
     QString error;
-    if (!Exchange::planImport(path, &plan, &error)) {
+    if (!Exchange::planImport(path, &plan, &error, &PhotoImage::fromFile)) {
         tell(QStringLiteral("Can't Import"),
              shown(path) + QStringLiteral("\ncannot be imported: ") + error
                  + QStringLiteral("\n\nThe collection has been left as it is."),
@@ -137,12 +148,13 @@ void CatalogueWindow::importEntries()
 
     const TrovelRecord shownEntry = TL;
     int added = 0;
+    QVector<Exchange::RowProblem> photoProblems;
     Exchange::ImportEnd end;
     {
         const std::unique_ptr<ProgressWindow> progress = Dialogs::service().progress(
             QStringLiteral("Import"), QStringLiteral("Importing %1 entries from %2").arg(check.good).arg(shown(path)));
         end = Exchange::runImport(plan, TROVEL::file(), TL, [&](int permille) { return progress->update(permille); },
-                                  &added, &error);
+                                  &added, &error, &photoProblems);
     }
     if (end != Exchange::ImportEnd::Done) {
         TL = shownEntry;
@@ -155,14 +167,19 @@ void CatalogueWindow::importEntries()
     // The list, the tabs and the categories are read afresh; like every purge, this
     // starts the undo list anew.
     OPENTROVEL();
+    if (check.cutLines.isEmpty() && photoProblems.isEmpty())
+        return;
+    QString text = QStringLiteral("%1 entries were imported.").arg(added);
     if (!check.cutLines.isEmpty())
-        tell(QStringLiteral("Import"),
-             QStringLiteral("%1 entries were imported. Text longer than its field was cut to fit on %2 %3: %4.")
-                 .arg(added)
-                 .arg(check.cutLines.size())
-                 .arg(check.cutLines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
-                 .arg(Exchange::lineList(check.cutLines)),
-             MessageIcon::Information);
+        text += QStringLiteral(" Text longer than its field was cut to fit on %1 %2: %3.")
+                    .arg(check.cutLines.size())
+                    .arg(check.cutLines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+                    .arg(Exchange::lineList(check.cutLines));
+    if (!photoProblems.isEmpty())
+        text += QStringLiteral("\n\n") + Exchange::photosNotRead(int(photoProblems.size())) + QStringLiteral(":\n\n")
+            + problemLines(photoProblems).trimmed();
+    tell(QStringLiteral("Import"), text,
+         photoProblems.isEmpty() ? MessageIcon::Information : MessageIcon::Exclamation);
 }
 
 void CatalogueWindow::exportEntries()

@@ -6,6 +6,7 @@
 #include "exchange/Export.h"
 #include "exchange/Import.h"
 #include "ui/QtDialogs.h"
+#include "print/PhotoImage.h"
 #include "print/ReportEngine.h"
 #include "reports/Reports.h"
 #include "core/DisplayLocale.h"
@@ -53,7 +54,8 @@ const QString &commandsText()
         "      writes every entry to a CSV file\n"
         "  trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd] [--skip-bad-rows]\n"
         "      adds the entries of a CSV file or a Tellico collection (.tc), creating\n"
-        "      FILE.TRV when there is none\n"
+        "      FILE.TRV when there is none; a CSV column \"Photo\" names image files\n"
+        "      (relative to the CSV's folder) that become the entries' photos\n"
         "  trovella report FILE.TRV --report NAME --pdf OUT.pdf [--force]\n"
         "      writes a report of the Reports menu as a PDF file\n"
         "  trovella --list-reports\n"
@@ -129,6 +131,13 @@ int exportCommand(const Arguments &args)
     return 0;
 }
 
+// "IN.csv:4: why" on stderr, one a line, as compilers name the lines they refuse.
+void listProblems(const QString &input, const QVector<Exchange::RowProblem> &problems)
+{
+    for (const Exchange::RowProblem &p : problems)
+        QTextStream(stderr) << input << QLatin1Char(':') << p.line << QStringLiteral(": ") << p.reason << Qt::endl;
+}
+
 int importCommand(const Arguments &args)
 {
     if (args.positional.size() != 3)
@@ -137,7 +146,7 @@ int importCommand(const Arguments &args)
     const QString input = args.positional.at(2);
     QString error;
     Exchange::ImportPlan plan;
-    if (!Exchange::planImport(input, &plan, &error))
+    if (!Exchange::planImport(input, &plan, &error, &PhotoImage::fromFile))
         return fail(QStringLiteral("%1: %2").arg(input, error));
     if (!args.dateOrder.isEmpty() && !Exchange::dateOrderOf(args.dateOrder, &plan.dateOrder))
         return fail(QStringLiteral("--date-order must be mdy, dmy or ymd, not \"%1\"").arg(args.dateOrder), 2);
@@ -148,8 +157,7 @@ int importCommand(const Arguments &args)
                                 << Qt::endl;
 
     const Exchange::ImportCheck check = Exchange::checkImport(plan);
-    for (const Exchange::RowProblem &p : check.problems)
-        QTextStream(stderr) << input << QLatin1Char(':') << p.line << QStringLiteral(": ") << p.reason << Qt::endl;
+    listProblems(input, check.problems);
     if (!check.problems.isEmpty() && !args.skipBad)
         return fail(QStringLiteral("%1 rows cannot be read; nothing was imported (give --skip-bad-rows to "
                                    "import the other %2).")
@@ -165,7 +173,8 @@ int importCommand(const Arguments &args)
                 : !Exchange::openCollection(file, collection, true, &error))
         return fail(error);
     int added = 0;
-    const Exchange::ImportEnd end = Exchange::runImport(plan, file, buffer, nullptr, &added, &error);
+    QVector<Exchange::RowProblem> photoProblems;
+    const Exchange::ImportEnd end = Exchange::runImport(plan, file, buffer, nullptr, &added, &error, &photoProblems);
     file.close();
     if (end != Exchange::ImportEnd::Done) {
         if (created)
@@ -175,6 +184,11 @@ int importCommand(const Arguments &args)
     if (!check.cutLines.isEmpty())
         QTextStream(stderr) << QStringLiteral("trovella: text was cut to fit its field on lines ")
                             << Exchange::lineList(check.cutLines, 50) << Qt::endl;
+    // The entries of photos that cannot be read are imported without them.
+    listProblems(input, photoProblems);
+    if (!photoProblems.isEmpty())
+        QTextStream(stderr) << QStringLiteral("trovella: ") << Exchange::photosNotRead(int(photoProblems.size()))
+                            << Qt::endl;
     say(QStringLiteral("Imported %1 entries into %2.").arg(added).arg(QDir::toNativeSeparators(collection)));
     return 0;
 }

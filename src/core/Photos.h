@@ -20,6 +20,7 @@
 #include "KeyedFile.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QVector>
 
 struct Photo {
@@ -29,6 +30,15 @@ struct Photo {
     QByteArray preview;  // a small copy of the image, for reports
     QByteArray image;    // the image as stored
     bool isNull() const { return image.isEmpty(); }
+};
+
+// A photo ready to store, or the reason in words why there is none: what reading an image
+// file gives (print/PhotoImage.h decodes; the import, which runs without Qt Gui, is given
+// that reading by its caller).
+struct PreparedPhoto {
+    Photo photo;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
 };
 
 class Photos {

@@ -81,4 +81,14 @@ int matchColumn(const QString &columnName)
     return -1;
 }
 
+QString photoCaption() { return QStringLiteral("Photo"); }
+
+int photoTarget() { return int(exchangeFields().size()); }
+
+bool namesPhotos(const QString &columnName)
+{
+    const QString name = normalisedName(columnName);
+    return name == QLatin1String("photo") || name == QLatin1String("picture") || name == QLatin1String("image");
+}
+
 } // namespace Exchange

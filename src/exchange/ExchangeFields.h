@@ -36,4 +36,11 @@ QString normalisedName(const QString &name);
 // own name and the other names it is known by.
 int matchColumn(const QString &columnName);
 
+// The column that names each entry's photo file: its caption ("Photo"), its target on
+// import (one past the fields, where the fields' targets are their indexes), and whether
+// a column of this name is one ("Photo", "Picture", "Image", in any case).
+QString photoCaption();
+int photoTarget();
+bool namesPhotos(const QString &columnName);
+
 } // namespace Exchange

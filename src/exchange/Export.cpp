@@ -103,7 +103,7 @@ bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *erro
     const QFileInfo csvInfo(path);
     const QDir photoFolder(csvInfo.absoluteDir().filePath(csvInfo.completeBaseName() + QStringLiteral(" photos")));
     if (!withPhotos.isEmpty())
-        row << QStringLiteral("Photo");
+        row << photoCaption();
     csv.writeRow(row);
     QString photoError;
 

@@ -2,6 +2,7 @@
 
 #include "Collection.h"
 #include "Csv.h"
+#include "ImportPhotos.h"
 #include "Tellico.h"
 
 #include "core/Clock.h"
@@ -146,7 +147,8 @@ DateOrder guessDateOrder(const ImportPlan &plan)
         for (const QStringList &row : plan.sample)
             for (int c = 0; c < row.size() && c < plan.targets.size(); ++c) {
                 const int t = plan.targets.at(c);
-                if (t >= 0 && exchangeFields().at(t).kind == FieldKind::Date && !row.at(c).trimmed().isEmpty()
+                if (t >= 0 && t < photoTarget() && exchangeFields().at(t).kind == FieldKind::Date
+                    && !row.at(c).trimmed().isEmpty()
                     && readDate(row.at(c), order, &stored, &reason))
                     ++read;
             }
@@ -213,10 +215,11 @@ bool readDate(const QString &text, DateOrder order, QString *stored, QString *re
     return false;
 }
 
-bool planImport(const QString &path, ImportPlan *plan, QString *error)
+bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoReader readPhoto)
 {
     *plan = ImportPlan();
     plan->path = path;
+    plan->readPhoto = std::move(readPhoto);
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("The file cannot be read: %1.").arg(probe.errorString());
@@ -261,9 +264,12 @@ bool planImport(const QString &path, ImportPlan *plan, QString *error)
             : QStringLiteral("The collection holds no entries.");
         return false;
     }
-    // Each field takes the first column that matches it.
+    // Each field takes the first column that matches it; the photos, the first column of a
+    // CSV file named for them (a Tellico collection keeps its images elsewhere).
     for (const QString &column : plan->columns) {
         int t = matchColumn(column);
+        if (t < 0 && plan->readPhoto && plan->format == QLatin1String("CSV") && namesPhotos(column))
+            t = photoTarget();
         if (t >= 0 && plan->targets.contains(t))
             t = -1;
         plan->targets.push_back(t);
@@ -308,7 +314,7 @@ bool convert(const ImportPlan &plan, const CsvRow &row, const Moment &now, Trove
     bool named = false, created = false, changed = false;
     for (int c = 0; c < plan.targets.size(); ++c) {
         const int t = plan.targets.at(c);
-        if (t < 0)
+        if (t < 0 || t == photoTarget())
             continue;
         const ExchangeField &f = fields.at(t);
         const QString &value = row.fields.at(c);
@@ -478,6 +484,7 @@ struct CheckedRows {
 struct ConvertedRows {
     int progress = 0;
     std::vector<TrovelRecord> entries;
+    std::vector<PhotoCell> photos; // with a photo column: one for each entry
 };
 
 } // namespace
@@ -510,29 +517,46 @@ ImportCheck checkImport(const ImportPlan &plan)
 }
 
 ImportEnd runImport(const ImportPlan &plan, KeyedFile &file, TrovelRecord &buffer,
-                    const std::function<bool(int)> &progress, int *added, QString *error)
+                    const std::function<bool(int)> &progress, int *added, QString *error,
+                    QVector<RowProblem> *photoProblems)
 {
     *added = 0;
+    if (photoProblems)
+        photoProblems->clear();
     file.begin(1);
     if (Errors::code() != Errors::NoError) {
         *error = QStringLiteral("The file cannot be changed now: ") + storeError();
         return ImportEnd::Failed;
     }
     bool cancelled = false;
+    // The photo column, when the caller can read photos; the records go in first, then
+    // their photos, which take far longer: they get the most of the progress.
+    const int photoColumn = plan.readPhoto ? int(plan.targets.indexOf(photoTarget())) : -1;
+    const int rowsShare = photoColumn >= 0 ? 250 : 1000;
+    std::vector<PhotoCell> photoCells;
     {
         const Moment now = importMoment();
-        ParallelRows<ConvertedRows> rows(*plan.source, [&plan, now](const CsvRow &row, ConvertedRows &batch) {
+        ParallelRows<ConvertedRows> rows(*plan.source, [&plan, now, photoColumn](const CsvRow &row, ConvertedRows &batch) {
             QString reason;
             bool cut = false;
             TrovelRecord entry;
-            if (convert(plan, row, now, &entry, &reason, &cut))
+            if (convert(plan, row, now, &entry, &reason, &cut)) {
                 batch.entries.push_back(std::move(entry));
+                if (photoColumn >= 0)
+                    batch.photos.push_back({0, row.line, row.fields.at(photoColumn).trimmed()});
+            }
         });
         ConvertedRows batch;
         size_t next = 0;
+        PhotoCell pending; // of the record handed over last, which has its position now
         file.bulkAdd([&]() {
+            if (!pending.cell.isEmpty()) {
+                pending.position = file.position();
+                photoCells.push_back(std::move(pending));
+            }
+            pending = PhotoCell();
             if (next == batch.entries.size()) {
-                if (progress && !progress(batch.progress)) {
+                if (progress && !progress(batch.progress * rowsShare / 1000)) {
                     cancelled = true;
                     return KeyedFile::BulkStop;
                 }
@@ -542,17 +566,32 @@ ImportEnd runImport(const ImportPlan &plan, KeyedFile &file, TrovelRecord &buffe
                         return KeyedFile::BulkEnd;
                 } while (batch.entries.empty());
             }
+            if (!batch.photos.empty())
+                pending = std::move(batch.photos[next]);
             buffer = std::move(batch.entries[next++]);
             ++*added;
             return KeyedFile::BulkRecord;
         });
     }
+    bool photosFailed = false;
+    if (!cancelled && Errors::code() == Errors::NoError && !photoCells.empty()) {
+        const double share = double(1000 - rowsShare) / double(photoCells.size());
+        const PhotosEnd photos = storePhotos(
+            file, plan.path, photoCells, plan.readPhoto,
+            [&](size_t done) { return !progress || progress(rowsShare + int(double(done) * share)); }, photoProblems);
+        cancelled = photos == PhotosEnd::Cancelled;
+        photosFailed = photos == PhotosEnd::Failed;
+    }
     const Errors::Saved written = Errors::save();
     if (cancelled || written.code != Errors::NoError) {
         if (!cancelled)
-            *error = QStringLiteral("The entries cannot be added: ") + storeError();
+            *error = (photosFailed ? QStringLiteral("The photos cannot be added: ")
+                                   : QStringLiteral("The entries cannot be added: "))
+                + storeError();
         file.rollback();
         *added = 0;
+        if (photoProblems)
+            photoProblems->clear();
         return cancelled ? ImportEnd::Cancelled : ImportEnd::Failed;
     }
     file.commit();
@@ -560,11 +599,19 @@ ImportEnd runImport(const ImportPlan &plan, KeyedFile &file, TrovelRecord &buffe
         *error = QStringLiteral("The entries cannot be saved: ") + storeError();
         file.rollback();
         *added = 0;
+        if (photoProblems)
+            photoProblems->clear();
         return ImportEnd::Failed;
     }
     if (progress)
         progress(1000);
     return ImportEnd::Done;
+}
+
+QString photosNotRead(int count)
+{
+    return count == 1 ? QStringLiteral("1 photo could not be read; its entry was imported without it")
+                      : QStringLiteral("%1 photos could not be read; their entries were imported without them").arg(count);
 }
 
 QString lineList(const QVector<int> &lines, int shown)

@@ -2,8 +2,11 @@
 // Bringing entries in from a CSV file or a Tellico collection. An import is planned (the
 // file read, its columns matched to fields), checked (every row converted, the ones that
 // cannot be read listed with their line and reason) and then run: the good rows added in
-// one transaction, so that a failure, a crash or a Cancel leaves the file as it was.
+// one transaction, so that a failure, a crash or a Cancel leaves the file as it was. A
+// column of photo files brings each entry's photo in the same transaction.
 #include "ExchangeFields.h"
+
+#include "core/Photos.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +42,12 @@ public:
     virtual int progress() const = 0; // 0 to 1000
 };
 
+// Makes the photo to store from an image file, or says in words why it cannot; `name` is
+// how its messages name the file. Decoding images needs Qt Gui, which the exchange does
+// without: the window and the command line give PhotoImage::fromFile. It is called on
+// several threads at once.
+using PhotoReader = std::function<PreparedPhoto(const QString &path, const QString &name)>;
+
 struct ImportPlan {
     QString path;
     QString format;                 // "CSV" or "Tellico"
@@ -46,11 +55,13 @@ struct ImportPlan {
     QChar separator;                // of a CSV file
     QStringList columns;            // the names the file gives its columns
     QVector<QStringList> sample;    // the first rows, as the dialog shows them
-    QVector<int> targets;           // per column: index into exchangeFields(), -1 skipped
+    QVector<int> targets;           // per column: index into exchangeFields(), photoTarget()
+                                    // for the photo files, -1 skipped
     DateOrder dateOrder = DateOrder::MonthDayYear;
     int rows = 0;                   // records after the header, readable or not
     QStringList skipped;            // what a Tellico collection holds that has no field here
     std::shared_ptr<RowSource> source;
+    PhotoReader readPhoto;          // without one, no column goes to the photo
 };
 
 struct RowProblem {
@@ -66,8 +77,10 @@ struct ImportCheck {
 
 // Reads the file far enough to plan its import: columns, their proposed fields, the date
 // order that its dates suggest, the rows. False, with a message, for a file that cannot be
-// imported at all.
-bool planImport(const QString &path, ImportPlan *plan, QString *error);
+// imported at all. With `readPhoto`, a CSV column named Photo goes to the entries' photos:
+// each cell names an image file, relative to the CSV's folder unless the name is absolute,
+// and a blank cell means no photo.
+bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoReader readPhoto = nullptr);
 
 // Converts every row as the import will, and lists what it finds.
 ImportCheck checkImport(const ImportPlan &plan);
@@ -79,12 +92,18 @@ bool convertRow(const ImportPlan &plan, const CsvRow &row, TrovelRecord &entry, 
 enum class ImportEnd { Done, Cancelled, Failed };
 
 // Adds every row that can be read to `file` (open for writing, `buffer` the record it
-// writes from) in one transaction. `progress` gets 0 to 1000 and returns false to cancel;
-// a cancel or a failure rolls everything back. *added counts the entries added.
+// writes from) in one transaction, with the photos its cells name. `progress` gets 0 to
+// 1000 and returns false to cancel; a cancel or a failure rolls everything back. *added
+// counts the entries added. A photo that cannot be read leaves its entry without one (the
+// entry is added and counted all the same) and is listed in *photoProblems with its line.
 ImportEnd runImport(const ImportPlan &plan, KeyedFile &file, TrovelRecord &buffer,
-                    const std::function<bool(int)> &progress, int *added, QString *error);
+                    const std::function<bool(int)> &progress, int *added, QString *error,
+                    QVector<RowProblem> *photoProblems = nullptr);
 
 // The rows named, for a message: "12, 15, 40 and 7 more".
 QString lineList(const QVector<int> &lines, int shown = 12);
+
+// "3 photos could not be read; their entries were imported without them", for a message.
+QString photosNotRead(int count);
 
 } // namespace Exchange

@@ -43,6 +43,14 @@ bool jpegComplete(const QByteArray &bytes)
     return bytes.lastIndexOf(QByteArray("\xFF\xD9", 2)) >= from;
 }
 
+// The readers' allocation limit, set once: a setting of the whole process, which threads
+// decoding at the same time would otherwise write at once.
+void limitAllocations()
+{
+    static const bool limited = (QImageReader::setAllocationLimit(DecodeLimitMb), true);
+    Q_UNUSED(limited);
+}
+
 Prepared refuse(const QString &text)
 {
     Prepared p;
@@ -97,7 +105,7 @@ Prepared store(const QImage &decoded, const QByteArray &original, const QByteArr
 
 Prepared fromBytes(const QByteArray &bytes, const QString &name)
 {
-    QImageReader::setAllocationLimit(DecodeLimitMb);
+    limitAllocations();
     if (bytes.isEmpty())
         return refuse(QStringLiteral("%1 is empty: there is no image in it.").arg(name));
     QByteArray data = bytes;
@@ -128,9 +136,16 @@ Prepared fromBytes(const QByteArray &bytes, const QString &name)
     return store(image, bytes, format);
 }
 
-Prepared fromFile(const QString &path)
+Prepared fromFile(const QString &path, const QString &named)
 {
-    const QString name = QFileInfo(path).fileName();
+    const QString name = named.isEmpty() ? QFileInfo(path).fileName() : named;
+    // A device or a pipe would be read without end, or wait for a writer for ever.
+    const QFileInfo info(path);
+    if (info.isDir())
+        return refuse(QStringLiteral("%1 is a folder, not an image file.").arg(name));
+    if (info.exists() && !info.isFile())
+        return refuse(QStringLiteral("%1 is not an ordinary file (a device or a pipe): it is not read as a photo.")
+                          .arg(name));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("%1 could not be opened: %2.").arg(name, file.errorString()));
@@ -138,7 +153,7 @@ Prepared fromFile(const QString &path)
     constexpr qint64 LargestFile = 256 * 1024 * 1024;
     if (file.size() > LargestFile)
         return refuse(QStringLiteral("%1 is too large for a photo (%2 MB).").arg(name).arg(file.size() / (1024 * 1024)));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(LargestFile);
     if (file.error() != QFileDevice::NoError)
         return refuse(QStringLiteral("%1 could not be read: %2.").arg(name, file.errorString()));
     return fromBytes(bytes, name);
@@ -153,7 +168,7 @@ Prepared fromImage(const QImage &image)
 
 QImage decode(const QByteArray &bytes, const QSize &fit, const QByteArray &format)
 {
-    QImageReader::setAllocationLimit(DecodeLimitMb);
+    limitAllocations();
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);

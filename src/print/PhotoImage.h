@@ -20,16 +20,13 @@ constexpr int PreviewSide = 360;                // pixels, of the copy reports p
 // larger image is refused before anything is allocated.
 constexpr int DecodeLimitMb = 256;
 
-// A photo ready to store, or the reason there is none in words.
-struct Prepared {
-    Photo photo;
-    QString error;
-    bool ok() const { return error.isEmpty(); }
-};
+using Prepared = PreparedPhoto;
 
-// From an image file, from its bytes (`name` says where they came from, in messages), and
-// from an image already decoded (pasted).
-Prepared fromFile(const QString &path);
+// From an image file, from its bytes (`name` says where they came from, in messages: the
+// file's own name when not given), and from an image already decoded (pasted). Only an
+// ordinary file is read, never a folder, a device or a pipe. Safe to call on several
+// threads at once.
+Prepared fromFile(const QString &path, const QString &name = QString());
 Prepared fromBytes(const QByteArray &bytes, const QString &name);
 Prepared fromImage(const QImage &image);
 

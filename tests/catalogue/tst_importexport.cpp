@@ -1,8 +1,11 @@
 // File > Import... and File > Export CSV... in the catalogue window, on real files, with
 // the user's answers scripted.
 #include "EntryFixture.h"
+#include "PhotoFiles.h"
 
+#include "catalogue/PhotoPanel.h"
 #include "core/Clock.h"
+#include "core/Photos.h"
 
 #include <QAction>
 #include <QDir>
@@ -180,6 +183,42 @@ private slots:
         QVERIFY(dialogs->messages.front().box.text.contains(QStringLiteral("The file is empty")));
         QVERIFY(dialogs->messages.front().box.text.contains(QStringLiteral("left as it is")));
         QCOMPARE(shownRows(*window), L({"Zebra"}));
+    }
+
+    // The column chosen for the photo in the mapping brings each entry's photo, which the
+    // window shows at once; a photo that cannot be read is told after the import, its
+    // entry imported without it.
+    void importWithPhotos()
+    {
+        const QByteArray png = PhotoFiles::encoded(PhotoFiles::gradient(30, 20), "png");
+        writeFile(path(QStringLiteral("angel.png")), png);
+        dialogs->fileAnswers.push_back(writeFile(path(QStringLiteral("in.csv")),
+                                                 "Name,Bild,Photo\nAngel,angel.png,x.png\nBear,missing.png,x.png\n"));
+        ColumnMapping shown;
+        dialogs->mappingAnswers.push_back([&](ColumnMapping &m) {
+            shown = m;
+            m.chosen[1] = int(m.choices.indexOf(QStringLiteral("Photo")));
+            m.chosen[2] = 0; // skip
+            return true;
+        });
+        choose(QStringLiteral("&Import..."));
+        QCOMPARE(shown.choices.last(), QStringLiteral("Photo"));
+        QCOMPARE(shown.chosen, (QVector<int>{1, 0, int(shown.choices.size()) - 1}));
+
+        QCOMPARE(captions(*dialogs), L({"Import"}));
+        QCOMPARE(dialogs->messages.front().box.icon, MessageIcon::Exclamation);
+        QCOMPARE(dialogs->messages.front().box.text,
+                 QStringLiteral("2 entries were imported.\n\n1 photo could not be read; its entry was imported without "
+                                "it:\n\nLine 3: Photo: missing.png could not be opened: No such file or directory."));
+        QCOMPARE(shownRows(*window), L({"Angel", "Bear", "Zebra"}));
+        QCOMPARE(TL.NAME, QStringLiteral("Angel"));
+        settle();
+        const PhotoPanel *panel = window->frame()->findChild<PhotoPanel *>();
+        QVERIFY(panel && panel->showsPhoto());
+        for (const Stored &r : readAll(path(QStringLiteral("c.TRV"))))
+            if (r.record.NAME != QLatin1String("Zebra") && r.position > 1)
+                QCOMPARE(Photos(TROVEL::file()).read(r.position).image,
+                         r.record.NAME == QLatin1String("Angel") ? png : QByteArray());
     }
 
     // An existing file is replaced only once the user says so.

@@ -1,8 +1,10 @@
 // The program's command line, run as the user runs it: the built program in a process of
 // its own, its exit code, its output and what it leaves in files.
+#include "PhotoFiles.h"
 #include "TestSupport.h"
 
 #include "core/Errors.h"
+#include "core/Photos.h"
 #include "core/Trovel.h"
 
 #include <QDeadlineTimer>
@@ -179,6 +181,48 @@ private slots:
         r = runHeadless({QStringLiteral("export"), collection});
         QCOMPARE(r.code, 2);
         QVERIFY(r.err.contains(QStringLiteral("usage: trovella export")));
+    }
+
+    // import reads a Photo column without a display: each entry gets the photo its cell
+    // names; one that cannot be read is named on stderr, its entry imported without it.
+    void importWithPhotos()
+    {
+        const QString dir = TestSupport::tempPath(QStringLiteral("photos"));
+        QDir().mkpath(dir + QStringLiteral("/pictures"));
+        const QByteArray jpeg = PhotoFiles::encoded(PhotoFiles::gradient(40, 30), "jpeg");
+        QFile image(dir + QStringLiteral("/pictures/angel.jpg"));
+        QVERIFY(image.open(QIODevice::WriteOnly) && image.write(jpeg) == jpeg.size());
+        image.close();
+        const QString csv = dir + QStringLiteral("/in.csv");
+        QFile in(csv);
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write("Name,Photo\nAngel,pictures/angel.jpg\nBear,pictures/bear.jpg\nClown,\n");
+        in.close();
+        const QString collection = dir + QStringLiteral("/new.TRV");
+        const Outcome r = runHeadless({QStringLiteral("import"), collection, csv});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("Imported 3 entries into %1.").arg(collection));
+        QVERIFY2(r.err.contains(csv + QStringLiteral(":3: Photo: pictures/bear.jpg could not be opened: No such file "
+                                                     "or directory.")),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("trovella: 1 photo could not be read; its entry was imported without it")),
+                 qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("is skipped")), qPrintable(r.err));
+
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        file.setName(collection);
+        file.open(KeyedFile::Read | KeyedFile::DenyNone);
+        QCOMPARE(Errors::code(), 0);
+        QStringList withPhotos;
+        Photos photos(file);
+        for (const qint64 position : photos.positions()) {
+            file.get(position);
+            withPhotos << buffer.NAME;
+            QCOMPARE(photos.read(position).image, jpeg);
+        }
+        file.close();
+        QCOMPARE(withPhotos, QStringList{QStringLiteral("Angel")});
     }
 
     // A report of the Reports menu written as a PDF file, without a display.

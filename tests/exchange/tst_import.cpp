@@ -1,6 +1,7 @@
 // Import and export on real collection files: column matching, values read as typing
-// reads them, the rows that cannot be read, one transaction, Tellico collections, and a
-// collection that goes out and comes back unchanged.
+// reads them, the rows that cannot be read, one transaction, Tellico collections, photos,
+// and a collection that goes out and comes back unchanged.
+#include "PhotoFiles.h"
 #include "TestSupport.h"
 
 #include "exchange/Collection.h"
@@ -13,12 +14,14 @@
 #include "core/Picture.h"
 #include "core/DisplayKeys.h"
 #include "core/Trovel.h"
+#include "print/PhotoImage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 
 #include <random>
+#include <sqlite3.h>
 #include <zip.h>
 
 using namespace Exchange;
@@ -95,14 +98,16 @@ struct Imported {
     ImportCheck check;
     ImportEnd end = ImportEnd::Failed;
     int added = 0;
+    QVector<RowProblem> photoProblems;
 };
 
+// Imported as the window and the command line import: with the program's photo reader.
 Imported importInto(const QString &collection, const QString &input, const DateOrder *order = nullptr,
                     const std::function<bool(int)> &progress = nullptr)
 {
     Imported r;
     ImportPlan plan;
-    r.planned = planImport(input, &plan, &r.error);
+    r.planned = planImport(input, &plan, &r.error, &PhotoImage::fromFile);
     if (!r.planned)
         return r;
     if (order)
@@ -112,9 +117,66 @@ Imported importInto(const QString &collection, const QString &input, const DateO
     KeyedFile file(trovelDeclaration(), buffer);
     if (!openCollection(file, collection, true, &r.error))
         return r;
-    r.end = runImport(plan, file, buffer, progress, &r.added, &r.error);
+    r.end = runImport(plan, file, buffer, progress, &r.added, &r.error, &r.photoProblems);
     file.close();
     return r;
+}
+
+// The main photo of every live entry, by the entry's name (a null photo for none).
+QMap<QString, Photo> photosByName(const QString &path)
+{
+    QMap<QString, Photo> out;
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    file.setName(path);
+    file.open(KeyedFile::Read | KeyedFile::DenyNone);
+    if (Errors::code() != 0)
+        return out;
+    QVector<QPair<qint64, QString>> named;
+    file.setToStart();
+    bool header = true;
+    for (file.next(); Errors::code() == 0; file.next()) {
+        if (!header && buffer.DELETED == 0)
+            named.push_back({file.position(), buffer.NAME});
+        header = false;
+    }
+    Photos photos(file);
+    for (const auto &n : named)
+        out.insert(n.second, photos.read(n.first));
+    file.close();
+    return out;
+}
+
+// A number the file's own SQL gives, read past the store.
+qint64 rawNumber(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    qint64 n = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    return n;
+}
+
+QString writeInto(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// A small image, made different from every other by its number.
+QByteArray numberedImage(int number, const char *format)
+{
+    QImage image = PhotoFiles::gradient(24 + number % 40, 16 + number % 9);
+    image.setPixel(0, 0, qRgb(number % 256, number / 256 % 256, 7));
+    return PhotoFiles::encoded(image, format);
 }
 
 QString day(int y, int m, int d) { return QString::number(Clock::dayNumber(QDate(y, m, d))); }
@@ -606,6 +668,223 @@ private slots:
         QVERIFY2(lines.at(1).trimmed().endsWith(",with photos photos/2.jpg"), lines.at(1).constData());
         QVERIFY2(lines.at(2).trimmed().endsWith(","), lines.at(2).constData());
         QCOMPARE(readFile(QFileInfo(csv).absolutePath() + QStringLiteral("/with photos photos/2.jpg")), photo.image);
+    }
+
+    // A CSV column named for photos goes to the entries' photos, when the caller can read
+    // them; a caller that cannot has it skipped, as any column no field matches.
+    void photoColumnIsMatched_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("withReader");
+        QTest::addColumn<QVector<int>>("targets");
+        const int photo = photoTarget();
+        QTest::newRow("Photo") << QByteArray("Name,Photo") << true << QVector<int>{0, photo};
+        QTest::newRow("any case, blanks") << QByteArray("Name, PHOTO ") << true << QVector<int>{0, photo};
+        QTest::newRow("Picture") << QByteArray("Name,picture") << true << QVector<int>{0, photo};
+        QTest::newRow("Image") << QByteArray("Name,Image") << true << QVector<int>{0, photo};
+        QTest::newRow("the first of two") << QByteArray("Photo,Name,Photo") << true << QVector<int>{photo, 0, -1};
+        QTest::newRow("no reader") << QByteArray("Name,Photo") << false << QVector<int>{0, -1};
+        QTest::newRow("not a photo") << QByteArray("Name,Photographer") << true << QVector<int>{0, -1};
+    }
+
+    void photoColumnIsMatched()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(bool, withReader);
+        QFETCH(QVector<int>, targets);
+        ImportPlan plan;
+        QString error;
+        const QString csv = writeFile(QStringLiteral("in.csv"), header + "\nAngel,a.jpg,x.jpg\n");
+        QVERIFY2(planImport(csv, &plan, &error, withReader ? PhotoReader(&PhotoImage::fromFile) : PhotoReader()),
+                 qPrintable(error));
+        QCOMPARE(plan.targets, targets);
+    }
+
+    // Exported with its photos and imported into a new collection, every entry comes back
+    // with its own photo, stored as it was, and the entries without one have none; the rows
+    // span several batches, converted on several threads.
+    void exportAndImportKeepPhotos()
+    {
+        const QString source = makeCollection();
+        QMap<QString, QByteArray> expected;
+        {
+            TrovelRecord buffer;
+            KeyedFile file(trovelDeclaration(), buffer);
+            QString error;
+            QVERIFY(openCollection(file, source, true, &error));
+            Photos photos(file);
+            for (int i = 0; i < 1300; ++i) {
+                buffer = TrovelRecord();
+                buffer.NAME = QStringLiteral("Entry %1").arg(i);
+                buffer.CATEGORY = i % 2 ? QStringLiteral("Odd") : QStringLiteral("Even");
+                buildDisplayKeys(buffer);
+                file.add();
+                QCOMPARE(Errors::code(), 0);
+                if (i % 3 == 1)
+                    continue;
+                const PreparedPhoto prepared =
+                    PhotoImage::fromBytes(numberedImage(i, i % 2 ? "png" : "jpeg"), QStringLiteral("made"));
+                QVERIFY2(prepared.ok(), qPrintable(prepared.error));
+                photos.put(file.position(), prepared.photo);
+                QCOMPARE(Errors::code(), 0);
+                expected.insert(buffer.NAME, prepared.photo.image);
+            }
+            const QString csv = freshPath(QStringLiteral("out.csv"));
+            int written = 0;
+            QVERIFY2(exportCsv(file, csv, &written, &error), qPrintable(error));
+            file.close();
+
+            const QString target = makeCollection();
+            const Imported r = importInto(target, csv);
+            QVERIFY2(r.planned, qPrintable(r.error));
+            QCOMPARE(r.end, ImportEnd::Done);
+            QCOMPARE(r.added, 1300);
+            QVERIFY(r.photoProblems.isEmpty());
+            const QMap<QString, Photo> back = photosByName(target);
+            QCOMPARE(back.size(), 1300);
+            for (auto b = back.cbegin(); b != back.cend(); ++b) {
+                if (b.value().image != expected.value(b.key()))
+                    QFAIL(qPrintable(QStringLiteral("%1 came back with %2 bytes of photo, not %3")
+                                         .arg(b.key())
+                                         .arg(b.value().image.size())
+                                         .arg(expected.value(b.key()).size())));
+                if (!b.value().isNull())
+                    QVERIFY(!b.value().preview.isEmpty());
+            }
+            QCOMPARE(rawNumber(target, "SELECT count(*) FROM ENTRYPHOTO"), qint64(expected.size()));
+        }
+    }
+
+    // A photo cell names its file relative to the CSV's folder, or absolutely; blanks around
+    // the name are dropped, and a blank cell means no photo.
+    void photoPaths_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("file"); // where the image is, from the CSV's folder; none: no photo
+        QTest::newRow("beside the CSV") << QStringLiteral("a.png") << QStringLiteral("a.png");
+        QTest::newRow("in a folder") << QStringLiteral("my photos/a.png") << QStringLiteral("my photos/a.png");
+        QTest::newRow("in the folder above") << QStringLiteral("../elsewhere/a.png")
+                                             << QStringLiteral("../elsewhere/a.png");
+        QTest::newRow("absolute") << QStringLiteral("ABSOLUTE") << QStringLiteral("../absolute/a.png");
+        QTest::newRow("blanks around") << QStringLiteral("  a.png ") << QStringLiteral("a.png");
+        QTest::newRow("blank") << QStringLiteral("   ") << QString();
+    }
+
+    void photoPaths()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, file);
+        const QString csvFolder = QFileInfo(freshPath(QStringLiteral("csv/x"))).absolutePath();
+        QByteArray image = numberedImage(5, "png");
+        QString imagePath;
+        if (!file.isEmpty()) {
+            imagePath = QDir::cleanPath(csvFolder + QLatin1Char('/') + file);
+            QVERIFY(!writeInto(imagePath, image).isEmpty());
+        }
+        if (cell == QLatin1String("ABSOLUTE"))
+            cell = imagePath;
+        const QString csv = writeInto(csvFolder + QStringLiteral("/in.csv"),
+                                      "Name,Photo\nAngel,\"" + cell.toUtf8() + "\"\nBear,\n");
+        const QString collection = makeCollection();
+        const Imported r = importInto(collection, csv);
+        QCOMPARE(r.end, ImportEnd::Done);
+        QCOMPARE(r.added, 2);
+        QVERIFY(r.photoProblems.isEmpty());
+        const QMap<QString, Photo> photos = photosByName(collection);
+        QCOMPARE(photos.value(QStringLiteral("Angel")).image, file.isEmpty() ? QByteArray() : image);
+        QVERIFY(photos.value(QStringLiteral("Bear")).isNull());
+        if (file.isEmpty())
+            QCOMPARE(rawNumber(collection, "SELECT count(*) FROM sqlite_schema WHERE name = 'PHOTO'"), 0);
+    }
+
+    // A photo that cannot be read: its row comes in with its fields, without a photo, and is
+    // named with its line, the cell and why; the other rows' photos come in as ever.
+    void photosThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("kind");     // of PhotoFiles::make, or a name of our own
+        QTest::addColumn<QString>("message");  // after "Photo: " and the cell
+        QTest::newRow("missing") << QStringLiteral("missing")
+                                 << QStringLiteral(" could not be opened: No such file or directory.");
+        QTest::newRow("not an image") << QStringLiteral("text")
+                                      << QStringLiteral(" is not an image that Trovella can read.");
+        QTest::newRow("empty") << QStringLiteral("empty") << QStringLiteral(" is empty: there is no image in it.");
+        QTest::newRow("truncated JPEG") << QStringLiteral("truncated")
+                                        << QStringLiteral(" is not a whole image: the file ends before the picture does");
+        QTest::newRow("image bomb") << QStringLiteral("bomb")
+                                    << QStringLiteral(" is too large to read: 100000 x 100000 pixels");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral(" is a folder, not an image file.");
+        QTest::newRow("device") << QStringLiteral("device")
+                                << QStringLiteral(" is not an ordinary file (a device or a pipe)");
+    }
+
+    void photosThatCannotBeRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString csvFolder = QFileInfo(freshPath(QStringLiteral("x"))).absolutePath();
+        const QByteArray good = numberedImage(1, "jpeg");
+        QVERIFY(!writeInto(csvFolder + QStringLiteral("/good.jpg"), good).isEmpty());
+        QString cell;
+        if (kind == QLatin1String("missing"))
+            cell = QStringLiteral("gone.jpg");
+        else if (kind == QLatin1String("folder"))
+            cell = QStringLiteral("a folder");
+        else if (kind == QLatin1String("device"))
+            cell = QStringLiteral("/dev/zero");
+        else
+            cell = QFileInfo(PhotoFiles::make(csvFolder, kind)).fileName();
+        QDir(csvFolder).mkdir(QStringLiteral("a folder"));
+        const QString csv = writeInto(csvFolder + QStringLiteral("/in.csv"),
+                                      "Name,Category,Photo\nAngel,Figurines,good.jpg\nBear,Toys," + cell.toUtf8()
+                                          + "\nClown,Toys,\n");
+        const QString collection = makeCollection();
+        const Imported r = importInto(collection, csv);
+        QCOMPARE(r.end, ImportEnd::Done);
+        QCOMPARE(r.added, 3);
+        QCOMPARE(r.photoProblems.size(), 1);
+        QCOMPARE(r.photoProblems.at(0).line, 3);
+        const QString reason = r.photoProblems.at(0).reason;
+        QVERIFY2(reason.startsWith(QStringLiteral("Photo: ") + cell + message), qPrintable(reason));
+        const QVector<TrovelRecord> entries = entriesOf(collection);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(1).NAME, QStringLiteral("Bear"));
+        QCOMPARE(entries.at(1).CATEGORY, QStringLiteral("Toys"));
+        const QMap<QString, Photo> photos = photosByName(collection);
+        QCOMPARE(photos.value(QStringLiteral("Angel")).image, good);
+        QVERIFY(photos.value(QStringLiteral("Bear")).isNull());
+        QVERIFY(photos.value(QStringLiteral("Clown")).isNull());
+    }
+
+    // Cancelled while its photos are read, the import leaves the file byte for byte as it
+    // was, without the photo tables its first photo made.
+    void cancelWhilePhotosAreRead()
+    {
+        TrovelRecord old;
+        old.NAME = QStringLiteral("Old one");
+        buildDisplayKeys(old);
+        const QString collection = makeCollection({old});
+        const QByteArray before = readFile(collection);
+        const QString csvFolder = QFileInfo(freshPath(QStringLiteral("x"))).absolutePath();
+        QByteArray csv = "Name,Photo\n";
+        for (int i = 0; i < 600; ++i) {
+            const QByteArray name = "p" + QByteArray::number(i) + ".png";
+            QVERIFY(!writeInto(csvFolder + QLatin1Char('/') + QString::fromLatin1(name), numberedImage(i, "png")).isEmpty());
+            csv += "Entry " + QByteArray::number(i) + "," + name + "\n";
+        }
+        QVector<int> seen;
+        const Imported r = importInto(collection, writeInto(csvFolder + QStringLiteral("/in.csv"), csv), nullptr,
+                                      [&](int permille) {
+                                          seen << permille;
+                                          return permille < 500;
+                                      });
+        QCOMPARE(r.end, ImportEnd::Cancelled);
+        QCOMPARE(r.added, 0);
+        QVERIFY(r.photoProblems.isEmpty());
+        QVERIFY2(std::is_sorted(seen.cbegin(), seen.cend()), "the progress goes back");
+        QVERIFY2(seen.size() > 10 && seen.at(seen.size() - 2) > 250, "the photos are not read after the rows");
+        QCOMPARE(readFile(collection), before);
+        QCOMPARE(rawNumber(collection, "SELECT count(*) FROM sqlite_schema WHERE name IN ('PHOTO', 'ENTRYPHOTO')"), 0);
+        QCOMPARE(entriesOf(collection).size(), 1);
     }
 
     void exportRefusals()
