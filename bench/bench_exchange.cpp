@@ -1,7 +1,7 @@
 // Data in and out on generated collections: the store's bulk add (records in one
 // transaction, the keys built by sort afterwards), importing a CSV file through the window
-// from pressing Import to the list shown, exporting a collection to CSV, and the peak
-// memory of an import and of an export.
+// from pressing Import to the list shown (without photos, and with a camera photo on every
+// row), exporting a collection to CSV, and the peak memory of an import and of an export.
 #include "generator.h"
 
 #include "catalogue/CatalogueWindow.h"
@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
@@ -118,6 +121,69 @@ void importThroughWindow(benchmark::State &state)
     }
 }
 BENCHMARK(importThroughWindow)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A CSV file of `rows` entries whose Photo column names one of a few camera photos (1600 x
+// 1200 JPEG, as a phone's photo made smaller) in a folder beside it, made once per run.
+QString csvWithPhotos(int rows)
+{
+    const QDir folder(QDir(benchFolder()).filePath(QStringLiteral("photo-import")));
+    const QString path = folder.filePath(QStringLiteral("photos%1.csv").arg(rows));
+    if (QFile::exists(path))
+        return path;
+    folder.mkpath(QStringLiteral("photos"));
+    constexpr int Distinct = 20;
+    QRandomGenerator random(11);
+    for (int p = 0; p < Distinct; ++p) {
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int n = int(random.bounded(24));
+                image.setPixel(x, y, qRgb(qMin(255, x * 200 / 1600 + n + p), qMin(255, y * 200 / 1200 + n), 90 + n));
+            }
+        QImageWriter writer(folder.filePath(QStringLiteral("photos/%1.jpg").arg(p)), "jpeg");
+        writer.setQuality(80);
+        writer.write(image);
+    }
+    QFile csv(path);
+    csv.open(QIODevice::WriteOnly);
+    csv.write("Name,Category,Photo\n");
+    for (int i = 0; i < rows; ++i)
+        csv.write(QStringLiteral("Entry %1,Cameras,photos/%2.jpg\n").arg(i).arg(i % Distinct).toUtf8());
+    return path;
+}
+
+// File > Import... of a CSV file whose every row has a photo, on an empty collection: the
+// photos read (their small copies made) on worker threads, stored in the import's transaction.
+void importWithPhotosThroughWindow(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const QString csv = csvWithPhotos(n);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = emptyCollection(QStringLiteral("photos%1.TRV").arg(n));
+        auto *dialogs = new ScriptedDialogs;
+        Dialogs::install(std::unique_ptr<DialogService>(dialogs));
+        dialogs->fileAnswers.push_back(csv);
+        dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
+        CatalogueWindow window;
+        window.open();
+        window.TROVELFILE = path;
+        window.OPENTROVEL();
+        state.ResumeTiming();
+        window.importEntries();
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (window.rowCount() != n || !dialogs->messages.empty())
+            state.SkipWithError("the import did not bring every entry with its photo");
+        TROVEL::file().close();
+        bytes = QFileInfo(path).size();
+        state.ResumeTiming();
+    }
+    state.counters["photos_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["file_MB"] = double(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(importWithPhotosThroughWindow)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void exportCollection(benchmark::State &state)
 {
