@@ -93,32 +93,40 @@ void bulkAdd(benchmark::State &state)
 }
 BENCHMARK(bulkAdd)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One File > Import... of `csv` on an empty collection, timed from pressing Import to the
+// list shown; the dialogs answer at once. The collection's size, once imported.
+qint64 importOnce(benchmark::State &state, const QString &csv, const QString &name, int rows)
+{
+    state.PauseTiming();
+    const QString path = emptyCollection(name);
+    auto *dialogs = new ScriptedDialogs;
+    Dialogs::install(std::unique_ptr<DialogService>(dialogs));
+    dialogs->fileAnswers.push_back(csv);
+    dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
+    CatalogueWindow window;
+    window.open();
+    window.TROVELFILE = path;
+    window.OPENTROVEL();
+    state.ResumeTiming();
+    window.importEntries();
+    QApplication::processEvents();
+    state.PauseTiming();
+    if (window.rowCount() != rows || !dialogs->messages.empty())
+        state.SkipWithError("the list does not show every entry, or the import told of a problem");
+    TROVEL::file().close();
+    const qint64 bytes = QFileInfo(path).size();
+    state.ResumeTiming();
+    return bytes;
+}
+
 // File > Import... on an empty collection: the CSV read, checked and added, the window's
-// list, tabs and categories read afresh. The dialogs answer at once.
+// list, tabs and categories read afresh.
 void importThroughWindow(benchmark::State &state)
 {
     const int n = int(state.range(0));
     const QString csv = generatedCsv(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString path = emptyCollection(QStringLiteral("import%1.TRV").arg(n));
-        auto *dialogs = new ScriptedDialogs;
-        Dialogs::install(std::unique_ptr<DialogService>(dialogs));
-        dialogs->fileAnswers.push_back(csv);
-        dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
-        CatalogueWindow window;
-        window.open();
-        window.TROVELFILE = path;
-        window.OPENTROVEL();
-        state.ResumeTiming();
-        window.importEntries();
-        QApplication::processEvents();
-        state.PauseTiming();
-        if (window.rowCount() != n)
-            state.SkipWithError("the list does not show every entry");
-        TROVEL::file().close();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        importOnce(state, csv, QStringLiteral("import%1.TRV").arg(n), n);
 }
 BENCHMARK(importThroughWindow)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -159,27 +167,8 @@ void importWithPhotosThroughWindow(benchmark::State &state)
     const int n = int(state.range(0));
     const QString csv = csvWithPhotos(n);
     qint64 bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString path = emptyCollection(QStringLiteral("photos%1.TRV").arg(n));
-        auto *dialogs = new ScriptedDialogs;
-        Dialogs::install(std::unique_ptr<DialogService>(dialogs));
-        dialogs->fileAnswers.push_back(csv);
-        dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
-        CatalogueWindow window;
-        window.open();
-        window.TROVELFILE = path;
-        window.OPENTROVEL();
-        state.ResumeTiming();
-        window.importEntries();
-        QApplication::processEvents();
-        state.PauseTiming();
-        if (window.rowCount() != n || !dialogs->messages.empty())
-            state.SkipWithError("the import did not bring every entry with its photo");
-        TROVEL::file().close();
-        bytes = QFileInfo(path).size();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        bytes = importOnce(state, csv, QStringLiteral("photos%1.TRV").arg(n), n);
     state.counters["photos_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["file_MB"] = double(bytes) / (1024.0 * 1024.0);
 }

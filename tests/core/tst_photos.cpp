@@ -2,6 +2,7 @@
 // the records, shared between the versions of an entry, dropped with the records purged,
 // refused when the photo tables are not ours, and what the version of the store before
 // photos does with a file that holds them.
+#include "CollectionFixture.h"
 #include "TestSupport.h"
 
 #include "core/Errors.h"
@@ -37,20 +38,7 @@ QStringList folderListing(const QString &path)
     return QFileInfo(path).dir().entryList(QDir::Files, QDir::Name);
 }
 
-// A number read with a plain SQLite connection, as another tool would.
-qint64 rawNumber(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    qint64 n = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            n = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close_v2(db);
-    return n;
-}
+using CollectionFixture::rawNumber;
 
 bool rawExec(const QString &path, const QString &sql)
 {

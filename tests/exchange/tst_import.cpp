@@ -1,6 +1,7 @@
 // Import and export on real collection files: column matching, values read as typing
 // reads them, the rows that cannot be read, one transaction, Tellico collections, photos,
 // and a collection that goes out and comes back unchanged.
+#include "CollectionFixture.h"
 #include "PhotoFiles.h"
 #include "TestSupport.h"
 
@@ -21,7 +22,6 @@
 #include <QtTest>
 
 #include <random>
-#include <sqlite3.h>
 #include <zip.h>
 
 using namespace Exchange;
@@ -147,20 +147,7 @@ QMap<QString, Photo> photosByName(const QString &path)
     return out;
 }
 
-// A number the file's own SQL gives, read past the store.
-qint64 rawNumber(const QString &path, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    qint64 n = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            n = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close_v2(db);
-    return n;
-}
+using CollectionFixture::rawNumber;
 
 QString writeInto(const QString &path, const QByteArray &bytes)
 {

@@ -86,6 +86,22 @@ inline bool execSql(const QString &path, const QString &sql)
     return ok;
 }
 
+// The number the first row of a query gives, read through a connection of its own; -1 when
+// it gives none.
+inline qint64 rawNumber(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    qint64 n = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    return n;
+}
+
 // Makes the file refuse every new record, or every rewrite, until allowed again: a disk
 // that is full, as far as the program can tell.
 inline bool refuseAdds(const QString &path)
