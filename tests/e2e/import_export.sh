@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A collector brings in a spreadsheet: the program started on a collection named on the
-# command line, File > Import... reads a CSV file through the column dialog, the entries
-# land in the file, and File > Export CSV... writes them out again.
+# command line (made by the import command, with a photo), File > Import... reads a CSV file
+# through the column dialog, the entries land in the file, and File > Export CSV... writes
+# them out again, the photo into a folder beside it.
 set -u
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +13,9 @@ collection="$E2E_WORK/shelf.TRV"
 seed="$E2E_WORK/seed.csv"
 sheet="$E2E_WORK/sheet.csv"
 out="$E2E_WORK/out.csv"
-printf 'Name\nSeed entry\n' >"$seed"
+# A PNG of one pixel.
+base64 -d >"$E2E_WORK/seed.png" <<<'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=='
+printf 'Name,Photo\nSeed entry,seed.png\n' >"$seed"
 "$program" import "$collection" "$seed" >/dev/null || e2e_fail "the collection could not be made"
 printf 'Name,Category,Series,Purchase Price,Purchase Date,Description\r\n' >"$sheet"
 printf '"Angel, Winter",Figurines,Seasons,"$1,250.00",12/25/1999,"first line\nsecond ""line"""\r\n' >>"$sheet"
@@ -50,6 +53,8 @@ live=$(e2e_sql "$collection" 'SELECT count(*) FROM TROVEL NOT INDEXED WHERE DELE
 [ "$live" = 4 ] || e2e_fail "expected 4 entries after the import, found $live"
 angel=$(e2e_sql "$collection" "SELECT SERIES || '|' || PURPRICE || '|' || NAMEKEY FROM TROVEL NOT INDEXED WHERE NAME = 'Angel, Winter'")
 [ "$angel" = "Seasons|1250.00|Angel, Winter (Seasons)" ] || e2e_fail "the imported entry reads '$angel'"
+photos=$(e2e_sql "$collection" 'SELECT count(*) FROM ENTRYPHOTO')
+[ "$photos" = 1 ] || e2e_fail "expected the seed entry's photo, found $photos photos"
 e2e_screenshot imported
 
 e2e_activate "$main"
@@ -73,6 +78,8 @@ rows=$(grep -c $'\r$' "$out")
 grep -q '^"Angel, Winter",Figurines,Seasons,,,,,,,,1999-12-25,,,,1250.00,,"first line$' "$out" \
     || e2e_fail "the exported Angel row is not as imported"
 grep -q '^Bear,Toys,,,,,,,,,2003-02-01,,,,12.50,' "$out" || e2e_fail "the exported Bear row is not as imported"
+grep -q ',out photos/[0-9]*\.png'$'\r''$' "$out" || e2e_fail "the exported seed row names no photo"
+cmp -s "$E2E_WORK/seed.png" "$E2E_WORK/out photos/"*.png || e2e_fail "the exported photo is not the imported one"
 
 e2e_activate "$main"
 e2e_key alt+f
