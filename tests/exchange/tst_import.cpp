@@ -874,6 +874,45 @@ private slots:
         QCOMPARE(entriesOf(collection).size(), 1);
     }
 
+    // A photo the file refuses to store (a disk that is full, as far as the program can
+    // tell) fails the whole import: the entries added before it are taken back with it.
+    void photoTheFileRefuses()
+    {
+        const QString collection = makeCollection();
+        const QString csvFolder = QFileInfo(freshPath(QStringLiteral("x"))).absolutePath();
+        QVERIFY(!writeInto(csvFolder + QStringLiteral("/a.png"), numberedImage(1, "png")).isEmpty());
+        QVERIFY(!writeInto(csvFolder + QStringLiteral("/b.png"), numberedImage(2, "png")).isEmpty());
+        const QString csv = writeInto(csvFolder + QStringLiteral("/in.csv"), "Name,Photo\nAngel,a.png\nBear,b.png\n");
+        ImportPlan plan;
+        QString error;
+        QVERIFY2(planImport(csv, &plan, &error, &PhotoImage::fromFile), qPrintable(error));
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        QVERIFY(openCollection(file, collection, true, &error));
+        // The photo tables are there once a photo is; then the file refuses every new image.
+        buffer = TrovelRecord();
+        buffer.NAME = QStringLiteral("Old one");
+        buildDisplayKeys(buffer);
+        file.add();
+        Photos(file).put(file.position(), PhotoImage::fromBytes(numberedImage(3, "png"), QStringLiteral("old")).photo);
+        QCOMPARE(Errors::code(), 0);
+        QVERIFY(CollectionFixture::execSql(collection, QStringLiteral(
+            "CREATE TRIGGER refuse_photo BEFORE INSERT ON PHOTO BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+        int added = -1;
+        QVector<RowProblem> problems;
+        QCOMPARE(runImport(plan, file, buffer, nullptr, &added, &error, &problems), ImportEnd::Failed);
+        QCOMPARE(added, 0);
+        QVERIFY(problems.isEmpty());
+        QVERIFY2(error.startsWith(QStringLiteral("The photos cannot be added: ")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("full")), qPrintable(error));
+        file.close();
+        QVERIFY(CollectionFixture::execSql(collection, QStringLiteral("DROP TRIGGER refuse_photo")));
+        const QVector<TrovelRecord> entries = entriesOf(collection);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.at(0).NAME, QStringLiteral("Old one"));
+        QCOMPARE(rawNumber(collection, "SELECT count(*) FROM PHOTO"), 1);
+    }
+
     void exportRefusals()
     {
         const QString collection = makeCollection();
