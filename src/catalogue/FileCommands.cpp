@@ -143,6 +143,25 @@ void tellWhyNotOpened(const QString &path, const QString &verb, const QString &s
     Dialogs::service().message(box);
 }
 
+// Why no backup copy of the collection at `path` was made on this open: its disk is short of
+// room. The collection is open and shown all the same.
+void tellNoRoomForBackup(const QString &path, const Backups::Started &backup)
+{
+    const QLocale c = QLocale::c();
+    const auto mb = [&c](qint64 bytes) { return c.toString((bytes + (1 << 20) - 1) >> 20) + QStringLiteral(" MB"); };
+    MessageBox box;
+    box.title = QStringLiteral("No Backup Copy");
+    box.icon = MessageIcon::Exclamation;
+    box.text = QStringLiteral("No backup copy of\n") + QDir::toNativeSeparators(path)
+        + QStringLiteral("\nwas made this time: the disk that holds the backups (")
+        + QDir::toNativeSeparators(backup.folder) + QStringLiteral(") has ") + mb(backup.available)
+        + QStringLiteral(" free, and a copy needs ") + mb(backup.needed)
+        + QStringLiteral(", so that the collection itself still has room to be saved after it."
+                         "\n\nThe older backups are kept. Free some space on that disk, and a "
+                         "copy is made the next time the collection is opened.");
+    Dialogs::service().message(box);
+}
+
 // Asks whether a damaged collection file is to be repaired; `why` says what is damaged.
 bool askToRepair(const QString &path, const QString &why)
 {
@@ -364,8 +383,15 @@ void CatalogueWindow::OPENTROVEL()
     fileOpen_ = true;
     watchFullCheck();
 
-    // A copy before harm: the file as it is now, made beside the work of the open.
-    Backups::keepCopyOf(clipped(TROVELFILE));
+    // A copy before harm: the file as it is now, made beside the work of the open. When the
+    // disk has no room for one, that is told once the window shows the file.
+    const Backups::Started backup = Backups::keepCopyOf(clipped(TROVELFILE));
+    if (backup.outcome == Backups::Started::NoRoom) {
+        QTimer::singleShot(0, this, [this, path = clipped(TROVELFILE), backup] {
+            if (fileIsOpen() && clipped(TROVELFILE) == path)
+                tellNoRoomForBackup(path, backup);
+        });
+    }
 
     // 6. Remember the file for the next start.
     Settings::put(QStringLiteral("CurrentFile"), QStringLiteral("TrovelFile"), clipped(TROVELFILE),

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -49,12 +51,20 @@ void removeWithSideFiles(const QString &path)
         QFile::remove(path + QLatin1String(side));
 }
 
-// Makes one copy into the folder and removes the backups beyond the newest five.
-void copyNow(const QString &collection, const QDateTime &changed)
+// The size of the collection a copy takes: the file and its write-ahead log. A copy holds
+// no more than both.
+qint64 sizeOf(const QString &collection)
 {
-    const QString folder = folderFor(collection);
-    if (!QDir().mkpath(folder))
-        return;
+    return QFileInfo(collection).size() + QFileInfo(collection + QStringLiteral("-wal")).size();
+}
+
+// Removes the backups at `first` (to make room), makes one copy into `folder` and, only
+// once it is made, removes those at `afterwards` (beyond the count and the total).
+void copyNow(const QString &collection, const QDateTime &changed, const QString &folder,
+             const QStringList &first, const QStringList &afterwards)
+{
+    for (const QString &path : first)
+        removeWithSideFiles(path);
     const QString base = QFileInfo(collection).completeBaseName();
     const QString name = base + QLatin1Char(' ') + Clock::current().toString(stampFormat);
     QString target = QDir(folder).filePath(name + QStringLiteral(".TRV"));
@@ -66,9 +76,8 @@ void copyNow(const QString &collection, const QDateTime &changed)
     QFile copy(target);
     if (copy.open(QIODevice::ReadWrite))
         copy.setFileTime(changed, QFileDevice::FileModificationTime);
-    const std::vector<Backup> all = of(collection);
-    for (size_t k = Kept; k < all.size(); ++k)
-        removeWithSideFiles(all[k].path);
+    for (const QString &path : afterwards)
+        removeWithSideFiles(path);
 }
 
 // The copy under way: one at a time, joined before the next starts and at finishCopies().
@@ -122,29 +131,89 @@ std::vector<Backup> of(const QString &collection)
     return found;
 }
 
-void keepCopyOf(const QString &collection)
+Plan plan(const std::vector<qint64> &keptNewestFirst, qint64 copyBytes, qint64 available, qint64 diskBytes)
+{
+    Plan p;
+    p.needed = 2 * copyBytes + Margin;
+    if (available < 0 || copyBytes < 0)
+        return p; // the free space is not known
+    // Room: the oldest go, one by one, until the copy fits; the newest always stays.
+    size_t roomKept = keptNewestFirst.size();
+    qint64 free = available;
+    while (free < p.needed && roomKept > 1)
+        free += keptNewestFirst[--roomKept];
+    if (free < p.needed)
+        return p;
+    p.copy = true;
+    // Count and total, the new copy among them.
+    size_t kept = std::min(roomKept, size_t(Kept - 1));
+    qint64 total = copyBytes;
+    for (size_t k = 0; k < kept; ++k)
+        total += keptNewestFirst[k];
+    while (total > diskBytes / DiskShare && kept + 1 > size_t(AlwaysKept))
+        total -= keptNewestFirst[--kept];
+    // Oldest first, as a removal cut short leaves the newest.
+    for (size_t k = keptNewestFirst.size(); k-- > roomKept;)
+        p.removeBefore.push_back(k);
+    for (size_t k = roomKept; k-- > kept;)
+        p.removeAfter.push_back(k);
+    return p;
+}
+
+Started keepCopyOf(const QString &collection)
 {
     Worker &w = worker();
     std::lock_guard<std::mutex> lock(w.mutex);
-    if (w.busy.load())
-        return; // the copy under way holds nearly the same
+    Started started;
+    started.folder = folderFor(collection);
+    if (w.busy.load()) {
+        started.outcome = Started::Busy; // the copy under way holds nearly the same
+        return started;
+    }
     if (w.thread.joinable())
         w.thread.join();
     const QDateTime changed = changedAt(collection);
     const std::vector<Backup> kept = of(collection);
-    if (!kept.empty() && QFileInfo(kept.front().path).lastModified() == changed)
-        return;
+    if (!kept.empty() && QFileInfo(kept.front().path).lastModified() == changed) {
+        started.outcome = Started::Unchanged;
+        return started;
+    }
+    if (!QDir().mkpath(started.folder)) {
+        started.outcome = Started::NoFolder;
+        return started;
+    }
+
+    const QStorageInfo disk(started.folder);
+    std::vector<qint64> sizes;
+    for (const Backup &b : kept)
+        sizes.push_back(b.bytes);
+    const qint64 available = disk.isValid() ? disk.bytesAvailable() : -1;
+    const Plan p = plan(sizes, sizeOf(collection), available, disk.isValid() ? disk.bytesTotal() : 0);
+    if (!p.copy) {
+        started.outcome = Started::NoRoom;
+        started.needed = p.needed;
+        started.available = std::max<qint64>(available, 0);
+        return started;
+    }
+    QStringList first, afterwards;
+    for (size_t k : p.removeBefore)
+        first << kept[k].path;
+    for (size_t k : p.removeAfter)
+        afterwards << kept[k].path;
+
+    const QString folder = started.folder;
     w.busy = true;
     try {
-        w.thread = std::thread([collection, changed, &w] {
-            copyNow(collection, changed);
+        w.thread = std::thread([collection, changed, folder, first, afterwards, &w] {
+            copyNow(collection, changed, folder, first, afterwards);
             w.busy = false;
         });
     } catch (const std::system_error &) {
         // No thread to be had: the copy is made here.
-        copyNow(collection, changed);
+        copyNow(collection, changed, folder, first, afterwards);
         w.busy = false;
     }
+    return started;
 }
 
 void finishCopies()

@@ -1,17 +1,20 @@
-// Backup copies of collection files on real files: made when asked, the newest five kept,
-// none made of a file that has not changed, a consistent copy of a file open for writing,
-// restored beside the collection as a new file.
+// Backup copies of collection files: the rules of room, count and total on a table of
+// sizes; on real files, made when asked with the photos in them, the newest five kept,
+// none made of a file that has not changed or for which the disk has no room, a consistent
+// copy of a file open for writing, restored beside the collection as a new file.
 #include "TestSupport.h"
 
 #include "core/Clock.h"
 #include "core/Errors.h"
 #include "core/Backups.h"
+#include "core/Photos.h"
 #include "core/Trovel.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QtTest>
 
 namespace {
@@ -60,6 +63,50 @@ QStringList namesIn(const QString &path)
     return names;
 }
 
+// Adds an entry named `name` with a main photo of `bytes` bytes to the collection at `path`.
+bool addEntryWithPhoto(const QString &path, const QString &name, int bytes)
+{
+    TrovelRecord rec;
+    KeyedFile file(trovelDeclaration(), rec);
+    file.setName(path);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
+    rec.clear();
+    rec.NAME = name;
+    rec.NAMEKEY = name;
+    file.add();
+    Photo photo;
+    photo.format = "jpeg";
+    photo.width = 40;
+    photo.height = 30;
+    photo.preview = QByteArray(64, 'p');
+    photo.image = QByteArray(bytes, 'i');
+    Photos(file).put(file.position(), photo);
+    const bool ok = Errors::code() == Errors::NoError;
+    file.close();
+    return ok && Errors::code() == Errors::NoError;
+}
+
+// The main photos of a collection's entries, by the entry's name.
+QMap<QString, QByteArray> photosIn(const QString &path)
+{
+    TrovelRecord rec;
+    KeyedFile file(trovelDeclaration(), rec);
+    file.setName(path);
+    file.open(KeyedFile::Read | KeyedFile::DenyNone);
+    QMap<qint64, QString> names;
+    file.setToStart();
+    for (file.next(); Errors::code() == Errors::NoError; file.next())
+        names.insert(file.position(), rec.NAME);
+    QMap<QString, QByteArray> found;
+    for (auto at = names.cbegin(); at != names.cend(); ++at) {
+        const Photo photo = Photos(file).read(at.key());
+        if (!photo.isNull())
+            found.insert(at.value(), photo.image);
+    }
+    file.close();
+    return found;
+}
+
 QByteArray digest(const QString &path)
 {
     QFile f(path);
@@ -98,6 +145,130 @@ private slots:
     {
         Backups::finishCopies();
         Clock::setFixed(QDateTime());
+    }
+
+    // The rules on sizes alone: a copy leaves room for the collection once more and 256 MiB,
+    // made by removing the oldest copies but never the newest, or is not made and nothing
+    // goes; the newest five stay; beyond the newest two, all together take no more than a
+    // tenth of the disk. Removals for room come before the copy, the others after it.
+    void plan_data()
+    {
+        QTest::addColumn<QList<qint64>>("kept"); // sizes, newest first
+        QTest::addColumn<qint64>("copy");
+        QTest::addColumn<qint64>("available");
+        QTest::addColumn<qint64>("disk");
+        QTest::addColumn<bool>("copies");
+        QTest::addColumn<QList<int>>("removeBefore");
+        QTest::addColumn<QList<int>>("removeAfter");
+        const qint64 M = qint64(1) << 20, G = qint64(1) << 30, T = qint64(1) << 40;
+        const QList<qint64> fiveSmall(5, 100 * M), fourLarge(4, 3 * G), fiveLarge(5, 3 * G);
+
+        QTest::newRow("first copy, room enough") << QList<qint64>{} << 100 * M << 10 * G << T << true
+                                                 << QList<int>{} << QList<int>{};
+        QTest::newRow("five kept, room enough: the oldest goes after the copy")
+            << fiveSmall << 100 * M << 10 * G << T << true << QList<int>{} << QList<int>{4};
+        QTest::newRow("room exactly: the copy, the collection again and 256 MiB")
+            << QList<qint64>{G} << G << 2 * G + 256 * M << T << true << QList<int>{} << QList<int>{};
+        QTest::newRow("a byte short: the oldest goes first")
+            << QList<qint64>{G, G} << G << 2 * G + 256 * M - 1 << T << true << QList<int>{1} << QList<int>{};
+        QTest::newRow("room after the two oldest go")
+            << QList<qint64>(5, G) << G << G << T << true << QList<int>{4, 3} << QList<int>{};
+        QTest::newRow("room only once all but the newest go")
+            << QList<qint64>{G, G, G} << G << 256 * M << T << true << QList<int>{2, 1} << QList<int>{};
+        // Removing the newest too would make room: it stays, and so do the others.
+        QTest::newRow("no room even with the newest alone: nothing goes")
+            << QList<qint64>{G, G, G} << G << 256 * M - 1 << T << false << QList<int>{} << QList<int>{};
+        QTest::newRow("no room and no backup yet")
+            << QList<qint64>{} << G << 2 * G << T << false << QList<int>{} << QList<int>{};
+        QTest::newRow("free space not known") << QList<qint64>{G} << G << qint64(-1) << T << false
+                                              << QList<int>{} << QList<int>{};
+        QTest::newRow("over a tenth of the disk: the oldest go after the copy")
+            << fourLarge << 3 * G << 30 * G << 100 * G << true << QList<int>{} << QList<int>{3, 2};
+        QTest::newRow("over a tenth of the disk: the newest two stay")
+            << QList<qint64>{3 * G, 3 * G} << 3 * G << 30 * G << 16 * G << true << QList<int>{}
+            << QList<int>{1};
+        QTest::newRow("within a tenth of the disk: five stay")
+            << fiveLarge << 3 * G << 100 * G << T << true << QList<int>{} << QList<int>{4};
+        QTest::newRow("room and total together")
+            << fourLarge << 3 * G << 4 * G << 64 * G << true << QList<int>{3} << QList<int>{2, 1};
+    }
+
+    void plan()
+    {
+        QFETCH(QList<qint64>, kept);
+        QFETCH(qint64, copy);
+        QFETCH(qint64, available);
+        QFETCH(qint64, disk);
+        QFETCH(bool, copies);
+        QFETCH(QList<int>, removeBefore);
+        QFETCH(QList<int>, removeAfter);
+        const Backups::Plan p = Backups::plan(std::vector<qint64>(kept.cbegin(), kept.cend()), copy, available, disk);
+        const auto asList = [](const std::vector<size_t> &indexes) {
+            QList<int> list;
+            for (size_t k : indexes)
+                list << int(k);
+            return list;
+        };
+        QCOMPARE(p.copy, copies);
+        QCOMPARE(asList(p.removeBefore), removeBefore);
+        QCOMPARE(asList(p.removeAfter), removeAfter);
+        QCOMPARE(p.needed, 2 * copy + (qint64(256) << 20)); // what the window tells
+    }
+
+    // The copy holds the photos, which are inside the collection file.
+    void copyHoldsThePhotos()
+    {
+        const QString collection = dir + QStringLiteral("/Photos.TRV");
+        QVERIFY(makeCollection(collection, {QStringLiteral("Angel")}));
+        QVERIFY(addEntryWithPhoto(collection, QStringLiteral("Bell"), 300 * 1024));
+        QVERIFY(addEntryWithPhoto(collection, QStringLiteral("Candle"), 200 * 1024));
+        const QMap<QString, QByteArray> photos = photosIn(collection);
+        QCOMPARE(photos.keys(), (QStringList{QStringLiteral("Bell"), QStringLiteral("Candle")}));
+        copyNow(collection);
+        const std::vector<Backups::Backup> kept = Backups::of(collection);
+        QCOMPARE(kept.size(), size_t(1));
+        QVERIFY(kept.front().bytes > 500 * 1024);
+        QCOMPARE(photosIn(kept.front().path), photos);
+    }
+
+    // A collection larger than the room its copy would leave (grown sparse to the free
+    // space of the backups' disk, so that it takes no room itself): no copy, the newest
+    // backup kept as it was, and keepCopyOf() says why with the numbers. Once the file is
+    // back to its size, the next open makes a copy again.
+    void noRoomNoCopy()
+    {
+        const QString collection = dir + QStringLiteral("/Large.TRV");
+        QVERIFY(makeCollection(collection, {QStringLiteral("Angel")}));
+        copyNow(collection);
+        const Backups::Backup newest = Backups::of(collection).front();
+        const QByteArray kept = digest(newest.path);
+        QTest::qWait(5);
+        QVERIFY(addEntries(collection, {QStringLiteral("Bell")}));
+        const qint64 size = QFileInfo(collection).size();
+        const qint64 available = QStorageInfo(Backups::folderFor(collection)).bytesAvailable();
+        QVERIFY(available > 0);
+        QFile file(collection);
+        if (!file.resize(size + available))
+            QSKIP("This filesystem takes no sparse file as large as its free space");
+
+        moment = moment.addSecs(1);
+        Clock::setFixed(moment);
+        const Backups::Started started = Backups::keepCopyOf(collection);
+        Backups::finishCopies();
+        QCOMPARE(started.outcome, Backups::Started::NoRoom);
+        QCOMPARE(started.folder, Backups::folderFor(collection));
+        QCOMPARE(started.needed, 2 * (size + available) + Backups::Margin);
+        QVERIFY(started.available > 0 && started.available < started.needed);
+        QCOMPARE(QDir(Backups::folderFor(collection)).entryList(QDir::Files),
+                 QStringList{QFileInfo(newest.path).fileName()});
+        QCOMPARE(digest(newest.path), kept);
+
+        QVERIFY(file.resize(size));
+        QTest::qWait(5);
+        copyNow(collection);
+        const std::vector<Backups::Backup> now = Backups::of(collection);
+        QCOMPARE(now.size(), size_t(2));
+        QCOMPARE(namesIn(now.front().path), (QStringList{QStringLiteral("Angel"), QStringLiteral("Bell")}));
     }
 
     // Each change and open makes a copy holding the file as it then was; the newest five
