@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -677,6 +678,48 @@ private slots:
         QCOMPARE(dialogs->messages.front().box.title, QStringLiteral("Restore Backup"));
         QVERIFY(dialogs->messages.front().box.text.contains(QStringLiteral("There is no backup of")));
         QCOMPARE(window->TROVELFILE, file);
+    }
+
+    // A collection whose copy the backups' disk has no room for (grown sparse to that
+    // disk's free space, so that it takes no room itself) opens and is shown as ever; then
+    // the window tells once that no backup copy was made, and why, in numbers. Opening a
+    // collection that has room tells nothing.
+    void noRoomForABackupIsToldOnce()
+    {
+        const QString file = path(QStringLiteral("large.TRV"));
+        QVERIFY(Fixture::makeCollection(file, {{QStringLiteral("Angel")}, {QStringLiteral("Bell")}}));
+        const QString folder = Backups::folderFor(file);
+        QVERIFY(QDir().mkpath(folder));
+        QFile grown(file);
+        if (!grown.resize(grown.size() + QStorageInfo(folder).bytesAvailable()))
+            QSKIP("This filesystem takes no sparse file as large as its free space");
+        Fixture::nameInSettings(file);
+        window = Fixture::startWindow();
+        QVERIFY(window->fileIsOpen());
+        QCOMPARE(window->TROVELFILE, file);
+        QCOMPARE(window->rowCount(), 2);
+        QCOMPARE(TL.NAME, QStringLiteral("Angel"));
+        QTest::qWait(20);
+        QCOMPARE(dialogs->messages.size(), size_t(1));
+        const MessageBox &told = dialogs->messages.front().box;
+        QCOMPARE(told.title, QStringLiteral("No Backup Copy"));
+        QVERIFY2(told.text.contains(QStringLiteral("No backup copy of\n") + file + QStringLiteral("\nwas made")),
+                 qPrintable(told.text));
+        QVERIFY2(told.text.contains(folder) && told.text.contains(QStringLiteral(" MB free, and a copy needs ")),
+                 qPrintable(told.text));
+        QVERIFY2(told.text.contains(QStringLiteral("The older backups are kept")), qPrintable(told.text));
+        Backups::finishCopies();
+        QVERIFY(Backups::of(file).empty());
+
+        const QString small = path(QStringLiteral("small.TRV"));
+        QVERIFY(Fixture::makeCollection(small, {{QStringLiteral("Candle")}}));
+        dialogs->fileAnswers = {small};
+        window->dispatch(Event::Accepted, C::FILEOPEN);
+        QTest::qWait(20);
+        QCOMPARE(window->TROVELFILE, small);
+        QCOMPARE(dialogs->messages.size(), size_t(1));
+        Backups::finishCopies();
+        QCOMPARE(Backups::of(small).size(), size_t(1));
     }
 
     // Another holder of the file (as a second copy of the program would be) keeps it:
