@@ -21,11 +21,9 @@ namespace {
 class ParallelPhotos {
 public:
     ParallelPhotos(const QString &importedFile, const std::vector<PhotoCell> &cells, const PhotoReader &read)
-        : importedFile_(importedFile), cells_(cells), read_(read)
+        : importedFile_(importedFile), cells_(cells), read_(read), ahead_(2 * threadCount())
     {
-        const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned threads = qBound(1u, cores > 1 ? cores - 1 : 1u, MaxThreads);
-        for (unsigned i = 0; i < threads && i < cells.size(); ++i)
+        for (size_t i = 0; i < threadCount() && i < cells.size(); ++i)
             threads_.emplace_back([this] { work(); });
     }
     ~ParallelPhotos()
@@ -57,6 +55,12 @@ public:
 private:
     static constexpr unsigned MaxThreads = 3;
 
+    static size_t threadCount()
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return qBound(1u, cores > 1 ? cores - 1 : 1u, MaxThreads);
+    }
+
     void work()
     {
         for (;;) {
@@ -64,7 +68,7 @@ private:
             {
                 std::unique_lock<std::mutex> hold(mutex_);
                 room_.wait(hold, [this] {
-                    return stop_ || taken_ == cells_.size() || taken_ - handedOver_ < 2 * threads_.size();
+                    return stop_ || taken_ == cells_.size() || taken_ - handedOver_ < ahead_;
                 });
                 if (stop_ || taken_ == cells_.size())
                     return;
@@ -83,6 +87,7 @@ private:
     const QString importedFile_;
     const std::vector<PhotoCell> &cells_;
     const PhotoReader &read_;
+    const size_t ahead_;    // the most photos read before the caller takes them
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable room_, ready_;
