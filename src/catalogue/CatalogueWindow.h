@@ -121,6 +121,11 @@ public:
     // ---- routines ----
     // FileCommands.cpp
     void OPENTROVEL();
+    // The parts of OPENTROVEL around the open itself: the view set back to its start (ALL
+    // tab, name order, no category or find tab, no undo), then the open file's index,
+    // tabs and first entry shown.
+    void startViewAfresh();
+    void showFileFromStart();
     void createNewFile();
     void openDifferentFile();
     void saveFileAs();

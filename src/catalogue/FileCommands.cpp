@@ -326,30 +326,7 @@ void CatalogueWindow::OPENTROVEL()
     // 1. The title names the file, whether or not it opens.
     setTitle(NAMESTRING + QStringLiteral(" (") + clipped(TROVELFILE) + QLatin1Char(')'));
 
-    // 2. The starting view: ALL tab, no pending entry.
-    CURRENTTEXT = QStringLiteral("ALL");
-    selectTabNumber(Ctl::ALL);
-    CURRENTTAB = Ctl::ALL;
-    shown_.setPending(0);
-    setAddCopyButtonsEnabled(true);
-    setAddCopyItemsEnabled(true);
-    // The open purges every record marked deleted, so no undo row could be honoured any
-    // more, and after another file is opened the rows would name records of that file.
-    undoHistory_.clear();
-
-    // 3. Name order, ALLQUEUE active.
-    LISTBYSERIES = 0;
-    makeActive(EntryLists::List::All, ShownKey::NameKey);
-
-    // 4. No category or find tab.
-    const int categories = categoryCount();
-    for (int k = 1; k <= categories; ++k)
-        destroyTab(Ctl::ALL + k);
-    if (PENDINGFIND != 0)
-        destroyTab(PENDINGFIND);
-    PENDINGFIND = 0;
-    holdUndo(false);
-    lists_.clearCategories();
+    startViewAfresh();
 
     // 5. Open for reading and writing, others may only read.
     KeyedFile &file = TROVEL::file();
@@ -398,6 +375,39 @@ void CatalogueWindow::OPENTROVEL()
                   QStringLiteral("Trovel.INI"));
     rememberRecentFile(clipped(TROVELFILE));
 
+    showFileFromStart();
+}
+
+void CatalogueWindow::startViewAfresh()
+{
+    // 2. The starting view: ALL tab, no pending entry.
+    CURRENTTEXT = QStringLiteral("ALL");
+    selectTabNumber(Ctl::ALL);
+    CURRENTTAB = Ctl::ALL;
+    shown_.setPending(0);
+    setAddCopyButtonsEnabled(true);
+    setAddCopyItemsEnabled(true);
+    // The open purges every record marked deleted, so no undo row could be honoured any
+    // more, and after another file is opened the rows would name records of that file.
+    undoHistory_.clear();
+
+    // 3. Name order, ALLQUEUE active.
+    LISTBYSERIES = 0;
+    makeActive(EntryLists::List::All, ShownKey::NameKey);
+
+    // 4. No category or find tab.
+    const int categories = categoryCount();
+    for (int k = 1; k <= categories; ++k)
+        destroyTab(Ctl::ALL + k);
+    if (PENDINGFIND != 0)
+        destroyTab(PENDINGFIND);
+    PENDINGFIND = 0;
+    holdUndo(false);
+    lists_.clearCategories();
+}
+
+void CatalogueWindow::showFileFromStart()
+{
     // 7. Index and category tabs.
     buildIndex(true);
 

@@ -164,9 +164,11 @@ void CatalogueWindow::importEntries()
                  MessageIcon::Exclamation);
         return;
     }
-    // The list, the tabs and the categories are read afresh; like every purge, this
-    // starts the undo list anew.
-    OPENTROVEL();
+    // The list, the tabs and the categories are read afresh from the file, which stays
+    // open (a reopen would only check it and copy it again); like every purge, this starts
+    // the undo list anew.
+    startViewAfresh();
+    showFileFromStart();
     if (check.cutLines.isEmpty() && photoProblems.isEmpty())
         return;
     QString text = QStringLiteral("%1 entries were imported.").arg(added);

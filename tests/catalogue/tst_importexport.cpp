@@ -4,6 +4,7 @@
 #include "PhotoFiles.h"
 
 #include "catalogue/PhotoPanel.h"
+#include "core/Backups.h"
 #include "core/Clock.h"
 #include "core/Photos.h"
 
@@ -90,9 +91,12 @@ private slots:
     void cleanup() { finish(window); }
 
     // The mapping shown, a column skipped in it; the entry being edited saved first; the
-    // list, tabs and categories show the new entries; Undo starts afresh.
+    // list, tabs and categories show the new entries; Undo starts afresh; the old version
+    // of the saved entry is purged as an open purges it, and the file is not copied again.
     void importThroughTheMenu()
     {
+        Backups::finishCopies();
+        const size_t backupsBefore = Backups::of(path(QStringLiteral("c.TRV"))).size();
         typeInto(*window, C::TL_NAME, QStringLiteral("Zebra Two"));
         const QString csv = writeFile(path(QStringLiteral("in.csv")),
                                       "Name;Category;Condition;Purchase Date\n"
@@ -120,14 +124,18 @@ private slots:
         QCOMPARE(shownRows(*window), L({"Angel", "Bear", "Clock", "Zebra Two"}));
         QCOMPARE(tabTexts(*window), L({"ALL", "Figurines", "Toys"}));
         QVERIFY(!window->isEnabled(C::UNDO));
+        Backups::finishCopies();
+        QCOMPARE(Backups::of(path(QStringLiteral("c.TRV"))).size(), backupsBefore);
         const QVector<Stored> records = readAll(path(QStringLiteral("c.TRV")));
         bool sawAngel = false;
-        for (const Stored &r : records)
+        for (const Stored &r : records) {
+            QVERIFY2(r.record.DELETED == 0, qPrintable(r.record.NAME));
             if (r.record.NAME == QStringLiteral("Angel") && r.record.DELETED == 0) {
                 sawAngel = true;
                 QCOMPARE(r.record.CONDITION, QString());
                 QCOMPARE(r.record.PURDATE, QString::number(Clock::dayNumber(QDate(1999, 12, 25))));
             }
+        }
         QVERIFY(sawAngel);
     }
 
