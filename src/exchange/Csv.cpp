@@ -1,5 +1,6 @@
 #include "Csv.h"
 
+#include <array>
 #include <cstring>
 
 namespace Exchange {
@@ -291,14 +292,30 @@ bool CsvReader::next(CsvRow &row, bool decodeFields)
 
 void CsvWriter::writeRow(const QStringList &fields)
 {
+    std::vector<QByteArray> utf8;
+    utf8.reserve(size_t(fields.size()));
+    for (const QString &f : fields)
+        utf8.push_back(f.toUtf8());
+    writeRow(utf8);
+}
+
+void CsvWriter::writeRow(const std::vector<QByteArray> &fields)
+{
+    // The bytes that make a field quoted: a separator any reader may take, a quote, a line break.
+    static const auto needsQuotes = [] {
+        std::array<bool, 256> table{};
+        for (const unsigned char c : {',', '"', '\n', '\r', ';', '\t'})
+            table[c] = true;
+        return table;
+    }();
     line_.clear();
-    for (int i = 0; i < fields.size(); ++i) {
+    for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line_ += ',';
-        const QByteArray utf8 = fields.at(i).toUtf8();
+        const QByteArray &utf8 = fields[i];
         bool quote = false;
         for (const char c : utf8)
-            if (c == ',' || c == '"' || c == '\n' || c == '\r' || c == ';' || c == '\t') {
+            if (needsQuotes[static_cast<unsigned char>(c)]) {
                 quote = true;
                 break;
             }

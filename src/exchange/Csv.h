@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace Exchange {
 
 // One record of a CSV file: its fields and the line it starts on. A record that cannot be
@@ -58,6 +60,7 @@ class CsvWriter {
 public:
     explicit CsvWriter(QIODevice &out) : out_(out) {}
     void writeRow(const QStringList &fields);
+    void writeRow(const std::vector<QByteArray> &utf8Fields);
     bool failed() const { return failed_; }
 
 private:

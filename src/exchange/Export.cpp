@@ -20,34 +20,74 @@ namespace Exchange {
 
 namespace {
 
-QString isoDay(qint64 day)
+// Two digits or more of a number, as an ISO date or time writes them.
+void appendPadded(QByteArray &out, int number, int digits)
+{
+    char text[12];
+    int n = 0;
+    do {
+        text[n++] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0 && n < 11);
+    for (int k = n; k < digits; ++k)
+        out += '0';
+    while (n > 0)
+        out += text[--n];
+}
+
+QByteArray isoDay(qint64 day)
 {
     const QDate date = day > 0 && day <= std::numeric_limits<qint32>::max() ? Clock::dateOfDay(qint32(day)) : QDate();
-    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+    QByteArray iso;
+    if (!date.isValid() || date.year() < 0 || date.year() > 9999)
+        return iso;
+    iso.reserve(10);
+    appendPadded(iso, date.year(), 4);
+    iso += '-';
+    appendPadded(iso, date.month(), 2);
+    iso += '-';
+    appendPadded(iso, date.day(), 2);
+    return iso;
+}
+
+// Stored text as UTF-8 to write: the bytes as they are when they are UTF-8 (the usual
+// case), else decoded and written again, any stray byte as the replacement character.
+QByteArray utf8Of(const KeyedFile::StoredField &stored)
+{
+    if (stored.bytes <= 0 || !stored.utf8)
+        return QByteArray();
+    if (isUtf8(stored.utf8, stored.bytes))
+        return QByteArray::fromRawData(stored.utf8, stored.bytes); // read within the scan's visit
+    return stored.text().toUtf8();
 }
 
 // A day number stored as text, as its ISO date; text that is no day number as it is.
-QString isoDayText(const QString &stored)
+QByteArray isoDayText(const KeyedFile::StoredField &stored)
 {
+    const QByteArray text = utf8Of(stored);
     bool ok = false;
-    const qint64 day = stored.trimmed().toLongLong(&ok);
+    const qint64 day = text.trimmed().toLongLong(&ok);
     if (!ok)
-        return stored;
-    const QString iso = isoDay(day);
-    return iso.isEmpty() ? stored : iso;
+        return text;
+    const QByteArray iso = isoDay(day);
+    return iso.isEmpty() ? text : iso;
 }
 
-QString isoStamp(qint64 day, qint64 clock)
+QByteArray isoStamp(qint64 day, qint64 clock)
 {
-    QString text = isoDay(day);
+    QByteArray text = isoDay(day);
     if (text.isEmpty() || clock <= 0 || clock > 8640000)
         return text;
-    const qint64 h = clock - 1;
-    return text + QStringLiteral("T%1:%2:%3.%4")
-                      .arg(h / 360000, 2, 10, QLatin1Char('0'))
-                      .arg(h / 6000 % 60, 2, 10, QLatin1Char('0'))
-                      .arg(h / 100 % 60, 2, 10, QLatin1Char('0'))
-                      .arg(h % 100, 2, 10, QLatin1Char('0'));
+    const int h = int(clock - 1);
+    text += 'T';
+    appendPadded(text, h / 360000, 2);
+    text += ':';
+    appendPadded(text, h / 6000 % 60, 2);
+    text += ':';
+    appendPadded(text, h / 100 % 60, 2);
+    text += '.';
+    appendPadded(text, h % 100, 2);
+    return text;
 }
 
 QString fileError(const QString &path, const QString &reason)
@@ -94,17 +134,19 @@ bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *erro
     }
     CsvWriter csv(out);
     const QVector<ExchangeField> &fields = exchangeFields();
-    QStringList row;
+    QStringList captions;
     for (const ExchangeField &f : fields)
-        row << f.caption;
+        captions << f.caption;
     // The photos go into a folder beside the file, named in a column of their own.
     Photos photos(file);
     const QVector<qint64> withPhotos = photos.positions();
     const QFileInfo csvInfo(path);
     const QDir photoFolder(csvInfo.absoluteDir().filePath(csvInfo.completeBaseName() + QStringLiteral(" photos")));
     if (!withPhotos.isEmpty())
-        row << photoCaption();
-    csv.writeRow(row);
+        captions << photoCaption();
+    csv.writeRow(captions);
+    std::vector<QByteArray> row;
+    row.reserve(size_t(captions.size()));
     QString photoError;
 
     const int deleted = trovelDeclaration().fieldIndex(QLatin1String("DELETED"));
@@ -122,13 +164,13 @@ bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *erro
             switch (f.kind) {
             case FieldKind::Text:
             case FieldKind::Amount:
-                row << stored[f.field].text();
+                row.push_back(utf8Of(stored[f.field]));
                 break;
             case FieldKind::Date:
-                row << isoDayText(stored[f.field].text());
+                row.push_back(isoDayText(stored[f.field]));
                 break;
             case FieldKind::Stamp:
-                row << isoStamp(stored[f.field].number, stored[f.field + 1].number);
+                row.push_back(isoStamp(stored[f.field].number, stored[f.field + 1].number));
                 break;
             }
         }
@@ -149,7 +191,7 @@ bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *erro
                         return false;
                 }
             }
-            row << named;
+            row.push_back(named.toUtf8());
         }
         csv.writeRow(row);
         ++*written;

@@ -913,6 +913,30 @@ private slots:
         QCOMPARE(rawNumber(collection, "SELECT count(*) FROM PHOTO"), 1);
     }
 
+    // Text stored by something else than this program may hold bytes that are not UTF-8:
+    // the CSV file is UTF-8 all the same, each stray byte written as the replacement
+    // character.
+    void exportOfStoredBytesThatAreNotUtf8()
+    {
+        TrovelRecord cafe;
+        cafe.NAME = QStringLiteral("Cafe sign");
+        buildDisplayKeys(cafe);
+        const QString source = makeCollection({cafe});
+        QVERIFY(CollectionFixture::execSql(source, QStringLiteral("UPDATE TROVEL SET MANUF = CAST(x'436166E9' AS TEXT) "
+                                                             "WHERE NAME = 'Cafe sign'")));
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        QString error;
+        QVERIFY2(openCollection(file, source, false, &error), qPrintable(error));
+        const QString csv = freshPath(QStringLiteral("stray.csv"));
+        int written = 0;
+        QVERIFY2(exportCsv(file, csv, &written, &error), qPrintable(error));
+        file.close();
+        const QByteArray bytes = readFile(csv);
+        QVERIFY(isUtf8(bytes.constData(), bytes.size()));
+        QVERIFY2(bytes.contains(",Caf\xEF\xBF\xBD,"), bytes.constData());
+    }
+
     void exportRefusals()
     {
         const QString collection = makeCollection();
