@@ -239,6 +239,9 @@ public:
     // Leaves 91 outside a transaction, 5 without write access, else the first failure.
     enum BulkStep { BulkRecord, BulkEnd, BulkStop };
     void bulkAdd(const std::function<BulkStep()> &fill);
+    // Gives back the memory of the cached pages not in use: after a bulk add has been
+    // committed, its pages are not read again, and the window's index is read next.
+    void releaseCache();
 
 private:
     // The open connection, for the photos (Photos.h) that share the file: for reading, or

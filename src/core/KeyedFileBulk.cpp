@@ -1,6 +1,7 @@
 // The bulk add of the keyed file store: records added without keys and without a savepoint
 // each, the keys then built by sorting, with SQLite's sorter threads.
 #include "KeyedFile.h"
+#include "KeyedFileImpl.h"
 
 #include "Errors.h"
 
@@ -60,4 +61,10 @@ void KeyedFile::bulkAdd(const std::function<BulkStep()> &fill)
                 .arg(tempStore)
                 .arg(cacheSize));
     (built ? outcome : building).restore();
+}
+
+void KeyedFile::releaseCache()
+{
+    if (isOpen())
+        sqlite3_db_release_memory(d->db);
 }

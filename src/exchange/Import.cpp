@@ -603,6 +603,7 @@ ImportEnd runImport(const ImportPlan &plan, KeyedFile &file, TrovelRecord &buffe
             photoProblems->clear();
         return ImportEnd::Failed;
     }
+    file.releaseCache();
     if (progress)
         progress(1000);
     return ImportEnd::Done;
