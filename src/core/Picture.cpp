@@ -52,6 +52,25 @@ bool allDigits(const QString &s)
     return true;
 }
 
+// The runs of text between a date's separators (a slash, a hyphen, a dot, ASCII white
+// space), empty runs passed over.
+QStringList datePartsOf(const QString &text)
+{
+    QStringList parts;
+    qsizetype from = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const char16_t c = i < text.size() ? text.at(i).unicode() : u' ';
+        const bool separator = c == u'/' || c == u'-' || c == u'.' || c == u' ' || (c >= u'\t' && c <= u'\r');
+        if (!separator && from < 0)
+            from = i;
+        else if (separator && from >= 0) {
+            parts << text.mid(from, i - from);
+            from = -1;
+        }
+    }
+    return parts;
+}
+
 // True when the text holds nothing but blanks and the given separators.
 bool onlyBlanksAnd(const QString &text, const QString &separators)
 {
@@ -433,8 +452,7 @@ bool Picture::parse(const QString &typed, QString *stored, QString *reason) cons
         text.replace(form_.dateSeparator, QLatin1Char('/'));
         if (onlyBlanksAnd(text, QStringLiteral("/-.")))
             return accept(stored, QString());
-        static const QRegularExpression separators(QStringLiteral("[/\\-.\\s]+"));
-        QStringList parts = text.trimmed().split(separators, Qt::SkipEmptyParts);
+        QStringList parts = datePartsOf(text.trimmed());
         // Parts in month, day, year order whatever the form's order.
         const bool yearFirst = form_.dateOrder == DisplayLocale::DateOrder::YearMonthDay;
         if (parts.size() == 1 && allDigits(parts.first())
