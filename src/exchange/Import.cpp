@@ -3,6 +3,7 @@
 #include "Collection.h"
 #include "Csv.h"
 #include "ImportPhotos.h"
+#include "InOrder.h"
 #include "Tellico.h"
 
 #include "core/Clock.h"
@@ -15,10 +16,6 @@
 
 #include <QFileInfo>
 
-#include <condition_variable>
-#include <map>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace Exchange {
@@ -385,93 +382,50 @@ bool convert(const ImportPlan &plan, const CsvRow &row, const Moment &now, Trove
 
 // Rows read a batch at a time and converted on a few threads of their own; the caller
 // takes the converted batches in the order of the file. One thread at a time reads the
-// source; the threads share nothing but the batches, and only a few batches are ever
-// ahead of the caller.
+// source.
 template <typename Batch>
 class ParallelRows {
 public:
     using Convert = std::function<void(const CsvRow &row, Batch &batch)>;
 
-    ParallelRows(RowSource &source, Convert convert) : source_(source), convert_(std::move(convert))
+    ParallelRows(RowSource &source, Convert convert)
+        : batches_(
+              MaxThreads,
+              [&source = rewound(source)](RowsRead &read) {
+                  read.count = 0;
+                  while (read.count < BatchRows && source.next(read.rows[read.count]))
+                      ++read.count;
+                  read.progress = source.progress();
+                  return read.count > 0;
+              },
+              [convert = std::move(convert)](RowsRead &read, Batch &batch) {
+                  batch.progress = read.progress;
+                  for (size_t i = 0; i < read.count; ++i)
+                      convert(read.rows[i], batch);
+              })
     {
-        source_.rewind();
-        const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned threads = qBound(1u, cores > 1 ? cores - 1 : 1u, MaxThreads);
-        for (unsigned i = 0; i < threads; ++i)
-            threads_.emplace_back([this] { work(); });
     }
-    ~ParallelRows()
-    {
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            stop_ = true;
-        }
-        room_.notify_all();
-        for (std::thread &t : threads_)
-            t.join();
-    }
-    ParallelRows(const ParallelRows &) = delete;
-    ParallelRows &operator=(const ParallelRows &) = delete;
 
     // The next batch in file order; false once every row has been handed over.
-    bool next(Batch &batch)
-    {
-        std::unique_lock<std::mutex> hold(mutex_);
-        ready_.wait(hold, [this] { return finished_.count(handedOver_) > 0 || (sourceDone_ && handedOver_ == taken_); });
-        const auto found = finished_.find(handedOver_);
-        if (found == finished_.end())
-            return false;
-        batch = std::move(found->second);
-        finished_.erase(found);
-        ++handedOver_;
-        room_.notify_all();
-        return true;
-    }
+    bool next(Batch &batch) { return batches_.next(batch); }
 
 private:
     static constexpr size_t BatchRows = 512;
     static constexpr unsigned MaxThreads = 3;
 
-    void work()
+    struct RowsRead {
+        std::vector<CsvRow> rows = std::vector<CsvRow>(BatchRows);
+        size_t count = 0;
+        int progress = 0;
+    };
+
+    static RowSource &rewound(RowSource &source)
     {
-        std::vector<CsvRow> rows(BatchRows);
-        for (;;) {
-            size_t count = 0;
-            int number = 0;
-            Batch batch;
-            {
-                std::unique_lock<std::mutex> hold(mutex_);
-                room_.wait(hold, [this] {
-                    return stop_ || sourceDone_ || taken_ - handedOver_ < 2 * int(threads_.size());
-                });
-                if (stop_ || sourceDone_)
-                    return;
-                number = taken_++;
-                while (count < BatchRows && source_.next(rows[count]))
-                    ++count;
-                sourceDone_ = count < BatchRows;
-                batch.progress = source_.progress();
-            }
-            for (size_t i = 0; i < count; ++i)
-                convert_(rows[i], batch);
-            {
-                std::lock_guard<std::mutex> hold(mutex_);
-                finished_.emplace(number, std::move(batch));
-            }
-            ready_.notify_all();
-        }
+        source.rewind();
+        return source;
     }
 
-    RowSource &source_;
-    const Convert convert_;
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable room_, ready_;
-    std::map<int, Batch> finished_;
-    int taken_ = 0;       // batches read from the source
-    int handedOver_ = 0;  // batches taken by the caller
-    bool sourceDone_ = false;
-    bool stop_ = false;
+    InOrder<RowsRead, Batch> batches_;
 };
 
 struct CheckedRows {
