@@ -14,8 +14,9 @@ namespace {
 // While the keys are built: SQLite sorts in pieces of this many KiB, each on a thread of
 // its own, and merges them (its sorter uses threads only when it may spill to temporary
 // files, and a piece is as large as the page cache). Dirty pages are kept up to the
-// store's own cache size all the same.
-constexpr int SortPieceKiB = 1024;
+// store's own cache size all the same. Of 256 KiB to 4 MiB, 256-512 KiB sorted 100,000
+// records fastest (4 MiB ran a third slower).
+constexpr int SortPieceKiB = 512;
 
 } // namespace
 
