@@ -114,7 +114,12 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(item(C::FILERESTORE, "?FILERESTORE", C::FILE, "Restore &Backup..."));
     c.push_back(separator(C::FILE));
     c.push_back(item(C::FILEIMPORT, "?FILEIMPORT", C::FILE, "&Import..."));
-    c.push_back(item(C::FILEEXPORT, "?FILEEXPORT", C::FILE, "&Export CSV..."));
+    c.push_back(ControlDecl(C::FILEEXPORTS, QStringLiteral("?FILEEXPORTS"), ControlKind::Menu)
+                    .in(C::FILE)
+                    .text(QStringLiteral("&Export")));
+    c.push_back(item(C::FILEEXPORT, "?FILEEXPORT", C::FILEEXPORTS, "&Export CSV..."));
+    c.push_back(
+        item(C::FILEEXPORTXLSX, "?FILEEXPORTXLSX", C::FILEEXPORTS, "&Spreadsheet (.xlsx)..."));
     c.push_back(separator(C::FILE));
     c.push_back(item(C::FILEPREFERENCES, "?FILEPREFERENCES", C::FILE, "&Preferences..."));
     c.push_back(separator(C::FILE));
@@ -361,6 +366,10 @@ void CatalogueWindow::dispatch(Event event, int control)
         case Ctl::FILEEXPORT:
             if (requireFile())
                 exportEntries();
+            return;
+        case Ctl::FILEEXPORTXLSX:
+            if (requireFile())
+                exportSpreadsheet();
             return;
         case Ctl::FILERESTORE:
             restoreBackup();

@@ -4,7 +4,7 @@
 //   CatalogueWindow.cpp  declaration of the window, start-up, event loop, enabled states
 //   Layout.cpp           the layout at any size of the window
 //   FileCommands.cpp     OPENTROVEL, Create / Open / Save File As, the settings file
-//   ImportExport.cpp     Import (CSV, Tellico) and Export CSV
+//   ImportExport.cpp     Import (CSV, Tellico) and File > Export (CSV, .xlsx)
 //   EntryIndex.cpp       display keys, ALLQUEUE/TABQUEUE/CATEGORYQUEUE, tabs, letters, sort
 //   Editing.cpp          showing an entry, Add, Copy, Delete, Save, Undo
 //   Find.cpp             the find command and marking its matches
@@ -68,6 +68,8 @@ public:
             VALUATIONREPORT = 630, CHECKLISTREPORT = 631,
             // File menu items beyond the design's: importing and exporting entries
             FILEIMPORT = 650, FILEEXPORT = 651,
+            // File > Export, the submenu of Export CSV..., and its other exports
+            FILEEXPORTS = 652, FILEEXPORTXLSX = 653,
             // File > Restore Backup...
             FILERESTORE = 660,
             // File > Preferences...
@@ -144,9 +146,13 @@ public:
     // Waits for the full check of the file just opened; damage found is told, with the
     // repair offered.
     void watchFullCheck();
-    // ImportExport.cpp: File > Import... and File > Export CSV...
+    // ImportExport.cpp: File > Import... and File > Export (CSV, spreadsheet)
     void importEntries();
     void exportEntries();
+    void exportSpreadsheet();
+    // Saves the entry being edited, as what the file holds is imported into or exported;
+    // false when it cannot be saved.
+    bool entrySavedFirst();
     // True when a file is open; otherwise tells the user why the command does nothing.
     bool requireFile();
     // EntryIndex.cpp

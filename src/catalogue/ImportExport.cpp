@@ -1,12 +1,13 @@
-// File > Import... and File > Export CSV...: the window's side of the exchange library,
-// which does the reading and writing.
+// File > Import... and File > Export (Export CSV..., Spreadsheet (.xlsx)...): the window's
+// side of the exchange library, which does the reading and writing.
 #include "CatalogueWindow.h"
 
-#include "exchange/Export.h"
-#include "exchange/Import.h"
-#include "print/PhotoImage.h"
 #include "core/Dialogs.h"
 #include "core/Text.h"
+#include "exchange/Export.h"
+#include "exchange/Import.h"
+#include "exchange/Spreadsheet.h"
+#include "print/PhotoImage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,16 +110,60 @@ bool importDespiteProblems(const Exchange::ImportCheck &check)
                     text + QStringLiteral("\nImport the other %1 rows? No imports nothing.").arg(check.good));
 }
 
+// Where an export's dialog starts: the collection's name in the dialogs' folder, with
+// `ending` (".csv", " catalogue").
+QString exportStart(const QString &folder, const QString &collection, const QString &ending)
+{
+    return QDir(folder).filePath(QFileInfo(clipped(collection)).completeBaseName() + ending);
+}
+
+// Asks where an export goes: the name gets `suffix` when it has none, and an existing file
+// is replaced only when the user says so. Empty when the user cancels.
+QString askExportFile(const QString &title, const QString &filter, const QString &suffix,
+                      const QString &start, QVector<FileDialogOption> &options)
+{
+    FileDialog dialog;
+    dialog.kind = FileDialogKind::Save;
+    dialog.title = title;
+    dialog.filter = filter;
+    dialog.startPath = start;
+    dialog.asksBeforeReplacing = false;
+    dialog.options = options;
+    QString path = Dialogs::service().fileDialog(dialog);
+    if (path.isEmpty())
+        return QString();
+    options = dialog.options;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += (path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + suffix;
+    if (QFileInfo::exists(path) &&
+        !askYesNo(title,
+                  shown(path) + QStringLiteral(" already exists.\nDo you want to replace it?")))
+        return QString();
+    return path;
+}
+
+QString exportedTo(int written, const QString &path)
+{
+    return QStringLiteral("%1 entries were exported to\n%2").arg(written).arg(shown(path));
+}
+
 } // namespace
+
+bool CatalogueWindow::entrySavedFirst()
+{
+    if (shown_.RECORDCHANGED() == 1 || shown_.PENDINGADD() != 0) {
+        saveEntry();
+        if (shown_.RECORDCHANGED() == 1)
+            return false;
+    }
+    return true;
+}
 
 void CatalogueWindow::importEntries()
 {
     // The entry being edited is saved first: the list is read afresh after the import.
-    if (shown_.RECORDCHANGED() == 1 || shown_.PENDINGADD() != 0) {
-        saveEntry();
-        if (shown_.RECORDCHANGED() == 1)
-            return;
-    }
+    if (!entrySavedFirst())
+        return;
     FileDialog dialog;
     dialog.kind = FileDialogKind::Open;
     dialog.title = QStringLiteral("Import");
@@ -187,33 +232,43 @@ void CatalogueWindow::importEntries()
 void CatalogueWindow::exportEntries()
 {
     // What the window shows is what is written: the entry being edited is saved first.
-    if (shown_.RECORDCHANGED() == 1 || shown_.PENDINGADD() != 0) {
-        saveEntry();
-        if (shown_.RECORDCHANGED() == 1)
-            return;
-    }
+    if (!entrySavedFirst())
+        return;
     const QString title = QStringLiteral("Export CSV");
-    FileDialog dialog;
-    dialog.kind = FileDialogKind::Save;
-    dialog.title = title;
-    dialog.filter = QStringLiteral("CSV|*.CSV|ALL|*.*");
-    dialog.startPath = QDir(dialogFolder()).filePath(QFileInfo(clipped(TROVELFILE)).completeBaseName()
-                                                     + QStringLiteral(".csv"));
-    dialog.asksBeforeReplacing = false;
-    QString path = Dialogs::service().fileDialog(dialog);
+    QVector<FileDialogOption> options{
+        {QStringLiteral("Protect against spreadsheet formulas"), false}};
+    const QString path =
+        askExportFile(title, QStringLiteral("CSV|*.CSV|ALL|*.*"), QStringLiteral("csv"),
+                      exportStart(dialogFolder(), TROVELFILE, QStringLiteral(".csv")), options);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += path.endsWith(QLatin1Char('.')) ? QStringLiteral("csv") : QStringLiteral(".csv");
-    if (QFileInfo::exists(path)
-        && !askYesNo(title, shown(path) + QStringLiteral(" already exists.\nDo you want to replace it?")))
-        return;
-
     int written = 0;
     QString error;
-    if (!Exchange::exportCsv(TROVEL::file(), path, &written, &error)) {
+    const Exchange::CsvCells cells =
+        options.at(0).checked ? Exchange::CsvCells::FormulasProtected : Exchange::CsvCells::Exact;
+    if (!Exchange::exportCsv(TROVEL::file(), path, &written, &error, cells)) {
         tell(QStringLiteral("Can't Export"), error, MessageIcon::Exclamation);
         return;
     }
-    tell(title, QStringLiteral("%1 entries were exported to\n%2").arg(written).arg(shown(path)), MessageIcon::Information);
+    tell(title, exportedTo(written, path), MessageIcon::Information);
+}
+
+void CatalogueWindow::exportSpreadsheet()
+{
+    if (!entrySavedFirst())
+        return;
+    const QString title = QStringLiteral("Export Spreadsheet");
+    QVector<FileDialogOption> options;
+    const QString path = askExportFile(
+        title, QStringLiteral("Spreadsheet (.xlsx)|*.XLSX|ALL|*.*"), QStringLiteral("xlsx"),
+        exportStart(dialogFolder(), TROVELFILE, QStringLiteral(".xlsx")), options);
+    if (path.isEmpty())
+        return;
+    int written = 0;
+    QString error;
+    if (!Exchange::exportXlsx(TROVEL::file(), path, DisplayLocale::shown(), &written, &error)) {
+        tell(QStringLiteral("Can't Export"), error, MessageIcon::Exclamation);
+        return;
+    }
+    tell(title, exportedTo(written, path), MessageIcon::Information);
 }

@@ -1,16 +1,17 @@
 #include "CommandLine.h"
 
 #include "catalogue/CatalogueWindow.h"
+#include "core/DisplayLocale.h"
+#include "core/Trovel.h"
 #include "exchange/Collection.h"
 #include "exchange/Csv.h"
 #include "exchange/Export.h"
 #include "exchange/Import.h"
-#include "ui/QtDialogs.h"
+#include "exchange/Spreadsheet.h"
 #include "print/PhotoImage.h"
 #include "print/ReportEngine.h"
 #include "reports/Reports.h"
-#include "core/DisplayLocale.h"
-#include "core/Trovel.h"
+#include "ui/QtDialogs.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -50,8 +51,14 @@ const QString &commandsText()
         "Trovella, the catalogue of a collection.\n"
         "\n"
         "Without a command, opens the catalogue window. Commands, which need no display:\n"
-        "  trovella export FILE.TRV OUT.csv [--force]\n"
-        "      writes every entry to a CSV file\n"
+        "  trovella export FILE.TRV OUT.csv [--protect-formulas] [--force]\n"
+        "      writes every entry to a CSV file, every cell exactly as stored; with\n"
+        "      --protect-formulas, a cell starting with = + - @, a tab or a carriage\n"
+        "      return (other than a plain number) gets a leading apostrophe, so that a\n"
+        "      spreadsheet opening the file shows it as text instead of running it\n"
+        "  trovella export FILE.TRV OUT.xlsx [--force]\n"
+        "      writes every entry to a spreadsheet file: amounts as numbers, dates as\n"
+        "      dates, every other cell as text, never as a formula\n"
         "  trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd] [--skip-bad-rows]\n"
         "      adds the entries of a CSV file or a Tellico collection (.tc), creating\n"
         "      FILE.TRV when there is none; a CSV column \"Photo\" names image files\n"
@@ -67,6 +74,7 @@ struct Arguments {
     QStringList positional;
     bool force = false;
     bool skipBad = false;
+    bool protectFormulas = false;
     QString dateOrder;
     QString report;
     QString pdf;
@@ -88,6 +96,10 @@ Arguments readArguments(const QCoreApplication &app)
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an output file that exists."));
     const QCommandLineOption skipBad(QStringLiteral("skip-bad-rows"),
                                      QStringLiteral("Import the rows that can be read when others cannot."));
+    const QCommandLineOption protectFormulas(
+        QStringLiteral("protect-formulas"),
+        QStringLiteral(
+            "Export CSV cells that a spreadsheet would run as formulas after an apostrophe."));
     const QCommandLineOption dateOrder(QStringLiteral("date-order"),
                                        QStringLiteral("The order of dates in the file: mdy, dmy or ymd."),
                                        QStringLiteral("order"));
@@ -96,12 +108,13 @@ Arguments readArguments(const QCoreApplication &app)
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("The PDF file the report is written to."),
                                  QStringLiteral("file"));
     const QCommandLineOption listReports(QStringLiteral("list-reports"), QStringLiteral("List the reports' names."));
-    parser.addOptions({force, skipBad, dateOrder, report, pdf, listReports});
+    parser.addOptions({force, skipBad, protectFormulas, dateOrder, report, pdf, listReports});
     parser.process(app);
     Arguments args;
     args.positional = parser.positionalArguments();
     args.force = parser.isSet(force);
     args.skipBad = parser.isSet(skipBad);
+    args.protectFormulas = parser.isSet(protectFormulas);
     args.dateOrder = parser.value(dateOrder);
     args.report = parser.value(report);
     args.pdf = parser.value(pdf);
@@ -112,9 +125,15 @@ Arguments readArguments(const QCoreApplication &app)
 int exportCommand(const Arguments &args)
 {
     if (args.positional.size() != 3)
-        return fail(QStringLiteral("usage: trovella export FILE.TRV OUT.csv [--force]"), 2);
+        return fail(
+            QStringLiteral(
+                "usage: trovella export FILE.TRV OUT.csv|OUT.xlsx [--protect-formulas] [--force]"),
+            2);
     const QString collection = args.positional.at(1);
     const QString output = args.positional.at(2);
+    // The output's extension chooses the kind of file; every other name is a CSV file.
+    const bool spreadsheet =
+        QFileInfo(output).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
     if (QFileInfo::exists(output) && !args.force)
         return fail(QStringLiteral("%1 already exists; give --force to replace it.").arg(output));
     TrovelRecord buffer;
@@ -123,7 +142,14 @@ int exportCommand(const Arguments &args)
     if (!Exchange::openCollection(file, collection, false, &error))
         return fail(error);
     int written = 0;
-    const bool ok = Exchange::exportCsv(file, output, &written, &error);
+    const bool ok =
+        spreadsheet
+            // Amounts carry the user's currency symbol, as the window's export gives them.
+            ? Exchange::exportXlsx(file, output, DisplayLocale::fromSettings(QLocale::system()),
+                                   &written, &error)
+            : Exchange::exportCsv(file, output, &written, &error,
+                                  args.protectFormulas ? Exchange::CsvCells::FormulasProtected
+                                                       : Exchange::CsvCells::Exact);
     file.close();
     if (!ok)
         return fail(error);

@@ -14,7 +14,7 @@ public:
         std::fprintf(stderr, "%s: %s\n", qPrintable(box.title), qPrintable(box.text));
         return box.defaultButton;
     }
-    QString fileDialog(const FileDialog &) override { return QString(); }
+    QString fileDialog(FileDialog &) override { return QString(); }
     int choose(const ListChoice &) override { return -1; }
     void sound(Sound) override {}
     void showHelp(const QString &, bool) override {}

@@ -28,6 +28,13 @@ struct MessageBox {
     int defaultButton = Button::OK;
 };
 
+// A choice offered in a file dialog as a check box ("Protect against spreadsheet formulas");
+// the dialog leaves the user's choice in `checked`.
+struct FileDialogOption {
+    QString text;
+    bool checked = false;
+};
+
 struct FileDialog {
     FileDialogKind kind = FileDialogKind::Open;
     QString title;
@@ -36,6 +43,7 @@ struct FileDialog {
     // For Save: whether the dialog itself asks before an existing file is chosen; a
     // caller that asks on its own turns this off.
     bool asksBeforeReplacing = true;
+    QVector<FileDialogOption> options;
 };
 
 // Which field each column of an imported file goes to, as the user decides it: the dialog
@@ -74,8 +82,9 @@ public:
     // Shows the box and returns the value of the pressed button (the default button when
     // the box is dismissed without one).
     virtual int message(const MessageBox &box) = 0;
-    // Returns the chosen full path, or an empty string when the user cancels.
-    virtual QString fileDialog(const FileDialog &dialog) = 0;
+    // Returns the chosen full path, or an empty string when the user cancels; the options
+    // are left as the user set them.
+    virtual QString fileDialog(FileDialog &dialog) = 0;
     // Returns the index of the chosen line (from 0), or -1 when the user cancels.
     virtual int choose(const ListChoice &choice) = 0;
     virtual void sound(Sound sound) = 0;

@@ -299,6 +299,30 @@ void CsvWriter::writeRow(const QStringList &fields)
     writeRow(utf8);
 }
 
+bool startsFormula(const QByteArray &utf8)
+{
+    if (utf8.isEmpty())
+        return false;
+    const char first = utf8.front();
+    if (first == '=' || first == '@' || first == '\t' || first == '\r')
+        return true;
+    if (first != '+' && first != '-')
+        return false;
+    // A plain number with its sign (an amount such as -12.50) is a number, not a formula.
+    int digits = 0;
+    bool point = false;
+    for (qsizetype i = 1; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && !point && digits > 0)
+            point = true;
+        else
+            return true;
+    }
+    return digits == 0 || utf8.back() == '.';
+}
+
 void CsvWriter::writeRow(const std::vector<QByteArray> &fields)
 {
     // The bytes that make a field quoted: a separator any reader may take, a quote, a line break.
@@ -312,7 +336,12 @@ void CsvWriter::writeRow(const std::vector<QByteArray> &fields)
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line_ += ',';
-        const QByteArray &utf8 = fields[i];
+        const QByteArray *cell = &fields[i];
+        if (protectFormulas_ && startsFormula(*cell)) {
+            guarded_ = '\'' + *cell;
+            cell = &guarded_;
+        }
+        const QByteArray &utf8 = *cell;
         bool quote = false;
         for (const char c : utf8)
             if (needsQuotes[static_cast<unsigned char>(c)]) {

@@ -55,10 +55,16 @@ private:
     bool utf8_ = true;
 };
 
-// Writes records: fields quoted only where they must be, lines ended by CR LF.
+// Writes records: fields quoted only where they must be, lines ended by CR LF. Protecting
+// formulas, a field that a spreadsheet would evaluate (one starting with = + - @, a tab or a
+// carriage return, other than a plain number such as -12.50) is written after an
+// apostrophe, which makes the spreadsheet show it as text.
 class CsvWriter {
 public:
-    explicit CsvWriter(QIODevice &out) : out_(out) {}
+    explicit CsvWriter(QIODevice &out, bool protectFormulas = false)
+        : out_(out), protectFormulas_(protectFormulas)
+    {
+    }
     void writeRow(const QStringList &fields);
     void writeRow(const std::vector<QByteArray> &utf8Fields);
     bool failed() const { return failed_; }
@@ -66,8 +72,13 @@ public:
 private:
     QIODevice &out_;
     QByteArray line_;
+    QByteArray guarded_; // a field after its apostrophe
+    bool protectFormulas_;
     bool failed_ = false;
 };
+
+// True when a spreadsheet opening the field would take it for a formula.
+bool startsFormula(const QByteArray &utf8);
 
 // True when the bytes are well-formed UTF-8.
 bool isUtf8(const char *p, qsizetype n);

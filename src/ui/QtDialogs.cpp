@@ -6,15 +6,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStringList>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -72,18 +76,38 @@ public:
         return box.defaultButton;
     }
 
-    QString fileDialog(const FileDialog &dialog) override
+    QString fileDialog(FileDialog &dialog) override
     {
-        const QString filter = qtFilter(dialog.filter);
-        // Qt's own dialog behaves and types the same on every desktop.
-        auto options = QFileDialog::Options(QFileDialog::DontUseNativeDialog);
-        if (!dialog.asksBeforeReplacing)
-            options |= QFileDialog::DontConfirmOverwrite;
-        if (dialog.kind == FileDialogKind::Open)
-            return QFileDialog::getOpenFileName(QApplication::activeWindow(), dialog.title,
-                                                dialog.startPath, filter, nullptr, options);
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), dialog.title,
-                                            dialog.startPath, filter, nullptr, options);
+        // Qt's own dialog behaves and types the same on every desktop, and takes the
+        // options' check boxes below its fields.
+        QFileDialog box(QApplication::activeWindow(), dialog.title, QString(),
+                        qtFilter(dialog.filter));
+        box.setOption(QFileDialog::DontUseNativeDialog);
+        box.setOption(QFileDialog::DontConfirmOverwrite, !dialog.asksBeforeReplacing);
+        const bool open = dialog.kind == FileDialogKind::Open;
+        box.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        box.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        const QFileInfo start(dialog.startPath);
+        if (dialog.startPath.isEmpty() || start.isDir()) {
+            box.setDirectory(dialog.startPath);
+        } else {
+            box.setDirectory(start.absolutePath());
+            box.selectFile(start.fileName());
+        }
+        std::vector<QCheckBox *> checks;
+        auto *grid = qobject_cast<QGridLayout *>(box.layout());
+        for (const FileDialogOption &option : dialog.options) {
+            auto *check = new QCheckBox(option.text, &box);
+            check->setChecked(option.checked);
+            if (grid)
+                grid->addWidget(check, grid->rowCount(), 0, 1, -1);
+            checks.push_back(check);
+        }
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+            return QString();
+        for (size_t i = 0; i < checks.size(); ++i)
+            dialog.options[int(i)].checked = checks[i]->isChecked();
+        return box.selectedFiles().constFirst();
     }
 
     int choose(const ListChoice &choice) override

@@ -117,15 +117,19 @@ private slots:
 
         QMenu *fileMenu = menuTitled(frame, QStringLiteral("&File"));
         QVERIFY(fileMenu);
-        QCOMPARE(itemsOf(fileMenu), (QStringList{QStringLiteral("&Create New File...\tCtrl+N"),
-                                                 QStringLiteral("&Open Existing File ...\tCtrl+O"),
-                                                 QStringLiteral("&Save File As ...\tCtrl+Shift+S"),
-                                                 QStringLiteral("Restore &Backup..."),
-                                                 QStringLiteral("-"), QStringLiteral("&Import..."),
-                                                 QStringLiteral("&Export CSV..."),
-                                                 QStringLiteral("-"), QStringLiteral("&Preferences..."),
-                                                 QStringLiteral("-"), QStringLiteral("&Recent Files"),
-                                                 QStringLiteral("-"), QStringLiteral("E&xit\tCtrl+Q")}));
+        QCOMPARE(itemsOf(fileMenu),
+                 (QStringList{QStringLiteral("&Create New File...\tCtrl+N"),
+                              QStringLiteral("&Open Existing File ...\tCtrl+O"),
+                              QStringLiteral("&Save File As ...\tCtrl+Shift+S"),
+                              QStringLiteral("Restore &Backup..."), QStringLiteral("-"),
+                              QStringLiteral("&Import..."), QStringLiteral("&Export"),
+                              QStringLiteral("-"), QStringLiteral("&Preferences..."),
+                              QStringLiteral("-"), QStringLiteral("&Recent Files"),
+                              QStringLiteral("-"), QStringLiteral("E&xit\tCtrl+Q")}));
+        QMenu *exports = actionTexted(fileMenu, QStringLiteral("&Export"))->menu();
+        QVERIFY(exports);
+        QCOMPARE(itemsOf(exports), (QStringList{QStringLiteral("&Export CSV..."),
+                                                QStringLiteral("&Spreadsheet (.xlsx)...")}));
         QMenu *keepsel = menuTitled(frame, QStringLiteral("&Keepsel"));
         QVERIFY(keepsel);
         const QStringList keepselItems = itemsOf(keepsel);

@@ -1,5 +1,5 @@
-// File > Import... and File > Export CSV... in the catalogue window, on real files, with
-// the user's answers scripted.
+// File > Import... and File > Export (CSV, spreadsheet) in the catalogue window, on real
+// files, with the user's answers scripted.
 #include "EntryFixture.h"
 #include "PhotoFiles.h"
 
@@ -53,18 +53,24 @@ class ImportExportTest : public QObject {
 
     QString path(const QString &name) const { return dir + QLatin1Char('/') + name; }
 
-    // Chooses an item of the File menu as the user does.
+    // Chooses an item of the File menu, or of its Export submenu, as the user does.
     void choose(const QString &item)
     {
         for (QMenuBar *bar : window->frame()->findChildren<QMenuBar *>())
             for (QAction *menu : bar->actions())
                 if (menu->menu() && menu->text() == QStringLiteral("&File"))
-                    for (QAction *a : menu->menu()->actions())
-                        if (a->text() == item) {
-                            a->trigger();
-                            settle();
-                            return;
-                        }
+                    for (QAction *a : menu->menu()->actions()) {
+                        const QList<QAction *> inner =
+                            a->menu() && a->text() == QStringLiteral("&Export")
+                                ? a->menu()->actions()
+                                : QList<QAction *>{a};
+                        for (QAction *chosen : inner)
+                            if (chosen->text() == item) {
+                                chosen->trigger();
+                                settle();
+                                return;
+                            }
+                    }
         QFAIL(qPrintable(QStringLiteral("no File menu item ") + item));
     }
 
@@ -248,6 +254,65 @@ private slots:
         QVERIFY(readFile(out).startsWith("Name,Category,"));
         QVERIFY(readFile(out).contains("\r\nZebra,Toys,"));
         QVERIFY2(dialogs->messages.back().box.text.startsWith(QStringLiteral("1 entries were exported")),
+                 qPrintable(messageTexts(*dialogs)));
+    }
+
+    // A typed cell that a spreadsheet would run is written as typed, unless the user ticks
+    // the export's protection, offered unticked.
+    void exportProtectsFormulasWhenAsked_data()
+    {
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QByteArray>("row");
+        QTest::newRow("as typed") << false
+                                  << QByteArray("\r\n\"=HYPERLINK(\"\"http://x.io\"\")\",Toys,");
+        QTest::newRow("protected")
+            << true << QByteArray("\r\n\"'=HYPERLINK(\"\"http://x.io\"\")\",Toys,");
+    }
+
+    void exportProtectsFormulasWhenAsked()
+    {
+        QFETCH(bool, ticked);
+        QFETCH(QByteArray, row);
+        typeInto(*window, C::TL_NAME, QStringLiteral("=HYPERLINK(\"http://x.io\")"));
+        const QString out = path(QStringLiteral("out.csv"));
+        dialogs->fileAnswers.push_back(out);
+        dialogs->fileOptionAnswers.push_back({ticked});
+        choose(QStringLiteral("&Export CSV..."));
+        const QVector<FileDialogOption> offered = dialogs->fileDialogs.back().options;
+        QCOMPARE(offered.size(), 1);
+        QCOMPARE(offered.front().text, QStringLiteral("Protect against spreadsheet formulas"));
+        QVERIFY(!offered.front().checked);
+        QVERIFY2(readFile(out).contains(row), readFile(out).constData());
+    }
+
+    // File > Export > Spreadsheet (.xlsx)...: the name gets its extension, the file is a
+    // spreadsheet's, and an existing file is replaced only once the user says so.
+    void exportSpreadsheet()
+    {
+        dialogs->fileAnswers.push_back(path(QStringLiteral("sheet")));
+        choose(QStringLiteral("&Spreadsheet (.xlsx)..."));
+        QCOMPARE(dialogs->fileDialogs.back().title, QStringLiteral("Export Spreadsheet"));
+        QCOMPARE(dialogs->fileDialogs.back().startPath, path(QStringLiteral("c.xlsx")));
+        const QString out = path(QStringLiteral("sheet.xlsx"));
+        QVERIFY(readFile(out).startsWith("PK\x03\x04"));
+        QCOMPARE(captions(*dialogs), L({"Export Spreadsheet"}));
+        QVERIFY2(
+            dialogs->messages.back().box.text.startsWith(QStringLiteral("1 entries were exported")),
+            qPrintable(messageTexts(*dialogs)));
+
+        writeFile(out, "keep me");
+        dialogs->fileAnswers.push_back(out);
+        dialogs->messageAnswers.push_back(Button::No);
+        choose(QStringLiteral("&Spreadsheet (.xlsx)..."));
+        QVERIFY(dialogs->messages.back().box.text.contains(QStringLiteral("already exists")));
+        QCOMPARE(readFile(out), QByteArray("keep me"));
+
+        QVERIFY(QDir().mkpath(path(QStringLiteral("folder.xlsx"))));
+        dialogs->fileAnswers.push_back(path(QStringLiteral("folder.xlsx")));
+        dialogs->messageAnswers.push_back(Button::Yes);
+        choose(QStringLiteral("&Spreadsheet (.xlsx)..."));
+        QCOMPARE(dialogs->messages.back().box.title, QStringLiteral("Can't Export"));
+        QVERIFY2(dialogs->messages.back().box.text.contains(QStringLiteral("it is a folder")),
                  qPrintable(messageTexts(*dialogs)));
     }
 };

@@ -183,6 +183,43 @@ private slots:
         QVERIFY(r.err.contains(QStringLiteral("usage: trovella export")));
     }
 
+    // export chooses the kind of file by its extension; a CSV file keeps every cell as
+    // stored unless --protect-formulas is given, which the help names.
+    void exportKindsAndFormulas()
+    {
+        const QString dir = TestSupport::tempPath(QStringLiteral("kinds"));
+        QDir().mkpath(dir);
+        const QString csv = dir + QStringLiteral("/in.csv");
+        QFile in(csv);
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write("Name,Category,Value\n=1+2,\"+cmd|' /C calc'!A0\",-12.50\n");
+        in.close();
+        const QString collection = dir + QStringLiteral("/c.TRV");
+        Outcome r = runHeadless({QStringLiteral("import"), collection, csv});
+        QCOMPARE(r.code, 0);
+        const auto exported = [&](const QString &name, const QStringList &options) {
+            const QString out = dir + QLatin1Char('/') + name;
+            const Outcome e =
+                runHeadless(QStringList{QStringLiteral("export"), collection, out} + options);
+            QFile f(out);
+            return e.code == 0 && e.out.contains(QStringLiteral("Exported 1 entries")) &&
+                           f.open(QIODevice::ReadOnly)
+                       ? f.readAll()
+                       : QByteArray("failed: ") + e.err.toUtf8();
+        };
+        QByteArray text = exported(QStringLiteral("exact.csv"), {});
+        QVERIFY2(text.contains("\r\n=1+2,+cmd|' /C calc'!A0,,,,,,-12.50,"), text.constData());
+        text = exported(QStringLiteral("protected.csv"), {QStringLiteral("--protect-formulas")});
+        QVERIFY2(text.contains("\r\n'=1+2,'+cmd|' /C calc'!A0,,,,,,-12.50,"), text.constData());
+        text = exported(QStringLiteral("sheet.XLSX"), {});
+        QVERIFY2(text.startsWith("PK\x03\x04"), text.left(200).constData());
+
+        r = runHeadless({QStringLiteral("--help")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("--protect-formulas")), qPrintable(r.out));
+        QVERIFY(r.out.contains(QStringLiteral("trovella export FILE.TRV OUT.xlsx")));
+    }
+
     // import reads a Photo column without a display: each entry gets the photo its cell
     // names; one that cannot be read is named on stderr, its entry imported without it.
     void importWithPhotos()

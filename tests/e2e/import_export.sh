@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A collector brings in a spreadsheet: the program started on a collection named on the
 # command line (made by the import command, with a photo), File > Import... reads a CSV file
-# through the column dialog, the entries land in the file, and File > Export CSV... writes
+# through the column dialog, the entries land in the file, and File > Export > Export CSV... writes
 # them out again, the photo into a folder beside it.
 set -u
 program=$1
@@ -59,6 +59,8 @@ e2e_screenshot imported
 
 e2e_activate "$main"
 e2e_key alt+f
+sleep 0.5
+e2e_key e
 sleep 0.5
 e2e_key e
 dialog=$(e2e_wait_window '^Export CSV$' 15) || exit 1

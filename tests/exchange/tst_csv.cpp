@@ -140,6 +140,47 @@ private slots:
         QVERIFY(!writer.failed());
         QCOMPARE(out.data(), QByteArray("plain,\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",,\" padded \",\xC3\xA9\r\n"));
     }
+
+    // Protecting formulas, a field that a spreadsheet would evaluate gets an apostrophe;
+    // numbers and other text are written as they are, and without protection everything is.
+    void formulasProtected_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QByteArray>("protectedLine");
+        QTest::newRow("equals") << QByteArray("=HYPERLINK(\"http://x\",\"y\")")
+                                << QByteArray("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"\r\n");
+        QTest::newRow("plus, DDE")
+            << QByteArray("+cmd|' /C calc'!A0") << QByteArray("'+cmd|' /C calc'!A0\r\n");
+        QTest::newRow("minus sum") << QByteArray("-2+3") << QByteArray("'-2+3\r\n");
+        QTest::newRow("at") << QByteArray("@SUM(A1:A2)") << QByteArray("'@SUM(A1:A2)\r\n");
+        QTest::newRow("tab") << QByteArray("\t=1") << QByteArray("\"'\t=1\"\r\n");
+        QTest::newRow("carriage return") << QByteArray("\r=1") << QByteArray("\"'\r=1\"\r\n");
+        QTest::newRow("lone minus") << QByteArray("-") << QByteArray("'-\r\n");
+        QTest::newRow("negative amount") << QByteArray("-12.50") << QByteArray("-12.50\r\n");
+        QTest::newRow("signed whole number") << QByteArray("+7") << QByteArray("+7\r\n");
+        QTest::newRow("equals later") << QByteArray("a=b") << QByteArray("a=b\r\n");
+        QTest::newRow("blank first") << QByteArray(" =1") << QByteArray("\" =1\"\r\n");
+        QTest::newRow("empty") << QByteArray() << QByteArray("\r\n");
+    }
+
+    void formulasProtected()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QByteArray, protectedLine);
+        for (const bool protect : {false, true}) {
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            Exchange::CsvWriter writer(out, protect);
+            writer.writeRow(std::vector<QByteArray>{field});
+            if (protect) {
+                QCOMPARE(out.data(), protectedLine);
+            } else if (!field.isEmpty()) {
+                // Unprotected, the field reads back exactly.
+                QCOMPARE(readAll("h\r\n" + out.data()).value(1),
+                         QStringLiteral("2:") + QString::fromUtf8(field));
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(CsvTest)

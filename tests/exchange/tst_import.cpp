@@ -547,10 +547,14 @@ private slots:
     {
         std::mt19937 rng(7);
         auto pick = [&](const QStringList &from) { return from.at(int(rng() % unsigned(from.size()))); };
-        const QStringList words{QStringLiteral("Angel"), QStringLiteral("\u00C9t\u00E9 \u00E0 Paris"),
-                                QStringLiteral("Say \"cheese\""), QStringLiteral("one, two; three"),
-                                QStringLiteral("\u65E5\u672C\u306E\u4EBA\u5F62"), QStringLiteral("tab\there"),
-                                QStringLiteral("\U0001F47C emoji"), QStringLiteral(" leading blank")};
+        const QStringList words{
+            QStringLiteral("Angel"), QStringLiteral("\u00C9t\u00E9 \u00E0 Paris"),
+            QStringLiteral("Say \"cheese\""), QStringLiteral("one, two; three"),
+            QStringLiteral("\u65E5\u672C\u306E\u4EBA\u5F62"), QStringLiteral("tab\there"),
+            QStringLiteral("\U0001F47C emoji"), QStringLiteral(" leading blank"),
+            // read by a spreadsheet as formulas, kept as they are
+            QStringLiteral("=HYPERLINK(\"http://x.io\")"), QStringLiteral("+cmd|' /C calc'!A0"),
+            QStringLiteral("@SUM(A1)"), QStringLiteral("-2+3")};
         QVector<TrovelRecord> entries;
         for (int i = 0; i < 10000; ++i) {
             TrovelRecord e;

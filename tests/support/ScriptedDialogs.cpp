@@ -11,9 +11,15 @@ int ScriptedDialogs::message(const MessageBox &box)
     return answer;
 }
 
-QString ScriptedDialogs::fileDialog(const FileDialog &dialog)
+QString ScriptedDialogs::fileDialog(FileDialog &dialog)
 {
     fileDialogs.push_back(dialog);
+    if (!fileOptionAnswers.empty()) {
+        const QVector<bool> states = fileOptionAnswers.front();
+        fileOptionAnswers.pop_front();
+        for (int i = 0; i < dialog.options.size() && i < states.size(); ++i)
+            dialog.options[i].checked = states.at(i);
+    }
     if (fileAnswers.empty())
         return QString();
     QString answer = fileAnswers.front();

@@ -24,6 +24,8 @@ public:
     };
     std::deque<int> messageAnswers;   // button values; the default button when empty
     std::deque<QString> fileAnswers;  // paths; "" cancels; cancel when empty
+    // The options' states the user leaves, dialog by dialog; as shown when empty.
+    std::deque<QVector<bool>> fileOptionAnswers;
     std::deque<int> choiceAnswers;    // line indexes; -1 cancels; cancel when empty
     std::vector<ListChoice> choices;
     std::vector<Shown> messages;
@@ -42,7 +44,7 @@ public:
     int endedWith = -1;
 
     int message(const MessageBox &box) override;
-    QString fileDialog(const FileDialog &dialog) override;
+    QString fileDialog(FileDialog &dialog) override;
     int choose(const ListChoice &choice) override;
     void sound(Sound sound) override;
     void showHelp(const QString &helpFile, bool search) override;
