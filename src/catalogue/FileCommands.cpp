@@ -107,11 +107,7 @@ bool sameFile(const QString &a, const QString &b)
 // The reason an operation on a file failed, with its number: "Access Denied (5)".
 QString failureText()
 {
-    const int code = Errors::code();
-    const QString reason = code == Errors::FileSystemError ? Errors::fileText() : Errors::text();
-    return clipped(reason) + QStringLiteral(" (")
-        + QString::number(code == Errors::FileSystemError ? Errors::fileCode() : code)
-        + QLatin1Char(')');
+    return Errors::described();
 }
 
 // Why a named collection file could not be opened (`verb`: "opened" or "created"), so that

@@ -43,6 +43,14 @@ QString textFor(int code)
 }
 
 int code() { return state().code; }
+
+QString described()
+{
+    const State &s = state();
+    if (s.code == FileSystemError)
+        return QStringLiteral("%1 (%2)").arg(s.fileText.trimmed()).arg(s.fileCode);
+    return QStringLiteral("%1 (%2)").arg(textFor(s.code)).arg(s.code);
+}
 QString text() { return textFor(state().code); }
 int fileCode() { return state().fileCode; }
 QString fileText() { return state().fileText; }

@@ -29,6 +29,9 @@ int fileCode();        // for 90: the driver's code
 QString fileText();    // for 90: the driver's text
 
 QString textFor(int code); // the platform's text for any code
+// What the last operation met, in words with its number: "Access Denied (5)", and for 90
+// what the driver or the system said, "database or disk is full (13)".
+QString described();
 
 void clear();
 void set(int code);

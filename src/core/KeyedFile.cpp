@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // SQLite counts every allocation under a global mutex only for its memory statistics,
@@ -83,7 +85,27 @@ int exec(sqlite3 *db, const QString &sql)
     return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 
-// Reports whether path names an existing file; sets 2 or 3 when it does not.
+bool isRegularFile(const QFileInfo &info)
+{
+    if (info.isFile())
+        return true;
+    const char *what = "not a regular file";
+    struct stat st = {};
+    if (info.isDir())
+        what = "a folder";
+    else if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0)
+        what = S_ISFIFO(st.st_mode)                         ? "a FIFO (a named pipe)"
+               : S_ISSOCK(st.st_mode)                       ? "a socket"
+               : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                            : what;
+    Errors::setFileError(
+        SQLITE_CANTOPEN,
+        QStringLiteral("it is %1, not a collection file").arg(QLatin1String(what)));
+    return false;
+}
+
+// Reports whether path names an existing regular file; sets 2 or 3 when nothing is there,
+// 90 with what it is when it is something else.
 bool checkExists(const QString &path)
 {
     if (path.isEmpty()) {
@@ -91,11 +113,9 @@ bool checkExists(const QString &path)
         return false;
     }
     const QFileInfo info(path);
-    if (info.exists() && !info.isDir())
-        return true;
-    if (info.isDir())
-        Errors::set(Errors::AccessDenied);
-    else if (!info.absoluteDir().exists())
+    if (info.exists())
+        return isRegularFile(info);
+    if (!info.absoluteDir().exists())
         Errors::set(Errors::PathNotFound);
     else
         Errors::set(Errors::FileNotFound);
@@ -140,12 +160,23 @@ int openChecking(const QByteArray &p, sqlite3 **db)
     return rc;
 }
 
-QString clippedPath(const QString &path)
+QString resolvedPath(const QString &name, bool exact)
 {
-    int n = path.size();
-    while (n > 0 && path.at(n - 1) == QLatin1Char(' '))
-        --n;
-    return path.left(n);
+    QString path = name;
+    if (!exact) {
+        int n = path.size();
+        while (n > 0 && path.at(n - 1) == QLatin1Char(' '))
+            --n;
+        path.truncate(n);
+    }
+    // As the system does, at most 40 links in a row (a loop of links is left as it is).
+    for (int hops = 0; hops < 40 && !path.isEmpty(); ++hops) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            break;
+        path = info.symLinkTarget();
+    }
+    return path;
 }
 
 } // namespace KeyedStore
@@ -256,7 +287,17 @@ KeyedFile::~KeyedFile() { d->closeDb(); }
 
 const FileDecl &KeyedFile::declaration() const { return d->decl; }
 
-void KeyedFile::setName(const QString &path) { d->name = path; }
+void KeyedFile::setName(const QString &path)
+{
+    d->name = path;
+    d->exactName = false;
+}
+
+void KeyedFile::setPath(const QString &path)
+{
+    d->name = path;
+    d->exactName = true;
+}
 
 QString KeyedFile::name() const { return d->name; }
 
@@ -270,7 +311,7 @@ void KeyedFile::create()
         Errors::set(Errors::FileAlreadyOpen);
         return;
     }
-    const QString path = clippedPath(d->name);
+    const QString path = d->path();
     if (path.isEmpty()) {
         Errors::set(Errors::FileNotFound);
         return;
@@ -280,20 +321,21 @@ void KeyedFile::create()
         Errors::set(Errors::PathNotFound);
         return;
     }
-    if (info.isDir()) {
-        Errors::set(Errors::AccessDenied);
+    if (info.exists() && !isRegularFile(info))
         return;
-    }
     const QString saved = d->name;
     d->name = path;
-    if (!d->takeExclusive())
+    if (!d->takeExclusive()) {
+        d->name = saved;
         return;
+    }
 
     // Built beside the target under a private name, then moved over it: a failure leaves
     // an old file as it was.
     QTemporaryFile tmp(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".new-XXXXXX")));
     if (!tmp.open()) {
         d->lock.release();
+        d->name = saved;
         Errors::set(Errors::AccessDenied);
         return;
     }
@@ -333,13 +375,26 @@ void KeyedFile::open(int mode)
         Errors::set(Errors::FileAlreadyOpen);
         return;
     }
-    const QString path = clippedPath(d->name);
+    const QString path = d->path();
     if (!checkExists(path))
         return;
-    const QString saved = d->name;
-    d->name = path;
     const int access = mode & 0x0F;
     const bool write = access == 1 || access == 2;
+    // The log of changes and the lock are kept beside the name a file is opened by: a file
+    // of several names (hard links) would have a log and a lock for each, and changes made
+    // through one name would never reach another.
+    struct stat st = {};
+    if (write && ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_nlink > 1) {
+        Errors::setFileError(
+            SQLITE_CANTOPEN,
+            QStringLiteral("the file has %1 names (hard links), and changes made through one of "
+                           "them would not reach the others; keep one name only (copy the file "
+                           "to a new name and remove the others) to change it")
+                .arg(qulonglong(st.st_nlink)));
+        return;
+    }
+    const QString saved = d->name;
+    d->name = path;
     const bool ok = d->takeShareLocks(mode, write);
     d->name = saved;
     if (!ok)
@@ -435,8 +490,8 @@ void KeyedFile::close()
 
 void KeyedFile::copy(const QString &target)
 {
-    const QString source = clippedPath(d->name);
-    const QString dest = clippedPath(target);
+    const QString source = d->path();
+    const QString dest = resolvedPath(target, d->exactName);
     if (dest.isEmpty()) {
         Errors::set(Errors::FileNotFound);
         return;
@@ -446,10 +501,8 @@ void KeyedFile::copy(const QString &target)
         Errors::set(Errors::PathNotFound);
         return;
     }
-    if (destInfo.isDir()) {
-        Errors::set(Errors::AccessDenied);
+    if (destInfo.exists() && !isRegularFile(destInfo))
         return;
-    }
     if (!d->db && !checkExists(source))
         return;
     if (QFileInfo(source).canonicalFilePath() == destInfo.canonicalFilePath() && destInfo.exists()) {

@@ -139,7 +139,11 @@ public:
 
     const FileDecl &declaration() const;
 
+    // The file's name as a fixed-width field holds it: trailing blanks are no part of it.
     void setName(const QString &path);
+    // The file's name exactly as given, as a command line or a file dialog gives it: a name
+    // may end in blanks.
+    void setPath(const QString &path);
     QString name() const;
 
     // Open modes: an access plus a sharing, as OpenMode names them (ReadWrite | DenyWrite,

@@ -4,6 +4,7 @@
 #include "KeyedFile.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -56,10 +57,15 @@ int connect(const QByteArray &path, int flags, sqlite3 **db);
 int openConnection(const QByteArray &p, sqlite3 **db);
 // A connection that only reads and never copies a log into the file.
 int openChecking(const QByteArray &p, sqlite3 **db);
-// Reports whether path names an existing file; sets 2 or 3 when it does not.
+// Reports whether path names an existing regular file; sets 2 or 3 when nothing is there,
+// 90 with what it is when it is something else (a folder, a FIFO, a device).
 bool checkExists(const QString &path);
-// The file name without trailing blanks.
-QString clippedPath(const QString &path);
+// Sets 90 with what `info` names when that is not a regular file; false then.
+bool isRegularFile(const QFileInfo &info);
+// The file a name stands for: without trailing blanks unless `exact` (setPath()), a
+// symbolic link followed to the name it points at, so that the lock, the log and a file put
+// in place are the linked file's own, beside it.
+QString resolvedPath(const QString &name, bool exact);
 
 // The UTF-8 text of a column and its length in bytes (nullptr for no bytes). Text columns
 // hold UTF-8, so asking the length first converts nothing; an empty field needs no text.
@@ -170,6 +176,8 @@ struct KeyedFile::Impl {
     FileDecl decl;
     RecordAccess &buffer;
     QString name;
+    bool exactName = false; // setPath(): the name's trailing blanks are part of it
+    QString path() const { return KeyedStore::resolvedPath(name, exactName); }
 
     sqlite3 *db = nullptr;
     KeyedStore::ShareLock lock;

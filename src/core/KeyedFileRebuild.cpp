@@ -289,7 +289,7 @@ bool KeyedFile::Impl::rebuildFile(sqlite3 *conn, const QString &path)
 
 void KeyedFile::buildKeys()
 {
-    const QString path = clippedPath(d->name);
+    const QString path = d->path();
     if (d->db) {
         if (!d->checkWritable())
             return;

@@ -11,15 +11,12 @@ namespace Exchange {
 
 QString storeError()
 {
-    const int code = Errors::code();
-    if (code == Errors::FileSystemError)
-        return QStringLiteral("%1 (%2)").arg(Errors::fileText()).arg(Errors::fileCode());
-    return QStringLiteral("%1 (%2)").arg(Errors::text()).arg(code);
+    return Errors::described();
 }
 
 bool openCollection(KeyedFile &file, const QString &path, bool forWriting, QString *error)
 {
-    file.setName(path);
+    file.setPath(path);
     file.open(forWriting ? 0x22 : 0x40);
     const QString shown = QDir::toNativeSeparators(path);
     switch (Errors::code()) {
@@ -51,7 +48,7 @@ bool openCollection(KeyedFile &file, const QString &path, bool forWriting, QStri
 
 bool createCollection(KeyedFile &file, TrovelRecord &buffer, const QString &path, QString *error)
 {
-    file.setName(path);
+    file.setPath(path);
     file.create();
     if (Errors::code() == Errors::NoError)
         file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);

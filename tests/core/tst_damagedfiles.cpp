@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -125,7 +126,10 @@ QMap<QString, QByteArray> filesAt(const QString &path)
     for (const char *side : {"", "-wal", "-shm", "-journal"}) {
         const QString p = path + QLatin1String(side);
         const QFileInfo info(p);
-        out.insert(QLatin1String(side), !info.exists() ? QByteArray("<none>") : info.isDir() ? QByteArray("<folder>") : fileBytes(p));
+        out.insert(QLatin1String(side), !info.exists()   ? QByteArray("<none>")
+                                        : info.isDir()   ? QByteArray("<folder>")
+                                        : !info.isFile() ? QByteArray("<not a file>")
+                                                         : fileBytes(p));
     }
     return out;
 }
@@ -208,6 +212,12 @@ private slots:
 
 private:
     QMap<QString, int> outcomes;
+    // Kinds refused with what they are in words (90), not as files of another kind (47).
+    const QMap<QString, QString> refusedInWords{
+        {QStringLiteral("a folder"), QStringLiteral("it is a folder")},
+        {QStringLiteral("a FIFO"), QStringLiteral("it is a FIFO")},
+        {QStringLiteral("a second name (hard link)"), QStringLiteral("hard links")},
+        {QStringLiteral("no read permission"), QString()}};
 };
 
 void TestDamagedFiles::initTestCase()
@@ -327,6 +337,18 @@ bool TestDamagedFiles::makeVariant(const QString &kind, int n, const QString &pa
         return rc == SQLITE_OK;
     } else if (kind == QLatin1String("a folder")) {
         return QDir().mkpath(path);
+    } else if (kind == QLatin1String("a FIFO")) {
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    } else if (kind == QLatin1String("a symbolic link to it") ||
+               kind == QLatin1String("a second name (hard link)")) {
+        // The collection under a name of its own in a folder of its own, named here too.
+        const QString target = QFileInfo(path).absolutePath() + QStringLiteral("/real/COLLECT.TRV");
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !writeBytes(target, bytes))
+            return false;
+        return kind.startsWith(QLatin1String("a symbolic"))
+                   ? QFile::link(target, path)
+                   : ::link(QFile::encodeName(target).constData(),
+                            QFile::encodeName(path).constData()) == 0;
     } else if (kind == QLatin1String("no read permission")) {
         return writeBytes(path, bytes) && QFile::setPermissions(path, QFileDevice::WriteOwner);
     } else if (kind == QLatin1String("trigger after update")) {
@@ -341,7 +363,8 @@ bool TestDamagedFiles::makeVariant(const QString &kind, int n, const QString &pa
         return rawExec("CREATE TABLE EXTRA(X)");
     } else if (kind == QLatin1String("another index")) {
         return rawExec("CREATE INDEX EXTRA ON TROVEL(VALUE)");
-    } else if (kind == QLatin1String("check constraint") || kind == QLatin1String("generated column")) {
+    } else if (kind == QLatin1String("check constraint") ||
+               kind == QLatin1String("generated column")) {
         const char *sql = kind == QLatin1String("check constraint")
             ? "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, '\"GIVENTO\" TEXT NOT NULL "
               "DEFAULT ''''', '\"GIVENTO\" TEXT NOT NULL DEFAULT '''' CHECK (length(\"GIVENTO\") > 99)') WHERE name = 'TROVEL'"
@@ -375,6 +398,8 @@ void TestDamagedFiles::variant_data()
                 << kind + QStringLiteral(" page byte flipped") << page * 8 + k << baseOnly;
         QTest::addRow("%s page %d zeroed", qPrintable(kind), page) << QStringLiteral("page zeroed") << page << baseOnly;
     }
+    QTest::newRow("a symbolic link to it")
+        << QStringLiteral("a symbolic link to it") << 0 << baseOnly;
     QTest::newRow("crash log beside it") << QStringLiteral("crash log beside it") << 0 << QStringList{QStringLiteral("crash")};
     for (int cut : {32, 100, 32 + 24 + PageSize, 3 * (24 + PageSize) + 10})
         QTest::addRow("crash log cut short to %d bytes", cut)
@@ -383,9 +408,11 @@ void TestDamagedFiles::variant_data()
                                                     << QStringList{QStringLiteral("older")};
     for (const char *kind : {"another file's log beside it", "a log of a whole other file beside it"})
         QTest::newRow(kind) << QString::fromLatin1(kind) << 0 << baseOnly;
-    for (const char *kind : {"another program's SQLite file", "a folder", "no read permission", "trigger after update",
-                             "trigger after insert", "trigger that ignores adds", "view", "another table", "another index",
-                             "check constraint", "generated column"})
+    for (const char *kind :
+         {"another program's SQLite file", "a folder", "a FIFO", "a second name (hard link)",
+          "no read permission", "trigger after update", "trigger after insert",
+          "trigger that ignores adds", "view", "another table", "another index", "check constraint",
+          "generated column"})
         QTest::newRow(kind) << QString::fromLatin1(kind) << 0 << refused;
 }
 
@@ -411,9 +438,13 @@ void TestDamagedFiles::variant()
         QVERIFY(!c.file.isOpen());
         QCOMPARE(filesAt(path), before);
         QVERIFY(!Errors::text().isEmpty());
-        if (allowed == QStringList{QStringLiteral("refused")} && kind != QLatin1String("a folder")
-            && kind != QLatin1String("no read permission"))
+        // What is not a collection file says so; what is not a file at all, or cannot be
+        // written safely, says what it is.
+        if (allowed == QStringList{QStringLiteral("refused")} && !refusedInWords.contains(kind))
             QCOMPARE(opened, int(Errors::InvalidRecordDeclaration));
+        if (refusedInWords.contains(kind))
+            QVERIFY2(Errors::fileText().contains(refusedInWords.value(kind)),
+                     qPrintable(Errors::fileText()));
         ++outcomes[QStringLiteral("open refused")];
         if (opened == Errors::KeysMustBeRebuilt || (opened == Errors::FileSystemError && (Errors::fileCode() & 0xFF) == SQLITE_CORRUPT))
             checkRepair(path);

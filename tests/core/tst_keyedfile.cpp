@@ -543,7 +543,7 @@ void TestKeyedFile::openErrors_data()
     QTest::addColumn<int>("code");
     QTest::newRow("missing file") << TestSupport::tempPath(QStringLiteral("nothing-here.TRV")) << int(Errors::FileNotFound);
     QTest::newRow("missing folder") << TestSupport::tempPath(QStringLiteral("no-folder/file.TRV")) << int(Errors::PathNotFound);
-    QTest::newRow("a folder") << TestSupport::tempDir() << int(Errors::AccessDenied);
+    QTest::newRow("a folder") << TestSupport::tempDir() << int(Errors::FileSystemError);
     QTest::newRow("no name") << QString() << int(Errors::FileNotFound);
 }
 
