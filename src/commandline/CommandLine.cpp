@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "catalogue/CatalogueWindow.h"
+#include "core/CheckOpen.h"
 #include "core/DisplayLocale.h"
 #include "core/Trovel.h"
 #include "exchange/Collection.h"
@@ -93,7 +94,10 @@ Arguments readArguments(const QCoreApplication &app)
                                  QStringLiteral("The collection file to open; without one, the "
                                                 "file open the last time."),
                                  QStringLiteral("[FILE.TRV]"));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an output file that exists."));
+    const QCommandLineOption force(
+        QStringLiteral("force"),
+        QStringLiteral("Replace an output file that exists, and write from a collection "
+                       "that the full check finds damaged (with a warning)."));
     const QCommandLineOption skipBad(QStringLiteral("skip-bad-rows"),
                                      QStringLiteral("Import the rows that can be read when others cannot."));
     const QCommandLineOption protectFormulas(
@@ -141,6 +145,11 @@ int exportCommand(const Arguments &args)
     QString error;
     if (!Exchange::openCollection(file, collection, false, &error))
         return fail(error);
+    const QString damage = damageFoundIn(file, collection, args.force);
+    if (!damage.isEmpty() && !args.force)
+        return fail(damage);
+    if (!damage.isEmpty())
+        fail(damage);
     int written = 0;
     const bool ok =
         spreadsheet
@@ -230,9 +239,11 @@ int reportCommand(const Arguments &args)
         return fail(QStringLiteral("%1 already exists; give --force to replace it.").arg(args.pdf));
     // A report reads as the window would print it, in the user's form of amounts and dates.
     DisplayLocale::setShown(DisplayLocale::fromSettings(QLocale::system()));
-    QString error;
-    if (!exportReportToPdf(collection, args.report, args.pdf, error))
+    QString error, warning;
+    if (!exportReportToPdf(collection, args.report, args.pdf, error, args.force, &warning))
         return fail(error);
+    if (!warning.isEmpty())
+        fail(warning);
     say(QStringLiteral("Wrote \"%1\" to %2.").arg(args.report, QDir::toNativeSeparators(args.pdf)));
     return 0;
 }

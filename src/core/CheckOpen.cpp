@@ -5,6 +5,8 @@
 #include "Dialogs.h"
 #include "Errors.h"
 
+#include <QDir>
+
 void CHECKOPEN(KeyedFile &file, std::optional<quint8> OVERRIDECREATE,
                std::optional<quint8> OVERRIDEOPENMODE)
 {
@@ -67,6 +69,24 @@ void CHECKOPEN(KeyedFile &file, std::optional<quint8> OVERRIDECREATE,
         // program cannot go on.
         haltProgram(QStringLiteral("Disk Error"));
     }
+}
+
+QString damageFoundIn(KeyedFile &file, const QString &path, bool evenIfDamaged)
+{
+    file.waitForCheck();
+    if (file.soundness() != KeyedFile::Soundness::Damaged)
+        return QString();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (evenIfDamaged)
+        return QStringLiteral(
+                   "warning: %1 is damaged (%2); what could be read of it was used all the same, "
+                   "and some entries may be wrong or missing. Open it in Trovella to repair it.")
+            .arg(shown, file.damage());
+    return QStringLiteral(
+               "%1 is damaged (%2), so nothing was written. Open it in Trovella and answer Yes to "
+               "repair it (a copy of the damaged file is kept beside it first), or give --force to "
+               "use what can be read of it as it is.")
+        .arg(shown, file.damage());
 }
 
 void CHECKERROR(const QString &CAPTION)

@@ -13,3 +13,9 @@ void CHECKOPEN(KeyedFile &file, std::optional<quint8> OVERRIDECREATE = std::null
 
 // Shows the error of the last operation, if any, under CAPTION; the caller goes on.
 void CHECKERROR(const QString &CAPTION);
+
+// Waits for the full check of the open `file` (or whatever check its open decided on) and
+// says, for work without the window, what it found: an empty text for a sound file, else
+// why the file at `path` is not used and how it is repaired, or with `evenIfDamaged` the
+// warning that goes with using it.
+QString damageFoundIn(KeyedFile &file, const QString &path, bool evenIfDamaged);

@@ -2,6 +2,7 @@
 
 #include "ReportRun.h"
 
+#include "core/CheckOpen.h"
 #include "core/Errors.h"
 #include "print/ReportPage.h"
 
@@ -82,7 +83,7 @@ QStringList reportNames()
 }
 
 bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
-                       const QString &pdfPath, QString &error)
+                       const QString &pdfPath, QString &error, bool evenIfDamaged, QString *warning)
 {
     error.clear();
     const ReportDefinition *definition = nullptr;
@@ -100,15 +101,24 @@ bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
         return false;
     }
     const QString previousName = file.name();
-    file.setName(collectionPath);
+    file.setPath(collectionPath);
     file.open(KeyedFile::Read | KeyedFile::DenyNone); // read-only; others may read and write meanwhile
     if (Errors::code() != 0) {
-        error = QStringLiteral("The collection file %1 could not be opened: %2 (%3).")
-                    .arg(collectionPath, Errors::text())
-                    .arg(Errors::code());
+        error = QStringLiteral("The collection file %1 could not be opened: %2.")
+                    .arg(collectionPath, Errors::described());
         file.setName(previousName);
         return false;
     }
+    // Nothing is printed from a damaged file unless asked for.
+    const QString damage = damageFoundIn(file, collectionPath, evenIfDamaged);
+    if (!damage.isEmpty() && !evenIfDamaged) {
+        error = damage;
+        file.close();
+        file.setName(previousName);
+        return false;
+    }
+    if (warning)
+        *warning = damage;
 
     ReportWriter writer(*definition);
     QStringList pages;
@@ -133,6 +143,7 @@ bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
         ++entries;
     }
     const int readError = Errors::code();
+    const QString readFailure = Errors::described();
     // Grouped reports print at the end, and headers may show the file's name: both before
     // the file goes.
     if (error.isEmpty() && entries > 0 && (readError == 0 || readError == Errors::RecordNotAvailable))
@@ -142,9 +153,8 @@ bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
     if (!error.isEmpty())
         return false;
     if (readError != 0 && readError != Errors::RecordNotAvailable) {
-        error = QStringLiteral("The collection file %1 could not be read to its end: %2 (%3).")
-                    .arg(collectionPath, Errors::textFor(readError))
-                    .arg(readError);
+        error = QStringLiteral("The collection file %1 could not be read to its end: %2.")
+                    .arg(collectionPath, readFailure);
         return false;
     }
     if (entries == 0) {

@@ -38,6 +38,8 @@ QStringList reportNames();
 // at `collectionPath`, read-only, and writes its pages to the PDF file `pdfPath` (replaced
 // only once the new one is whole). False with a sentence for the user in `error`: an
 // unknown report name (the names are listed), a file that cannot be opened, a collection
-// with nothing to print, a PDF that cannot be written.
+// with nothing to print, a PDF that cannot be written, and a collection whose full check
+// finds damage unless `evenIfDamaged`, when `warning` says so.
 bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
-                       const QString &pdfPath, QString &error);
+                       const QString &pdfPath, QString &error, bool evenIfDamaged = false,
+                       QString *warning = nullptr);

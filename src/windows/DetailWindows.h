@@ -80,11 +80,13 @@ public:
 
 protected:
     // A key pressed anywhere or a click in another window of the program (the catalogue
-    // window below) closes the splash; the key or click does nothing else.
+    // window below) closes the splash; the key or click does nothing else. A question
+    // asked meanwhile closes it first, and gets every key and click.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool opened_ = false;
+    bool gaveWay_ = false; // a question came up: the splash is hidden, its loop ending
 };
 
 class AboutWindow : public Window {

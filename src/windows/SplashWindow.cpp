@@ -54,9 +54,19 @@ SplashWindow::~SplashWindow()
 
 bool SplashWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!isRunning() || !watched->isWidgetType())
+    if (!isRunning() || gaveWay_ || !watched->isWidgetType())
         return false;
     const QEvent::Type type = event->type();
+    // A question asked while the splash shows (a message box from a timer of the window
+    // below, in a loop inside the splash's own) blocks the splash: it gives way at once,
+    // so that every key and click reaches the question, and ends once the question is
+    // answered and its loop runs again.
+    if (type == QEvent::WindowBlocked && watched == frame()) {
+        gaveWay_ = true;
+        frame()->hide();
+        postClose();
+        return false;
+    }
     const bool key = type == QEvent::KeyPress;
     const bool click = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     if (!key && !click)

@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Outcome {
@@ -303,6 +305,108 @@ private slots:
         r = runHeadless({QStringLiteral("report"), collection});
         QCOMPARE(r.code, 2);
         QVERIFY(r.err.contains(QStringLiteral("usage: trovella report")));
+    }
+
+    // Collections that the commands must not use as they are, or must use exactly as
+    // named: a file whose full check finds damage (refused, naming the repair; with --force
+    // written with a warning), a name ending in a blank beside the name without it, a FIFO
+    // (refused at once, never waited on). "collection" stands for the file made; what each
+    // command writes is checked, and the collection's bytes stay as they were.
+    void collectionsTheCommandsMustNotMisuse_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QString refusal = QStringLiteral("is damaged (");
+        const QString repair = QStringLiteral("Open it in Trovella and answer Yes to repair it");
+        for (const char *command : {"export", "report"}) {
+            QTest::addRow("damaged, %s", command)
+                << QStringLiteral("damaged") << QString::fromLatin1(command) << false << 1
+                << refusal + QLatin1Char('|') + repair;
+            QTest::addRow("damaged, %s --force", command)
+                << QStringLiteral("damaged") << QString::fromLatin1(command) << true << 0
+                << QStringLiteral("warning: ");
+            QTest::addRow("trailing blank, %s", command)
+                << QStringLiteral("trailing blank") << QString::fromLatin1(command) << false << 1
+                << QStringLiteral("no such collection file");
+        }
+        for (const char *command : {"export", "report", "import"})
+            QTest::addRow("FIFO, %s", command)
+                << QStringLiteral("FIFO") << QString::fromLatin1(command) << false << 1
+                << QStringLiteral("it is a FIFO (a named pipe), not a collection file");
+        QTest::newRow("trailing blank, import")
+            << QStringLiteral("trailing blank") << QStringLiteral("import") << false << 0
+            << QStringLiteral("Imported 3 entries into");
+    }
+
+    void collectionsTheCommandsMustNotMisuse()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, command);
+        QFETCH(bool, force);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        static int made = 0;
+        const QString dir = TestSupport::tempPath(QStringLiteral("misuse-%1").arg(++made));
+        QDir().mkpath(dir);
+        const QString csv = dir + QStringLiteral("/in.csv");
+        QFile in(csv);
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write("Name,Category\nAngel,Figurines\nBear,Toys\nClock,Toys\n");
+        in.close();
+        const QString collection = dir + QStringLiteral("/lead.TRV");
+        QCOMPARE(runHeadless({QStringLiteral("import"), collection, csv}).code, 0);
+        QString named = collection;
+        if (variant == QLatin1String("damaged")) {
+            // The header's count of free pages says 3 where there are none: every page
+            // reads, and only the full check sees it.
+            QFile f(collection);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(36));
+            QVERIFY(f.write(QByteArray("\0\0\0\3", 4)) == 4);
+            f.close();
+        } else if (variant == QLatin1String("trailing blank")) {
+            named = collection + QLatin1Char(' ');
+        } else if (variant == QLatin1String("FIFO")) {
+            named = dir + QStringLiteral("/pipe.TRV");
+            QVERIFY(::mkfifo(QFile::encodeName(named).constData(), 0600) == 0);
+        }
+        QFile original(collection);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+
+        const QString out = dir + (command == QLatin1String("report") ? QStringLiteral("/out.pdf")
+                                                                      : QStringLiteral("/out.csv"));
+        QStringList arguments{command, named};
+        if (command == QLatin1String("export"))
+            arguments << out;
+        else if (command == QLatin1String("report"))
+            arguments << QStringLiteral("--report") << QStringLiteral("Print Sorted by Name")
+                      << QStringLiteral("--pdf") << out;
+        else
+            arguments << csv;
+        if (force)
+            arguments << QStringLiteral("--force");
+        const Outcome r = runHeadless(arguments);
+        QVERIFY2(r.code == code, qPrintable(QStringLiteral("%1: %2").arg(r.code).arg(r.err)));
+        for (const QString &part : message.split(QLatin1Char('|')))
+            QVERIFY2((r.out + r.err).contains(part), qPrintable(r.out + r.err));
+        QCOMPARE(QFileInfo::exists(out), code == 0 && command != QLatin1String("import"));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QVERIFY2(original.readAll() == before, "the collection was changed");
+        original.close();
+        if (variant == QLatin1String("trailing blank") && command == QLatin1String("import")) {
+            // The entries went into the file of the name given, a new one.
+            TrovelRecord record;
+            KeyedFile file(trovelDeclaration(), record);
+            file.setPath(named);
+            file.open(KeyedFile::Read | KeyedFile::DenyNone);
+            QCOMPARE(Errors::code(), 0);
+            QCOMPARE(file.records(), qint64(4));
+        }
     }
 
     // The file named is opened in the window and remembered for the next start.

@@ -77,14 +77,15 @@ e2e_start_wm() {
 }
 
 # Starts the program with an empty configuration directory of its own (or $2 when given)
-# and a data folder (its backups) of its own.
-e2e_start_program() { # program [config-dir]
+# and a data folder (its backups) of its own; further arguments go to the program.
+e2e_start_program() { # program [config-dir [argument...]]
     local program=$1
     local config=${2:-$E2E_WORK/config}
+    shift $(($# < 2 ? $# : 2))
     mkdir -p "$config" "$E2E_WORK/tmp"
     LC_ALL=$E2E_LOCALE LANG=$E2E_LOCALE \
         XDG_CONFIG_HOME="$config" XDG_DATA_HOME="$E2E_WORK/data" TMPDIR="$E2E_WORK/tmp" QT_QPA_PLATFORM=xcb \
-        "$program" >"$E2E_WORK/program.log" 2>&1 &
+        "$program" "$@" >"$E2E_WORK/program.log" 2>&1 &
     E2E_PROGRAM_PID=$!
     e2e_log "program started, pid $E2E_PROGRAM_PID"
 }

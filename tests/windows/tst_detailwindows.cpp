@@ -6,6 +6,7 @@
 #include "core/Dialogs.h"
 #include "core/Picture.h"
 #include "core/Trovel.h"
+#include "ui/QtDialogs.h"
 #include "windows/DetailWindows.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -380,6 +382,56 @@ private slots:
         // Once the splash has gone, the window below takes its clicks again.
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(pressed, 1);
+    }
+
+    // A question asked while the splash shows (the window below's "Damaged File" after
+    // the full check, say) is a real message box in a loop inside the splash's: the
+    // splash gives way at once, and the box takes the user's click or key.
+    void splashGivesWayToAQuestion_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("No clicked") << true;
+        QTest::newRow("Escape pressed") << false;
+    }
+
+    void splashGivesWayToAQuestion()
+    {
+        QFETCH(bool, click);
+        Dialogs::installQt();
+        int answer = 0;
+        bool splashHidden = false;
+        whenRunning<SplashWindow>([&](SplashWindow &w) {
+            QTimer::singleShot(0, &w, [&, frame = w.frame()] {
+                auto *answering = new QTimer(frame);
+                answering->setInterval(20);
+                QObject::connect(answering, &QTimer::timeout, answering, [&, answering, frame] {
+                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    if (!box || !box->isVisible())
+                        return;
+                    answering->stop();
+                    splashHidden = !frame->isVisible();
+                    if (click)
+                        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+                    else
+                        QTest::keyClick(box, Qt::Key_Escape);
+                });
+                answering->start();
+                // Unanswered, the box is closed after a while, and the test fails.
+                QTimer::singleShot(4000, frame, [] {
+                    if (QWidget *box = QApplication::activeModalWidget())
+                        box->close();
+                });
+                answer = Dialogs::service().message(
+                    {QStringLiteral("Damaged File"), QStringLiteral("Repair it now?"),
+                     MessageIcon::Question, Button::Yes | Button::No, Button::Yes});
+            });
+        });
+        HangGuard<SplashWindow> guard(8000);
+        TRVSPLASH();
+        dialogs_ = &TestSupport::scriptDialogs();
+        QVERIFY(splashHidden);
+        QCOMPARE(answer, int(Button::No));
+        QVERIFY(!innermostRunning<SplashWindow>());
     }
 
     void splashShowsTheProduct()
