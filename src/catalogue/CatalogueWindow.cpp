@@ -225,43 +225,44 @@ CatalogueWindow::CatalogueWindow()
                     .font(FontSpec{QStringLiteral("Ariel"), 12, true, false, QColor(0, 0, 128)}));
 
     c.push_back(prompt(C::BEGIN, "?BEGIN", "Name:", 190, 64));
-    c.push_back(entry(C::TL_NAME, "?TL:NAME", {246, 62, 150, 12}, "s45", TL.NAME));
+    c.push_back(entry(C::TL_NAME, "?TL:NAME", {246, 62, 150, 12}, "s255", TL.NAME));
     c.push_back(prompt(C::CATE, "?CATE", "Category:", 190, 81));
-    c.push_back(ControlDecl(C::TL_CATEGORY, QStringLiteral("?TL:CATEGORY"), ControlKind::Combo, {246, 79, 100, 12})
-                    .picture(QStringLiteral("s30"))
+    c.push_back(ControlDecl(C::TL_CATEGORY, QStringLiteral("?TL:CATEGORY"), ControlKind::Combo,
+                            {246, 79, 100, 12})
+                    .picture(QStringLiteral("s255"))
                     .bind(TL.CATEGORY)
                     .from(categoryRows_)
                     .drop(6));
     c.push_back(prompt(C::S1, "?S1", "Series:", 190, 98));
-    c.push_back(entry(C::TL_SERIES, "?TL:SERIES", {246, 96, 70, 12}, "s35", TL.SERIES));
+    c.push_back(entry(C::TL_SERIES, "?TL:SERIES", {246, 96, 70, 12}, "s255", TL.SERIES));
     c.push_back(prompt(C::REV, "?REV", "Series #:", 324, 98));
     c.push_back(entry(C::TL_SERIESNUM, "?TL:SERIESNUM", {361, 96, 50, 12}, "s5", TL.SERIESNUM));
     c.push_back(prompt(C::S2, "?S2", "Manufacturer:", 190, 115));
-    c.push_back(entry(C::TL_MANUF, "?TL:MANUF", {246, 113, 70, 12}, "s35", TL.MANUF));
+    c.push_back(entry(C::TL_MANUF, "?TL:MANUF", {246, 113, 70, 12}, "s255", TL.MANUF));
     c.push_back(prompt(C::LEN, "?LEN", "Condition:", 324, 115));
-    c.push_back(entry(C::TL_CONDITION, "?TL:CONDITION", {361, 113, 50, 12}, "s18", TL.CONDITION));
+    c.push_back(entry(C::TL_CONDITION, "?TL:CONDITION", {361, 113, 50, 12}, "s255", TL.CONDITION));
     c.push_back(prompt(C::S3, "?S3", "Artist:", 190, 132));
-    c.push_back(entry(C::TL_ARTIST, "?TL:ARTIST", {246, 130, 70, 12}, "s30", TL.ARTIST));
+    c.push_back(entry(C::TL_ARTIST, "?TL:ARTIST", {246, 130, 70, 12}, "s255", TL.ARTIST));
     c.push_back(prompt(C::VAL, "?VAL", "Value:", 324, 132));
     c.push_back(entry(C::TL_VALUE, "?TL:VALUE", {361, 130, 50, 12}, "N$9.2B", TL.VALUE)
                     .aligned(Qt::AlignRight | Qt::AlignVCenter)); // amounts line up on the right
     c.push_back(prompt(C::LOC, "?LOC", "Year Made:", 190, 149));
     c.push_back(entry(C::TL_YEAR, "?TL:YEAR", {246, 147, 70, 12}, "s20", TL.YEAR));
     c.push_back(prompt(C::DATE, "?DATE", "Location:", 324, 149));
-    c.push_back(entry(C::TL_LOCATION, "?TL:LOCATION", {361, 147, 50, 12}, "s18", TL.LOCATION));
+    c.push_back(entry(C::TL_LOCATION, "?TL:LOCATION", {361, 147, 50, 12}, "s255", TL.LOCATION));
     c.push_back(prompt(C::COND, "?COND", "Purchase Date:", 190, 166));
     c.push_back(entry(C::TL_PURDATE, "?TL:PURDATE", {246, 164, 70, 12}, "d1", TL.PURDATE));
     c.push_back(prompt(C::CUS1, "?CUS1", "Stock #:", 324, 166));
-    c.push_back(entry(C::TL_CUSTOM1, "?TL:CUSTOM1", {361, 164, 50, 12}, "s35", TL.CUSTOM1));
+    c.push_back(entry(C::TL_CUSTOM1, "?TL:CUSTOM1", {361, 164, 50, 12}, "s255", TL.CUSTOM1));
     c.push_back(prompt(C::PRO, "?PRO", "Purchased From:", 190, 183));
-    c.push_back(entry(C::TL_PURFROM, "?TL:PURFROM", {246, 181, 70, 12}, "s35", TL.PURFROM));
+    c.push_back(entry(C::TL_PURFROM, "?TL:PURFROM", {246, 181, 70, 12}, "s255", TL.PURFROM));
     c.push_back(prompt(C::CUS2, "?CUS2", "Custom1:", 324, 183));
-    c.push_back(entry(C::TL_CUSTOM2, "?TL:CUSTOM2", {361, 181, 50, 12}, "s35", TL.CUSTOM2));
+    c.push_back(entry(C::TL_CUSTOM2, "?TL:CUSTOM2", {361, 181, 50, 12}, "s255", TL.CUSTOM2));
     c.push_back(prompt(C::DIR, "?DIR", "Purchase Price:", 190, 199));
     c.push_back(entry(C::TL_PURPRICE, "?TL:PURPRICE", {246, 198, 70, 12}, "N$9.2B", TL.PURPRICE)
                     .aligned(Qt::AlignRight | Qt::AlignVCenter)); // amounts line up on the right
     c.push_back(prompt(C::RATE, "?RATE", "Custom2:", 324, 200));
-    c.push_back(entry(C::TL_CUSTOM3, "?TL:CUSTOM3", {361, 198, 50, 12}, "s35", TL.CUSTOM3));
+    c.push_back(entry(C::TL_CUSTOM3, "?TL:CUSTOM3", {361, 198, 50, 12}, "s255", TL.CUSTOM3));
 
     declare(c);
 

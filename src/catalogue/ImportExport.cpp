@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -47,6 +48,8 @@ QString separatorName(QChar separator)
     return QStringLiteral("commas");
 }
 
+// The plan as the dialog shows it: the field of each column, the date order and the decimal
+// marks the file settles (stated) or leaves open (asked, the user's own preselected).
 ColumnMapping mappingOf(const Exchange::ImportPlan &plan)
 {
     ColumnMapping m;
@@ -59,55 +62,105 @@ ColumnMapping mappingOf(const Exchange::ImportPlan &plan)
                     .arg(plan.rows)
                     .arg(plan.rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
                     .arg(shown(plan.path), kind);
-    if (!plan.skipped.isEmpty())
-        m.note = QStringLiteral("These fields of the collection match no field here and are skipped: ")
-            + plan.skipped.join(QStringLiteral(", ")) + QLatin1Char('.');
+    QStringList others;
+    for (int c = 0; c < plan.columns.size(); ++c)
+        if (plan.mapping.targets.at(c) == Exchange::otherColumnsTarget())
+            others << plan.columns.at(c);
+    if (!others.isEmpty())
+        m.note =
+            QStringLiteral(
+                "These columns match no field, or a field another column fills, and go into the "
+                "description as \"Column: value\" lines unless you choose otherwise: ") +
+            others.join(QStringLiteral(", ")) + QLatin1Char('.');
     m.columns = plan.columns;
     m.sample = plan.sample;
     m.choices << QStringLiteral("skip");
     for (const Exchange::ExchangeField &f : Exchange::exchangeFields())
         m.choices << f.caption;
-    if (plan.readPhoto)
-        m.choices << Exchange::photoCaption(); // the choice of Exchange::photoTarget()
-    for (const int t : plan.targets)
+    // The choices of Exchange::photoTarget() and Exchange::otherColumnsTarget(), in that order.
+    m.choices << Exchange::photoCaption() << Exchange::otherColumnsCaption();
+    for (const int t : plan.mapping.targets)
         m.chosen.push_back(t + 1);
     m.dateOrders = Exchange::dateOrderNames();
-    m.dateOrder = int(plan.dateOrder);
+    m.dateOrder = int(plan.mapping.dateOrder);
+    const Exchange::DateDecision dates = Exchange::dateDecision(plan);
+    if (!dates.settled) {
+        m.dateQuestion = QStringLiteral("Dates such as %1 could be read either way:")
+                             .arg(dates.examples.first().value);
+        for (const Exchange::TwoWayValue &date : dates.examples)
+            m.dateQuestion += QLatin1Char('\n') + Exchange::dateBothWays(date);
+    }
+    for (int c = 0; c < plan.columns.size(); ++c) {
+        const Exchange::AmountDecision amounts = Exchange::amountDecision(plan, c);
+        const int t = plan.mapping.targets.at(c);
+        if (amounts.settled || t < 0 || t >= Exchange::photoTarget() ||
+            Exchange::exchangeFields().at(t).kind != FieldKind::Amount)
+            continue;
+        ColumnMapping::AmountQuestion q;
+        q.column = c;
+        const Exchange::TwoWayValue &example = amounts.examples.first();
+        q.question =
+            QStringLiteral("Amounts in \"%1\" such as %2 (line %3) could be read either way:")
+                .arg(plan.columns.at(c), example.value)
+                .arg(example.line);
+        for (const Exchange::DecimalMark mark :
+             {Exchange::DecimalMark::Point, Exchange::DecimalMark::Comma})
+            q.readings << QStringLiteral("%1: %2 is %3")
+                              .arg(Exchange::decimalMarkName(mark), example.value,
+                                   Exchange::amountReadAs(example.value, mark));
+        q.chosen = int(plan.mapping.decimalMarks.at(c));
+        m.amountQuestions.push_back(q);
+    }
     return m;
 }
 
 void applyMapping(const ColumnMapping &m, Exchange::ImportPlan &plan)
 {
-    for (int c = 0; c < plan.targets.size() && c < m.chosen.size(); ++c)
-        plan.targets[c] = m.chosen.at(c) - 1;
-    plan.dateOrder = Exchange::DateOrder(qBound(0, m.dateOrder, 2));
+    Exchange::ImportMapping &mapping = plan.mapping;
+    for (int c = 0; c < mapping.targets.size() && c < m.chosen.size(); ++c) {
+        const int t = m.chosen.at(c) - 1;
+        // The photo's choice means nothing without a reader of photos.
+        mapping.targets[c] = t == Exchange::photoTarget() && !plan.readPhoto ? -1 : t;
+    }
+    mapping.dateOrder = Exchange::DateOrder(qBound(0, m.dateOrder, 2));
+    for (const ColumnMapping::AmountQuestion &q : m.amountQuestions)
+        if (q.column >= 0 && q.column < mapping.decimalMarks.size())
+            mapping.decimalMarks[q.column] =
+                q.chosen == 1 ? Exchange::DecimalMark::Comma : Exchange::DecimalMark::Point;
 }
 
-// "Line 4: why", one a line, the first few of them.
-QString problemLines(const QVector<Exchange::RowProblem> &problems)
+// "Line 4: why", one a line, the first few of them, and how many more there are of `count`.
+QString problemLines(const QVector<Exchange::RowProblem> &problems, qint64 count = -1)
 {
+    if (count < 0)
+        count = problems.size();
     QString text;
     for (int i = 0; i < problems.size() && i < ShownProblems; ++i)
         text += QStringLiteral("Line %1: %2\n").arg(problems.at(i).line).arg(problems.at(i).reason);
-    if (problems.size() > ShownProblems)
-        text += QStringLiteral("... and %1 more\n").arg(problems.size() - ShownProblems);
+    if (count > ShownProblems)
+        text +=
+            QStringLiteral("... and %1 more\n").arg(QLocale::c().toString(count - ShownProblems));
     return text;
 }
 
 // The rows that cannot be read, and the question whether to import the others.
 bool importDespiteProblems(const Exchange::ImportCheck &check)
 {
-    const QString text = QStringLiteral("%1 %2 cannot be read:\n\n")
-                             .arg(check.problems.size())
-                             .arg(check.problems.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
-        + problemLines(check.problems);
+    const QString text =
+        QStringLiteral("%1 %2 cannot be read:\n\n")
+            .arg(check.problemCount)
+            .arg(check.problemCount == 1 ? QStringLiteral("row") : QStringLiteral("rows")) +
+        problemLines(check.problems, check.problemCount);
     if (check.good == 0) {
         tell(QStringLiteral("Can't Import"), text + QStringLiteral("\nNo row can be read; nothing was imported."),
              MessageIcon::Exclamation);
         return false;
     }
-    return askYesNo(QStringLiteral("Import"),
-                    text + QStringLiteral("\nImport the other %1 rows? No imports nothing.").arg(check.good));
+    return askYesNo(
+        QStringLiteral("Import"),
+        text + QStringLiteral("\nImport the other %1 rows? No imports nothing and goes back to the "
+                              "columns.")
+                   .arg(check.good));
 }
 
 // Where an export's dialog starts: the collection's name in the dialogs' folder, with
@@ -182,14 +235,16 @@ void CatalogueWindow::importEntries()
              MessageIcon::Exclamation);
         return;
     }
+    // Until the rows can be imported, or the user cancels: a refused import goes back to
+    // the dialog with every choice kept.
     ColumnMapping mapping = mappingOf(plan);
-    if (!Dialogs::service().mapColumns(mapping))
-        return;
-    applyMapping(mapping, plan);
-
-    const Exchange::ImportCheck check = Exchange::checkImport(plan);
-    if (!check.problems.isEmpty() && !importDespiteProblems(check))
-        return;
+    Exchange::ImportCheck check;
+    do {
+        if (!Dialogs::service().mapColumns(mapping))
+            return;
+        applyMapping(mapping, plan);
+        check = Exchange::checkImport(plan);
+    } while (!check.problems.isEmpty() && !importDespiteProblems(check));
 
     const TrovelRecord shownEntry = TL;
     int added = 0;
@@ -214,19 +269,12 @@ void CatalogueWindow::importEntries()
     // the undo list anew.
     startViewAfresh();
     showFileFromStart();
-    if (check.cutLines.isEmpty() && photoProblems.isEmpty())
+    if (photoProblems.isEmpty())
         return;
-    QString text = QStringLiteral("%1 entries were imported.").arg(added);
-    if (!check.cutLines.isEmpty())
-        text += QStringLiteral(" Text longer than its field was cut to fit on %1 %2: %3.")
-                    .arg(check.cutLines.size())
-                    .arg(check.cutLines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
-                    .arg(Exchange::lineList(check.cutLines));
-    if (!photoProblems.isEmpty())
-        text += QStringLiteral("\n\n") + Exchange::photosNotRead(int(photoProblems.size())) + QStringLiteral(":\n\n")
-            + problemLines(photoProblems).trimmed();
-    tell(QStringLiteral("Import"), text,
-         photoProblems.isEmpty() ? MessageIcon::Information : MessageIcon::Exclamation);
+    const QString text = QStringLiteral("%1 entries were imported.\n\n").arg(added) +
+                         Exchange::photosNotRead(int(photoProblems.size())) +
+                         QStringLiteral(":\n\n") + problemLines(photoProblems).trimmed();
+    tell(QStringLiteral("Import"), text, MessageIcon::Exclamation);
 }
 
 void CatalogueWindow::exportEntries()

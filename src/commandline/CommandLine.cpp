@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueWindow.h"
 #include "core/CheckOpen.h"
 #include "core/DisplayLocale.h"
+#include "core/FieldKinds.h"
 #include "core/Trovel.h"
 #include "exchange/Collection.h"
 #include "exchange/Csv.h"
@@ -22,6 +23,7 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -60,7 +62,8 @@ const QString &commandsText()
         "  trovella export FILE.TRV OUT.xlsx [--force]\n"
         "      writes every entry to a spreadsheet file: amounts as numbers, dates as\n"
         "      dates, every other cell as text, never as a formula\n"
-        "  trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd] [--skip-bad-rows]\n"
+        "  trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd] [--decimal point|comma]\n"
+        "                                 [--keep-other-columns] [--skip-bad-rows]\n"
         "      adds the entries of a CSV file or a Tellico collection (.tc), creating\n"
         "      FILE.TRV when there is none; a CSV column \"Photo\" names image files\n"
         "      (relative to the CSV's folder) that become the entries' photos\n"
@@ -76,7 +79,9 @@ struct Arguments {
     bool force = false;
     bool skipBad = false;
     bool protectFormulas = false;
+    bool keepOtherColumns = false;
     QString dateOrder;
+    QString decimal;
     QString report;
     QString pdf;
     bool listReports = false;
@@ -107,12 +112,20 @@ Arguments readArguments(const QCoreApplication &app)
     const QCommandLineOption dateOrder(QStringLiteral("date-order"),
                                        QStringLiteral("The order of dates in the file: mdy, dmy or ymd."),
                                        QStringLiteral("order"));
+    const QCommandLineOption decimal(
+        QStringLiteral("decimal"),
+        QStringLiteral("The mark before the cents of amounts in the file: point or comma."),
+        QStringLiteral("mark"));
+    const QCommandLineOption keepOthers(
+        QStringLiteral("keep-other-columns"),
+        QStringLiteral("Keep the columns that match no field, or a field already "
+                       "taken, as \"Column: value\" lines in the description."));
     const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("The report to write, by its name."),
                                     QStringLiteral("name"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("The PDF file the report is written to."),
                                  QStringLiteral("file"));
     const QCommandLineOption listReports(QStringLiteral("list-reports"), QStringLiteral("List the reports' names."));
-    parser.addOptions({force, skipBad, protectFormulas, dateOrder, report, pdf, listReports});
+    parser.addOptions({force, skipBad, protectFormulas, dateOrder, decimal, keepOthers, report, pdf, listReports});
     parser.process(app);
     Arguments args;
     args.positional = parser.positionalArguments();
@@ -120,6 +133,8 @@ Arguments readArguments(const QCoreApplication &app)
     args.skipBad = parser.isSet(skipBad);
     args.protectFormulas = parser.isSet(protectFormulas);
     args.dateOrder = parser.value(dateOrder);
+    args.decimal = parser.value(decimal);
+    args.keepOtherColumns = parser.isSet(keepOthers);
     args.report = parser.value(report);
     args.pdf = parser.value(pdf);
     args.listReports = parser.isSet(listReports);
@@ -173,31 +188,144 @@ void listProblems(const QString &input, const QVector<Exchange::RowProblem> &pro
         QTextStream(stderr) << input << QLatin1Char(':') << p.line << QStringLiteral(": ") << p.reason << Qt::endl;
 }
 
+void note(const QString &message)
+{
+    QTextStream(stderr) << QStringLiteral("trovella: ") << message << Qt::endl;
+}
+
+// Where each column goes, on stderr: its field, the description's lines, or why it is skipped.
+void tellColumns(const Exchange::ImportPlan &plan, const QVector<int> &proposed)
+{
+    const Exchange::ImportMapping &m = plan.mapping;
+    for (int c = 0; c < plan.columns.size(); ++c) {
+        const QString column = plan.columns.at(c);
+        const int t = m.targets.at(c);
+        if (t >= 0 && t < Exchange::photoTarget()) {
+            note(QStringLiteral("column \"%1\" goes to %2")
+                     .arg(column, Exchange::exchangeFields().at(t).caption));
+        } else if (t == Exchange::photoTarget()) {
+            note(QStringLiteral("column \"%1\" names the photos").arg(column));
+        } else if (t == Exchange::otherColumnsTarget()) {
+            note(QStringLiteral("column \"%1\" goes into the description as \"%1: ...\" lines")
+                     .arg(column));
+        } else if (proposed.at(c) == Exchange::otherColumnsTarget()) {
+            const int field = Exchange::matchColumn(column);
+            const QString why = field >= 0
+                                    ? QStringLiteral("its field %1 is taken by another column")
+                                          .arg(Exchange::exchangeFields().at(field).caption)
+                                    : QStringLiteral("no field matches it");
+            note(QStringLiteral(
+                     "column \"%1\" is skipped: %2 (give --keep-other-columns to keep it in the "
+                     "description)")
+                     .arg(column, why));
+        } else {
+            note(QStringLiteral("column \"%1\" is skipped: it holds nothing").arg(column));
+        }
+    }
+}
+
+// The date order and the decimal marks: as given, or as the file settles them; false
+// with the message when the file leaves one open and the command line gives none.
+bool decideForms(const Arguments &args, Exchange::ImportPlan &plan, QString *error)
+{
+    Exchange::ImportMapping &m = plan.mapping;
+    if (!args.dateOrder.isEmpty()) {
+        if (!Exchange::dateOrderOf(args.dateOrder, &m.dateOrder)) {
+            *error = QStringLiteral("--date-order must be mdy, dmy or ymd, not \"%1\"")
+                         .arg(args.dateOrder);
+            return false;
+        }
+    } else {
+        const Exchange::DateDecision dates = Exchange::dateDecision(plan);
+        if (!dates.settled) {
+            *error = QStringLiteral(
+                         "dates such as %1 could be read either way; give --date-order dmy or "
+                         "--date-order mdy")
+                         .arg(dates.examples.first().value);
+            return false;
+        }
+        m.dateOrder = dates.order;
+    }
+    if (!args.decimal.isEmpty()) {
+        const QString mark = args.decimal.trimmed().toLower();
+        if (mark != QLatin1String("point") && mark != QLatin1String("comma")) {
+            *error =
+                QStringLiteral("--decimal must be point or comma, not \"%1\"").arg(args.decimal);
+            return false;
+        }
+        m.decimalMarks.fill(mark == QLatin1String("comma") ? Exchange::DecimalMark::Comma
+                                                           : Exchange::DecimalMark::Point);
+        return true;
+    }
+    for (int c = 0; c < plan.columns.size(); ++c) {
+        const int t = m.targets.at(c);
+        if (t < 0 || t >= Exchange::photoTarget() ||
+            Exchange::exchangeFields().at(t).kind != FieldKind::Amount)
+            continue;
+        const Exchange::AmountDecision amounts = Exchange::amountDecision(plan, c);
+        if (!amounts.settled) {
+            *error =
+                QStringLiteral("amounts such as %1 in column \"%2\" could be read either way; give "
+                               "--decimal point or --decimal comma")
+                    .arg(amounts.examples.first().value, plan.columns.at(c));
+            return false;
+        }
+        m.decimalMarks[c] = amounts.mark;
+    }
+    return true;
+}
+
+// What the import reads the dates and amounts as, on stderr.
+void tellForms(const Exchange::ImportPlan &plan)
+{
+    const Exchange::ImportMapping &m = plan.mapping;
+    if (Exchange::hasDates(plan))
+        note(QStringLiteral("dates read as %1")
+                 .arg(Exchange::dateOrderNames().at(int(m.dateOrder))));
+    for (int c = 0; c < plan.columns.size(); ++c) {
+        const int t = m.targets.at(c);
+        const Exchange::ColumnForms &forms = plan.forms.at(c);
+        if (t >= 0 && t < Exchange::photoTarget() &&
+            Exchange::exchangeFields().at(t).kind == FieldKind::Amount &&
+            forms.decimalPoint + forms.decimalComma + forms.eitherAmount > 0)
+            note(QStringLiteral("amounts in column \"%1\" read with a %2")
+                     .arg(plan.columns.at(c), Exchange::decimalMarkName(m.decimalMarks.at(c))));
+    }
+}
+
 int importCommand(const Arguments &args)
 {
     if (args.positional.size() != 3)
-        return fail(QStringLiteral("usage: trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd]"), 2);
+        return fail(
+            QStringLiteral("usage: trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd] "
+                           "[--decimal point|comma] [--keep-other-columns] [--skip-bad-rows]"),
+            2);
     const QString collection = args.positional.at(1);
     const QString input = args.positional.at(2);
     QString error;
     Exchange::ImportPlan plan;
     if (!Exchange::planImport(input, &plan, &error, &PhotoImage::fromFile))
         return fail(QStringLiteral("%1: %2").arg(input, error));
-    if (!args.dateOrder.isEmpty() && !Exchange::dateOrderOf(args.dateOrder, &plan.dateOrder))
-        return fail(QStringLiteral("--date-order must be mdy, dmy or ymd, not \"%1\"").arg(args.dateOrder), 2);
-    for (int c = 0; c < plan.columns.size(); ++c)
-        if (plan.targets.at(c) < 0)
-            QTextStream(stderr) << QStringLiteral("trovella: column \"%1\" is skipped: no field matches it")
-                                       .arg(plan.columns.at(c))
-                                << Qt::endl;
+    const QVector<int> proposed = plan.mapping.targets;
+    if (!args.keepOtherColumns)
+        std::replace(plan.mapping.targets.begin(), plan.mapping.targets.end(),
+                     Exchange::otherColumnsTarget(), -1);
+    if (!decideForms(args, plan, &error))
+        return fail(error, error.startsWith(QStringLiteral("--")) ? 2 : 1);
+    tellColumns(plan, proposed);
+    tellForms(plan);
 
     const Exchange::ImportCheck check = Exchange::checkImport(plan);
     listProblems(input, check.problems);
-    if (!check.problems.isEmpty() && !args.skipBad)
-        return fail(QStringLiteral("%1 rows cannot be read; nothing was imported (give --skip-bad-rows to "
-                                   "import the other %2).")
-                        .arg(check.problems.size())
-                        .arg(check.good));
+    if (check.problemCount > check.problems.size())
+        note(QStringLiteral("and %1 more rows that cannot be read")
+                 .arg(QLocale::c().toString(check.problemCount - check.problems.size())));
+    if (check.problemCount > 0 && !args.skipBad)
+        return fail(
+            QStringLiteral("%1 rows cannot be read; nothing was imported (give --skip-bad-rows to "
+                           "import the other %2).")
+                .arg(check.problemCount)
+                .arg(check.good));
     if (check.good == 0)
         return fail(QStringLiteral("no row can be read; nothing was imported."));
 
@@ -216,9 +344,6 @@ int importCommand(const Arguments &args)
             QFile::remove(collection);
         return fail(error + QStringLiteral("; nothing was imported."));
     }
-    if (!check.cutLines.isEmpty())
-        QTextStream(stderr) << QStringLiteral("trovella: text was cut to fit its field on lines ")
-                            << Exchange::lineList(check.cutLines, 50) << Qt::endl;
     // The entries of photos that cannot be read are imported without them.
     listProblems(input, photoProblems);
     if (!photoProblems.isEmpty())

@@ -58,6 +58,18 @@ struct ColumnMapping {
     QVector<int> chosen;            // per column: index into choices
     QStringList dateOrders;
     int dateOrder = 0;              // index into dateOrders
+    // When the file does not settle its dates' order: the question, with sample rows read
+    // both ways; empty when it does.
+    QString dateQuestion;
+    // The decimal mark of the columns whose amounts the file does not settle: per such
+    // column, the question and the two readings to choose from.
+    struct AmountQuestion {
+        int column = 0;
+        QString question;
+        QStringList readings; // decimal point, decimal comma
+        int chosen = 0;       // index into readings
+    };
+    QVector<AmountQuestion> amountQuestions;
 };
 
 // A progress window with Cancel for work that may take longer than a moment; it shows

@@ -8,6 +8,8 @@ namespace {
 
 // Stored fields in record order. Text fields name their member, number fields their
 // member and type; the index into this table is the field index of the declaration.
+// What the user types holds 255 characters (the file's columns have no width, so a file
+// written when they held fewer opens as it is); a display key holds a name and a series.
 struct FieldSlot {
     const char *name;
     FieldType type;
@@ -24,36 +26,16 @@ struct FieldSlot {
 const std::array<FieldSlot, 30> &fieldSlots()
 {
     static const std::array<FieldSlot, 30> table = {{
-        TRV_TEXT(NAME, 45),
-        TRV_TEXT(CATEGORY, 30),
-        TRV_TEXT(SERIES, 35),
-        TRV_TEXT(SERIESNUM, 15),
-        TRV_TEXT(MANUF, 35),
-        TRV_TEXT(CONDITION, 18),
-        TRV_TEXT(ARTIST, 30),
-        TRV_TEXT(VALUE, 20),
-        TRV_TEXT(YEAR, 20),
-        TRV_TEXT(LOCATION, 18),
-        TRV_TEXT(PURDATE, 15),
-        TRV_TEXT(CUSTOM1, 35),
-        TRV_TEXT(PURFROM, 35),
-        TRV_TEXT(CUSTOM2, 35),
-        TRV_TEXT(PURPRICE, 20),
-        TRV_TEXT(CUSTOM3, 35),
-        TRV_BYTE(DELETED),
-        TRV_LONG(CREATEDDATE),
-        TRV_LONG(CREATEDTIME),
-        TRV_LONG(CHANGEDDATE),
-        TRV_LONG(CHANGEDTIME),
-        TRV_TEXT(SERIESKEY, 80),
-        TRV_TEXT(NAMEKEY, 80),
-        TRV_BYTE(LISTBYSERIES),
-        TRV_TEXT(DESCRIPTION, 3000),
-        TRV_TEXT(LIBRARIAN, 8000),
-        TRV_TEXT(DATELENT, 20),
-        TRV_TEXT(LENTTO, 35),
-        TRV_TEXT(DATEGIVEN, 20),
-        TRV_TEXT(GIVENTO, 35),
+        TRV_TEXT(NAME, 255),         TRV_TEXT(CATEGORY, 255),   TRV_TEXT(SERIES, 255),
+        TRV_TEXT(SERIESNUM, 15),     TRV_TEXT(MANUF, 255),      TRV_TEXT(CONDITION, 255),
+        TRV_TEXT(ARTIST, 255),       TRV_TEXT(VALUE, 20),       TRV_TEXT(YEAR, 20),
+        TRV_TEXT(LOCATION, 255),     TRV_TEXT(PURDATE, 15),     TRV_TEXT(CUSTOM1, 255),
+        TRV_TEXT(PURFROM, 255),      TRV_TEXT(CUSTOM2, 255),    TRV_TEXT(PURPRICE, 20),
+        TRV_TEXT(CUSTOM3, 255),      TRV_BYTE(DELETED),         TRV_LONG(CREATEDDATE),
+        TRV_LONG(CREATEDTIME),       TRV_LONG(CHANGEDDATE),     TRV_LONG(CHANGEDTIME),
+        TRV_TEXT(SERIESKEY, 513),    TRV_TEXT(NAMEKEY, 513),    TRV_BYTE(LISTBYSERIES),
+        TRV_TEXT(DESCRIPTION, 3000), TRV_TEXT(LIBRARIAN, 8000), TRV_TEXT(DATELENT, 20),
+        TRV_TEXT(LENTTO, 255),       TRV_TEXT(DATEGIVEN, 20),   TRV_TEXT(GIVENTO, 255),
     }};
     return table;
 }
@@ -147,7 +129,7 @@ void TrovelRecord::clear()
 QString TrovelRecord::image() const
 {
     QString out;
-    out.reserve(11729);
+    out.reserve(15489);
     for (const FieldSlot &s : fieldSlots()) {
         if (s.text) {
             const QString &t = this->*s.text;

@@ -7,34 +7,34 @@
 
 // One collection record. Strings hold at most their declared width, without padding.
 struct TrovelRecord : RecordAccess {
-    QString NAME;         // STRING(45)
-    QString CATEGORY;     // STRING(30)
-    QString SERIES;       // STRING(35)
+    QString NAME;         // STRING(255)
+    QString CATEGORY;     // STRING(255)
+    QString SERIES;       // STRING(255)
     QString SERIESNUM;    // STRING(15)
-    QString MANUF;        // STRING(35)
-    QString CONDITION;    // STRING(18)
-    QString ARTIST;       // STRING(30)
+    QString MANUF;        // STRING(255)
+    QString CONDITION;    // STRING(255)
+    QString ARTIST;       // STRING(255)
     QString VALUE;        // STRING(20), amount text
     QString YEAR;         // STRING(20)
-    QString LOCATION;     // STRING(18)
+    QString LOCATION;     // STRING(255)
     QString PURDATE;      // STRING(15), day number text
-    QString CUSTOM1;      // STRING(35), "Stock #"
-    QString PURFROM;      // STRING(35)
-    QString CUSTOM2;      // STRING(35), "Custom1"
+    QString CUSTOM1;      // STRING(255), "Stock #"
+    QString PURFROM;      // STRING(255)
+    QString CUSTOM2;      // STRING(255), "Custom1"
     QString PURPRICE;     // STRING(20), amount text
-    QString CUSTOM3;      // STRING(35), "Custom2"
+    QString CUSTOM3;      // STRING(255), "Custom2"
     quint8 DELETED = 0;   // 0 current entry, 1 not current
     qint32 CREATEDDATE = 0, CREATEDTIME = 0; // group CREATED
     qint32 CHANGEDDATE = 0, CHANGEDTIME = 0; // group CHANGED
-    QString SERIESKEY;    // STRING(80)
-    QString NAMEKEY;      // STRING(80)
+    QString SERIESKEY;                       // STRING(513)
+    QString NAMEKEY;                         // STRING(513)
     quint8 LISTBYSERIES = 0;
     QString DESCRIPTION;  // STRING(3000)
     QString LIBRARIAN;    // STRING(8000)
     QString DATELENT;     // STRING(20), day number text
-    QString LENTTO;       // STRING(35)
+    QString LENTTO;       // STRING(255)
     QString DATEGIVEN;    // STRING(20), day number text
-    QString GIVENTO;      // STRING(35)
+    QString GIVENTO;      // STRING(255)
 
     // Key numbers, in declaration order (TL.NAMEKEYKEY names key 4 of the declaration).
     static constexpr int CREATEDKEY = 0, DELETEKEY = 1, DATELENTKEY = 2, NAMEKEYKEY = 3,

@@ -191,6 +191,7 @@ bool CsvReader::next(CsvRow &row, bool decodeFields)
 
     row.line = line_;
     row.fields.clear();
+    row.columns = 0;
     row.problem.clear();
     const qsizetype recordStart = at_;
     bool keep = true; // false once the record is known bad: the rest is only passed over
@@ -271,6 +272,7 @@ bool CsvReader::next(CsvRow &row, bool decodeFields)
             take(data_ + from, to - from);
             tooLong();
         }
+        ++row.columns;
         if (keep && decodeFields)
             row.fields.append(joined ? decode(field_.constData(), field_.size()) : decode(piece, pieceBytes));
         if (at_ < size_ && data_[at_] == separator_) {

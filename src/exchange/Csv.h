@@ -18,6 +18,7 @@ namespace Exchange {
 struct CsvRow {
     int line = 0;
     QStringList fields;
+    int columns = 0; // fields the record has
     QString problem;
 };
 

@@ -6,10 +6,11 @@ namespace Exchange {
 
 namespace {
 
-ExchangeField make(const char *caption, const char *field, FieldKind kind,
+ExchangeField make(const char *caption, const char *field,
                    std::initializer_list<const char *> aliases = {})
 {
-    ExchangeField f{QString::fromUtf8(caption), trovelDeclaration().fieldIndex(QLatin1String(field)), kind, {}};
+    const int index = trovelDeclaration().fieldIndex(QLatin1String(field));
+    ExchangeField f{QString::fromUtf8(caption), index, trovelFieldKind(index), {}};
     for (const char *a : aliases)
         f.aliases.push_back(QString::fromLatin1(a));
     return f;
@@ -20,35 +21,48 @@ ExchangeField make(const char *caption, const char *field, FieldKind kind,
 const QVector<ExchangeField> &exchangeFields()
 {
     static const QVector<ExchangeField> fields = {
-        make("Name", "NAME", FieldKind::Text, {"title", "item", "itemname"}),
-        make("Category", "CATEGORY", FieldKind::Text, {"type", "kind"}),
-        make("Series", "SERIES", FieldKind::Text, {"collection"}),
-        make("Series #", "SERIESNUM", FieldKind::Text, {"seriesnum", "seriesno", "seriesnr", "number"}),
-        make("Manufacturer", "MANUF", FieldKind::Text, {"manuf", "maker", "make", "brand", "publisher"}),
-        make("Condition", "CONDITION", FieldKind::Text, {"grade", "state"}),
-        make("Artist", "ARTIST", FieldKind::Text, {"designer", "author", "creator"}),
-        make("Value", "VALUE", FieldKind::Amount, {"estimatedvalue", "currentvalue", "worth"}),
-        make("Year Made", "YEAR", FieldKind::Text, {"year", "made"}),
-        make("Location", "LOCATION", FieldKind::Text, {"place", "where", "storedat"}),
-        make("Purchase Date", "PURDATE", FieldKind::Date, {"datepurchased", "dateofpurchase", "bought", "purchased"}),
-        make("Stock #", "CUSTOM1", FieldKind::Text, {"stocknum", "stockno", "stocknr", "itemnumber", "sku"}),
-        make("Purchased From", "PURFROM", FieldKind::Text, {"boughtfrom", "seller", "vendor", "source"}),
-        make("Custom1", "CUSTOM2", FieldKind::Text),
-        make("Purchase Price", "PURPRICE", FieldKind::Amount, {"price", "cost", "paid", "pricepaid"}),
-        make("Custom2", "CUSTOM3", FieldKind::Text),
-        make("Description", "DESCRIPTION", FieldKind::Text, {"notes", "comments", "comment", "review"}),
-        make("Librarian", "LIBRARIAN", FieldKind::Text, {"librariannotes"}),
-        make("Date Lent", "DATELENT", FieldKind::Date, {"lentdate", "loandate"}),
-        make("Lent To", "LENTTO", FieldKind::Text, {"loanedto", "borrower"}),
-        make("Date Given", "DATEGIVEN", FieldKind::Date, {"givendate", "giftdate"}),
-        make("Given To", "GIVENTO", FieldKind::Text, {"giftto"}),
-        make("Created", "CREATEDDATE", FieldKind::Stamp, {"createddate", "datecreated", "dateadded", "added"}),
-        make("Changed", "CHANGEDDATE", FieldKind::Stamp, {"changeddate", "modified", "datemodified", "lastchanged"}),
+        make("Name", "NAME", {"title", "item", "itemname"}),
+        make("Category", "CATEGORY", {"type", "kind"}),
+        make("Series", "SERIES", {"collection"}),
+        make("Series #", "SERIESNUM", {"seriesnum", "seriesno", "seriesnr", "number"}),
+        make("Manufacturer", "MANUF", {"manuf", "maker", "make", "brand", "publisher"}),
+        make("Condition", "CONDITION", {"grade", "state"}),
+        make("Artist", "ARTIST", {"designer", "author", "creator"}),
+        make("Value", "VALUE", {"estimatedvalue", "currentvalue", "worth"}),
+        make("Year Made", "YEAR", {"year", "made"}),
+        make("Location", "LOCATION", {"place", "where", "storedat"}),
+        make("Purchase Date", "PURDATE",
+             {"datepurchased", "dateofpurchase", "bought", "purchased"}),
+        make("Stock #", "CUSTOM1", {"stocknum", "stockno", "stocknr", "itemnumber", "sku"}),
+        make("Purchased From", "PURFROM", {"boughtfrom", "seller", "vendor", "source"}),
+        make("Custom1", "CUSTOM2"),
+        make("Purchase Price", "PURPRICE", {"price", "cost", "paid", "pricepaid"}),
+        make("Custom2", "CUSTOM3"),
+        make("Description", "DESCRIPTION", {"notes", "comments", "comment", "review"}),
+        make("Librarian", "LIBRARIAN", {"librariannotes"}),
+        make("Date Lent", "DATELENT", {"lentdate", "loandate"}),
+        make("Lent To", "LENTTO", {"loanedto", "borrower"}),
+        make("Date Given", "DATEGIVEN", {"givendate", "giftdate"}),
+        make("Given To", "GIVENTO", {"giftto"}),
+        make("Created", "CREATEDDATE", {"createddate", "datecreated", "dateadded", "added"}),
+        make("Changed", "CHANGEDDATE", {"changeddate", "modified", "datemodified", "lastchanged"}),
     };
     return fields;
 }
 
 int nameField() { return 0; }
+
+int descriptionField()
+{
+    static const int index = [] {
+        const int description = trovelDeclaration().fieldIndex(QLatin1String("DESCRIPTION"));
+        for (int i = 0; i < exchangeFields().size(); ++i)
+            if (exchangeFields().at(i).field == description)
+                return i;
+        return -1;
+    }();
+    return index;
+}
 
 QString normalisedName(const QString &name)
 {
@@ -84,6 +98,16 @@ int matchColumn(const QString &columnName)
 QString photoCaption() { return QStringLiteral("Photo"); }
 
 int photoTarget() { return int(exchangeFields().size()); }
+
+int otherColumnsTarget()
+{
+    return photoTarget() + 1;
+}
+
+QString otherColumnsCaption()
+{
+    return QStringLiteral("Description as \"Column: value\"");
+}
 
 bool namesPhotos(const QString &columnName)
 {

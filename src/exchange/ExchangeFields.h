@@ -2,6 +2,8 @@
 // The fields of an entry as a spreadsheet or another catalogue sees them: the columns that
 // export writes, in order, under their captions, and the matching of a column's name to a
 // field on import.
+#include "core/FieldKinds.h"
+
 #include <QString>
 #include <QVector>
 
@@ -9,12 +11,9 @@ struct TrovelRecord;
 
 namespace Exchange {
 
-enum class FieldKind {
-    Text,    // stored as it is, cut to the field's width
-    Amount,  // plain decimal, read as an amount is typed ("$1,250.00")
-    Date,    // day number, written as ISO 8601, read in the chosen date order
-    Stamp,   // a created or changed date and time, ISO 8601
-};
+// Text as it is; an amount written as a plain decimal, read in any currency's form; a date
+// written as ISO 8601, read in the file's date order; a stamp (created or changed) likewise,
+// with its time.
 
 struct ExchangeField {
     QString caption;   // the column's name on export, as the window labels the field
@@ -26,8 +25,9 @@ struct ExchangeField {
 // Every field export writes, in the order it writes them.
 const QVector<ExchangeField> &exchangeFields();
 
-// The index into exchangeFields() of the field called Name.
+// The index into exchangeFields() of the fields called Name and Description.
 int nameField();
+int descriptionField();
 
 // A column name reduced for matching: lower case, "#" as "number", letters and digits only.
 QString normalisedName(const QString &name);
@@ -42,5 +42,11 @@ int matchColumn(const QString &columnName);
 QString photoCaption();
 int photoTarget();
 bool namesPhotos(const QString &columnName);
+
+// The target of a column that goes into the description as "Column: value" lines: one
+// that matches no field, or a field another column already fills.
+int otherColumnsTarget();
+// "Description as \"Column: value\"", the dialog's choice of otherColumnsTarget().
+QString otherColumnsCaption();
 
 } // namespace Exchange

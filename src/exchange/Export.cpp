@@ -75,6 +75,7 @@ bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *erro
             switch (f.kind) {
             case FieldKind::Text:
             case FieldKind::Amount:
+            case FieldKind::Other:
                 row.push_back(utf8Of(stored[f.field]));
                 break;
             case FieldKind::Date:

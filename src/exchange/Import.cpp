@@ -7,11 +7,12 @@
 #include "Tellico.h"
 
 #include "core/Clock.h"
+#include "core/DisplayKeys.h"
+#include "core/DisplayLocale.h"
 #include "core/Errors.h"
 #include "core/KeyedFile.h"
 #include "core/Picture.h"
 #include "core/Text.h"
-#include "core/DisplayKeys.h"
 #include "core/Trovel.h"
 
 #include <QFileInfo>
@@ -23,6 +24,9 @@ namespace Exchange {
 namespace {
 
 constexpr int SampleRows = 5;
+// More columns than any spreadsheet of a collection has; a file with more is refused
+// rather than held.
+constexpr int MaxColumns = 1024;
 
 class CsvSource : public RowSource {
 public:
@@ -36,38 +40,6 @@ public:
     }
     int progress() const override { return reader.progress(); }
 };
-
-// The picture an amount is typed under in the window.
-const Picture &amountPicture()
-{
-    static const Picture p(QStringLiteral("N$9.2B"));
-    return p;
-}
-
-const Picture &datePicture()
-{
-    static const Picture p(QStringLiteral("d1"));
-    return p;
-}
-
-// Text split at every run of the characters a date separates its parts with.
-QStringList dateParts(const QString &text)
-{
-    QStringList parts;
-    QString part;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.') || c.isSpace()) {
-            if (!part.isEmpty())
-                parts << part;
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.isEmpty())
-        parts << part;
-    return parts;
-}
 
 // The number of up to `most` digits at text[*at], moving *at past them; -1 without one.
 int digitsAt(const QString &text, int *at, int most)
@@ -131,32 +103,6 @@ bool readStamp(const QString &text, DateOrder order, qint32 *day, qint32 *clock,
     return true;
 }
 
-// The date order under which most dates of the first rows can be read; month first when
-// no order reads more of them than it.
-DateOrder guessDateOrder(const ImportPlan &plan)
-{
-    const DateOrder orders[] = {DateOrder::MonthDayYear, DateOrder::DayMonthYear, DateOrder::YearMonthDay};
-    DateOrder best = DateOrder::MonthDayYear;
-    int bestRead = 0;
-    for (const DateOrder order : orders) {
-        int read = 0;
-        QString stored, reason;
-        for (const QStringList &row : plan.sample)
-            for (int c = 0; c < row.size() && c < plan.targets.size(); ++c) {
-                const int t = plan.targets.at(c);
-                if (t >= 0 && t < photoTarget() && exchangeFields().at(t).kind == FieldKind::Date
-                    && !row.at(c).trimmed().isEmpty()
-                    && readDate(row.at(c), order, &stored, &reason))
-                    ++read;
-            }
-        if (read > bestRead) {
-            best = order;
-            bestRead = read;
-        }
-    }
-    return best;
-}
-
 bool isTellico(const QString &path, const QByteArray &start)
 {
     if (start.startsWith("PK\x03\x04"))
@@ -168,48 +114,79 @@ bool isTellico(const QString &path, const QByteArray &start)
 
 } // namespace
 
-QStringList dateOrderNames()
+namespace
 {
-    return {QStringLiteral("month/day/year"), QStringLiteral("day/month/year"), QStringLiteral("year-month-day")};
+
+// The fallback where the file does not settle a form: the user's own.
+DateOrder usersDateOrder()
+{
+    switch (DisplayLocale::shown().dateOrder) {
+    case DisplayLocale::DateOrder::MonthDayYear:
+        return DateOrder::MonthDayYear;
+    case DisplayLocale::DateOrder::DayMonthYear:
+    case DisplayLocale::DateOrder::YearMonthDay: // such dates are day first where not ISO
+        break;
+    }
+    return DateOrder::DayMonthYear;
 }
 
-bool dateOrderOf(const QString &shortName, DateOrder *order)
+DecimalMark usersDecimalMark()
 {
-    const QString n = shortName.trimmed().toLower();
-    if (n == QLatin1String("mdy"))
-        *order = DateOrder::MonthDayYear;
-    else if (n == QLatin1String("dmy"))
-        *order = DateOrder::DayMonthYear;
-    else if (n == QLatin1String("ymd"))
-        *order = DateOrder::YearMonthDay;
-    else
-        return false;
-    return true;
+    return DisplayLocale::shown().decimalPoint == QLatin1Char(',') ? DecimalMark::Comma
+                                                                   : DecimalMark::Point;
 }
 
-bool readDate(const QString &text, DateOrder order, QString *stored, QString *reason)
+FieldKind kindOfTarget(int target)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        *stored = QString();
-        return true;
+    return target >= 0 && target < photoTarget() ? exchangeFields().at(target).kind
+                                                 : FieldKind::Other;
+}
+
+} // namespace
+
+DateDecision dateDecision(const ImportPlan &plan)
+{
+    QVector<const ColumnForms *> columns;
+    for (int c = 0; c < plan.mapping.targets.size() && c < plan.forms.size(); ++c) {
+        const FieldKind kind = kindOfTarget(plan.mapping.targets.at(c));
+        if (kind == FieldKind::Date || kind == FieldKind::Stamp)
+            columns.push_back(&plan.forms.at(c));
     }
-    QStringList parts = dateParts(t);
-    // ISO 8601 (the year first, in four digits) reads in every order.
-    const bool yearFirst = order == DateOrder::YearMonthDay || (parts.size() == 3 && parts.first().size() == 4);
-    if (parts.size() != 3) {
-        *reason = QStringLiteral("Not a valid date: use %1").arg(dateOrderNames().at(int(order)));
-        return false;
+    return decideDateOrder(columns, usersDateOrder());
+}
+
+AmountDecision amountDecision(const ImportPlan &plan, int column)
+{
+    if (column < 0 || column >= plan.forms.size())
+        return AmountDecision();
+    return decideDecimalMark(plan.forms.at(column), usersDecimalMark());
+}
+
+bool hasDates(const ImportPlan &plan)
+{
+    for (int c = 0; c < plan.mapping.targets.size() && c < plan.forms.size(); ++c) {
+        const FieldKind kind = kindOfTarget(plan.mapping.targets.at(c));
+        if ((kind == FieldKind::Date || kind == FieldKind::Stamp) && plan.forms.at(c).values > 0)
+            return true;
     }
-    if (yearFirst)
-        parts = QStringList{parts.at(1), parts.at(2), parts.at(0)};
-    else if (order == DateOrder::DayMonthYear)
-        parts = QStringList{parts.at(1), parts.at(0), parts.at(2)};
-    // The typed form month/day/year, read as typing reads it.
-    if (datePicture().parse(parts.join(QLatin1Char('/')), stored, reason))
-        return true;
-    reason->replace(QStringLiteral("use month/day/year"), QStringLiteral("use ") + dateOrderNames().at(int(order)));
     return false;
+}
+
+QString columnAndField(const ImportPlan &plan, int column)
+{
+    const QString name = plan.columns.value(column);
+    const int t = plan.mapping.targets.value(column, -1);
+    QString field;
+    if (t >= 0 && t < photoTarget())
+        field = exchangeFields().at(t).caption;
+    else if (t == photoTarget())
+        field = photoCaption();
+    else if (t == otherColumnsTarget())
+        field = exchangeFields().at(descriptionField()).caption;
+    if (field.isEmpty() ||
+        (t != otherColumnsTarget() && normalisedName(field) == normalisedName(name)))
+        return field.isEmpty() ? name : field;
+    return QStringLiteral("%1 (%2)").arg(name, field);
 }
 
 bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoReader readPhoto)
@@ -246,15 +223,28 @@ bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoRead
         plan->encoding = csv->reader.encodingName();
         plan->separator = QLatin1Char(csv->reader.separator());
         plan->columns = header.fields;
-        CsvRow row;
-        while (csv->reader.next(row, plan->sample.size() < SampleRows)) {
-            ++plan->rows;
-            if (plan->sample.size() < SampleRows && row.problem.isEmpty())
-                plan->sample.push_back(row.fields);
-        }
         plan->source = csv;
     }
+    if (plan->columns.size() > MaxColumns) {
+        *error = QStringLiteral("The header row has %1 columns; at most %2 can be imported.")
+                     .arg(plan->columns.size())
+                     .arg(MaxColumns);
+        return false;
+    }
 
+    // Every row once: how many there are, the first ones for the dialog, and what each
+    // column's values say of their form.
+    plan->forms.resize(plan->columns.size());
+    plan->source->rewind();
+    for (CsvRow row; plan->source->next(row);) {
+        ++plan->rows;
+        if (!row.problem.isEmpty())
+            continue;
+        if (plan->sample.size() < SampleRows)
+            plan->sample.push_back(row.fields);
+        for (int c = 0; c < row.fields.size() && c < plan->forms.size(); ++c)
+            plan->forms[c].add(row.fields.at(c), row.line);
+    }
     if (plan->rows == 0) {
         *error = plan->format == QLatin1String("CSV")
             ? QStringLiteral("The file holds a header row but no entries below it.")
@@ -262,16 +252,22 @@ bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoRead
         return false;
     }
     // Each field takes the first column that matches it; the photos, the first column of a
-    // CSV file named for them (a Tellico collection keeps its images elsewhere).
-    for (const QString &column : plan->columns) {
+    // CSV file named for them (a Tellico collection keeps its images elsewhere). A column
+    // that matches no field, or a field already taken, goes into the description when it
+    // holds anything.
+    ImportMapping &m = plan->mapping;
+    for (int c = 0; c < plan->columns.size(); ++c) {
+        const QString &column = plan->columns.at(c);
         int t = matchColumn(column);
         if (t < 0 && plan->readPhoto && plan->format == QLatin1String("CSV") && namesPhotos(column))
             t = photoTarget();
-        if (t >= 0 && plan->targets.contains(t))
-            t = -1;
-        plan->targets.push_back(t);
+        if (t < 0 || m.targets.contains(t))
+            t = t == photoTarget() || plan->forms.at(c).values == 0 ? -1 : otherColumnsTarget();
+        m.targets.push_back(t);
     }
-    plan->dateOrder = guessDateOrder(*plan);
+    m.dateOrder = dateDecision(*plan).order;
+    for (int c = 0; c < plan->columns.size(); ++c)
+        m.decimalMarks.push_back(amountDecision(*plan, c).mark);
     return true;
 }
 
@@ -290,59 +286,84 @@ Moment importMoment()
 }
 
 // The row converted into *entry; with no entry, only whether it can be. A column whose
-// value is blank leaves its field to any other column of that field.
-bool convert(const ImportPlan &plan, const CsvRow &row, const Moment &now, TrovelRecord *entry, QString *reason,
-             bool *cut)
+// value is blank leaves its field to any other column of that field. Text longer than its
+// field is refused with the reason, never cut.
+bool convert(const ImportPlan &plan, const CsvRow &row, const Moment &now, TrovelRecord *entry,
+             QString *reason)
 {
-    *cut = false;
     if (!row.problem.isEmpty()) {
         *reason = row.problem;
         return false;
     }
-    if (row.fields.size() != plan.columns.size()) {
-        *reason = QStringLiteral("%1 columns where the header has %2").arg(row.fields.size()).arg(plan.columns.size());
+    if (row.columns != plan.columns.size()) {
+        *reason = QStringLiteral("%1 columns where the header has %2")
+                      .arg(row.columns)
+                      .arg(plan.columns.size());
         return false;
     }
     if (entry)
         entry->clear();
     const QVector<ExchangeField> &fields = exchangeFields();
     const FileDecl &decl = trovelDeclaration();
+    const ImportMapping &m = plan.mapping;
     const int name = fields.at(nameField()).field;
+    const int description = fields.at(descriptionField()).field;
     bool named = false, created = false, changed = false;
-    for (int c = 0; c < plan.targets.size(); ++c) {
-        const int t = plan.targets.at(c);
+    QString otherLines; // "Column: value" lines for the description
+    int descriptionColumn = -1;
+    for (int c = 0; c < m.targets.size(); ++c) {
+        const int t = m.targets.at(c);
         if (t < 0 || t == photoTarget())
             continue;
-        const ExchangeField &f = fields.at(t);
         const QString &value = row.fields.at(c);
         auto refuse = [&](const QString &why) {
-            *reason = f.caption + QStringLiteral(": ") + why + QStringLiteral(" (\"") + value.trimmed() + QStringLiteral("\")");
+            *reason = columnAndField(plan, c) + QStringLiteral(": ") + why +
+                      QStringLiteral(" (\"") + value.trimmed().left(60) + QStringLiteral("\")");
             return false;
         };
+        if (t == otherColumnsTarget()) {
+            const QString kept = value.trimmed();
+            if (!kept.isEmpty()) {
+                if (!otherLines.isEmpty())
+                    otherLines += QLatin1Char('\n');
+                otherLines += plan.columns.at(c).trimmed() + QStringLiteral(": ") + kept;
+            }
+            continue;
+        }
+        const ExchangeField &f = fields.at(t);
         QString stored, why;
         switch (f.kind) {
-        case FieldKind::Text: {
+        case FieldKind::Text:
+        case FieldKind::Other: {
             // Trailing blanks go, as typing drops them.
             int length = int(value.size());
             while (length > 0 && value.at(length - 1) == QLatin1Char(' '))
                 --length;
             if (length == 0)
                 break;
-            if (length > decl.fields.at(f.field).width)
-                *cut = true;
+            const int width = decl.fields.at(f.field).width;
+            if (length > width) {
+                *reason = columnAndField(plan, c) +
+                          QStringLiteral(": too long: %1 characters where the field holds %2")
+                              .arg(length)
+                              .arg(width);
+                return false;
+            }
             named = named || f.field == name;
+            if (f.field == description)
+                descriptionColumn = c;
             if (entry)
                 entry->setText(f.field, length == value.size() ? value : value.left(length));
             break;
         }
         case FieldKind::Amount:
-            if (!amountPicture().parse(value, &stored, &why))
+            if (!readAmount(value, m.decimalMarks.value(c), &stored, &why))
                 return refuse(why);
             if (entry && !stored.isEmpty())
                 entry->setText(f.field, stored);
             break;
         case FieldKind::Date:
-            if (!readDate(value, plan.dateOrder, &stored, &why))
+            if (!readDate(value, m.dateOrder, &stored, &why))
                 return refuse(why);
             if (entry && !stored.isEmpty())
                 entry->setText(f.field, stored);
@@ -351,7 +372,7 @@ bool convert(const ImportPlan &plan, const CsvRow &row, const Moment &now, Trove
             if (value.trimmed().isEmpty())
                 break;
             qint32 day = 0, clock = 0;
-            if (!readStamp(value, plan.dateOrder, &day, &clock, &why))
+            if (!readStamp(value, m.dateOrder, &day, &clock, &why))
                 return refuse(why);
             // The time field follows the date field in the declaration.
             if (entry) {
@@ -366,6 +387,24 @@ bool convert(const ImportPlan &plan, const CsvRow &row, const Moment &now, Trove
     if (!named) {
         *reason = QStringLiteral("no name");
         return false;
+    }
+    if (!otherLines.isEmpty()) {
+        // The description's own text first, then the other columns' lines.
+        const QString own =
+            descriptionColumn >= 0 ? row.fields.at(descriptionColumn).trimmed() : QString();
+        const QString text = own.isEmpty() ? otherLines : own + QLatin1Char('\n') + otherLines;
+        const int width = decl.fields.at(description).width;
+        if (text.size() > width) {
+            *reason = fields.at(descriptionField()).caption +
+                      QStringLiteral(
+                          ": too long with the other columns' lines: %1 characters where the field "
+                          "holds %2")
+                          .arg(text.size())
+                          .arg(width);
+            return false;
+        }
+        if (entry)
+            entry->setText(description, text);
     }
     if (!entry)
         return true;
@@ -431,8 +470,8 @@ private:
 struct CheckedRows {
     int progress = 0;
     int good = 0;
-    QVector<RowProblem> problems;
-    QVector<int> cutLines;
+    QVector<RowProblem> problems; // the first few of the batch
+    int problemCount = 0;
 };
 
 struct ConvertedRows {
@@ -443,9 +482,9 @@ struct ConvertedRows {
 
 } // namespace
 
-bool convertRow(const ImportPlan &plan, const CsvRow &row, TrovelRecord &entry, QString *reason, bool *cut)
+bool convertRow(const ImportPlan &plan, const CsvRow &row, TrovelRecord &entry, QString *reason)
 {
-    return convert(plan, row, importMoment(), &entry, reason, cut);
+    return convert(plan, row, importMoment(), &entry, reason);
 }
 
 ImportCheck checkImport(const ImportPlan &plan)
@@ -453,19 +492,20 @@ ImportCheck checkImport(const ImportPlan &plan)
     ImportCheck check;
     ParallelRows<CheckedRows> rows(*plan.source, [&plan](const CsvRow &row, CheckedRows &batch) {
         QString reason;
-        bool cut = false;
-        if (!convert(plan, row, Moment(), nullptr, &reason, &cut)) {
-            batch.problems.push_back({row.line, reason});
+        if (!convert(plan, row, Moment(), nullptr, &reason)) {
+            if (batch.problems.size() < ImportCheck::KeptProblems)
+                batch.problems.push_back({row.line, reason});
+            ++batch.problemCount;
             return;
         }
         ++batch.good;
-        if (cut)
-            batch.cutLines.push_back(row.line);
     });
     for (CheckedRows batch; rows.next(batch);) {
         check.good += batch.good;
-        check.problems += batch.problems;
-        check.cutLines += batch.cutLines;
+        check.problemCount += batch.problemCount;
+        for (int i = 0;
+             i < batch.problems.size() && check.problems.size() < ImportCheck::KeptProblems; ++i)
+            check.problems.push_back(batch.problems.at(i));
     }
     return check;
 }
@@ -485,21 +525,21 @@ ImportEnd runImport(const ImportPlan &plan, KeyedFile &file, TrovelRecord &buffe
     bool cancelled = false;
     // The photo column, when the caller can read photos; the records go in first, then
     // their photos, which take far longer: they get the most of the progress.
-    const int photoColumn = plan.readPhoto ? int(plan.targets.indexOf(photoTarget())) : -1;
+    const int photoColumn = plan.readPhoto ? int(plan.mapping.targets.indexOf(photoTarget())) : -1;
     const int rowsShare = photoColumn >= 0 ? 250 : 1000;
     std::vector<PhotoCell> photoCells;
     {
         const Moment now = importMoment();
-        ParallelRows<ConvertedRows> rows(*plan.source, [&plan, now, photoColumn](const CsvRow &row, ConvertedRows &batch) {
-            QString reason;
-            bool cut = false;
-            TrovelRecord entry;
-            if (convert(plan, row, now, &entry, &reason, &cut)) {
-                batch.entries.push_back(std::move(entry));
-                if (photoColumn >= 0)
-                    batch.photos.push_back({0, row.line, row.fields.at(photoColumn).trimmed()});
-            }
-        });
+        ParallelRows<ConvertedRows> rows(
+            *plan.source, [&plan, now, photoColumn](const CsvRow &row, ConvertedRows &batch) {
+                QString reason;
+                TrovelRecord entry;
+                if (convert(plan, row, now, &entry, &reason)) {
+                    batch.entries.push_back(std::move(entry));
+                    if (photoColumn >= 0)
+                        batch.photos.push_back({0, row.line, row.fields.at(photoColumn).trimmed()});
+                }
+            });
         ConvertedRows batch;
         size_t next = 0;
         PhotoCell pending; // of the record handed over last, which has its position now

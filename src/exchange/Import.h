@@ -5,6 +5,7 @@
 // one transaction, so that a failure, a crash or a Cancel leaves the file as it was. A
 // column of photo files brings each entry's photo in the same transaction.
 #include "ExchangeFields.h"
+#include "ValueForms.h"
 
 #include "core/Photos.h"
 
@@ -22,17 +23,6 @@ namespace Exchange {
 
 struct CsvRow;
 
-enum class DateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
-
-// "month/day/year", "day/month/year", "year-month-day": as the dialog offers them.
-QStringList dateOrderNames();
-// "mdy", "dmy" or "ymd" (the command line's names); false for anything else.
-bool dateOrderOf(const QString &shortName, DateOrder *order);
-
-// A date in the given order, with a two- or four-digit year, or in ISO 8601 (2024-12-25);
-// read as a typed date is. Blank text is no date.
-bool readDate(const QString &text, DateOrder order, QString *stored, QString *reason);
-
 // Where the rows come from: a CSV file or the entries of a Tellico collection.
 class RowSource {
 public:
@@ -48,6 +38,21 @@ public:
 // several threads at once.
 using PhotoReader = std::function<PreparedPhoto(const QString &path, const QString &name)>;
 
+// How the columns of a file are read: a value that can be kept and offered again for a file
+// with the same header row.
+struct ImportMapping {
+    QVector<int> targets; // per column: index into exchangeFields(), photoTarget()
+                          // for the photo files, otherColumnsTarget() for a
+                          // "Column: value" line in the description, -1 skipped
+    DateOrder dateOrder = DateOrder::MonthDayYear;
+    QVector<DecimalMark> decimalMarks; // per column, for the amounts it holds
+
+    bool operator==(const ImportMapping &o) const
+    {
+        return targets == o.targets && dateOrder == o.dateOrder && decimalMarks == o.decimalMarks;
+    }
+};
+
 struct ImportPlan {
     QString path;
     QString format;                 // "CSV" or "Tellico"
@@ -55,11 +60,9 @@ struct ImportPlan {
     QChar separator;                // of a CSV file
     QStringList columns;            // the names the file gives its columns
     QVector<QStringList> sample;    // the first rows, as the dialog shows them
-    QVector<int> targets;           // per column: index into exchangeFields(), photoTarget()
-                                    // for the photo files, -1 skipped
-    DateOrder dateOrder = DateOrder::MonthDayYear;
+    ImportMapping mapping;          // proposed by planImport, changed by the caller
+    QVector<ColumnForms> forms;     // per column: what its values say of their form
     int rows = 0;                   // records after the header, readable or not
-    QStringList skipped;            // what a Tellico collection holds that has no field here
     std::shared_ptr<RowSource> source;
     PhotoReader readPhoto;          // without one, no column goes to the photo
 };
@@ -70,24 +73,37 @@ struct RowProblem {
 };
 
 struct ImportCheck {
+    // Problems kept to name; beyond them they are only counted.
+    static constexpr int KeptProblems = 1000;
     int good = 0;                   // rows that will be imported
-    QVector<RowProblem> problems;   // rows that cannot be read
-    QVector<int> cutLines;          // rows whose text was cut to fit its field
+    QVector<RowProblem> problems;   // rows that cannot be read, the first KeptProblems
+    qint64 problemCount = 0;        // all of them
 };
 
-// Reads the file far enough to plan its import: columns, their proposed fields, the date
-// order that its dates suggest, the rows. False, with a message, for a file that cannot be
-// imported at all. With `readPhoto`, a CSV column named Photo goes to the entries' photos:
-// each cell names an image file, relative to the CSV's folder unless the name is absolute,
-// and a blank cell means no photo.
+// Reads the file to plan its import: columns, their proposed fields, the date order and
+// the decimal marks that its values settle (else the user's own), the rows. False, with a message,
+// for a file that cannot be imported at all. With `readPhoto`, a CSV column named Photo goes to the
+// entries' photos: each cell names an image file, relative to the CSV's folder unless the name is
+// absolute, and a blank cell means no photo.
 bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoReader readPhoto = nullptr);
 
 // Converts every row as the import will, and lists what it finds.
 ImportCheck checkImport(const ImportPlan &plan);
 
+// The date order of the columns that go to dates and stamps, and whether the file settled it.
+DateDecision dateDecision(const ImportPlan &plan);
+// The decimal mark of a column's amounts, and whether the file settled it.
+AmountDecision amountDecision(const ImportPlan &plan, int column);
+// Whether any column going to a date or an amount holds a value.
+bool hasDates(const ImportPlan &plan);
+
+// The column's name with the field it goes to, for messages: "Kaufpreis (Purchase Price)",
+// or the caption alone when the column bears it.
+QString columnAndField(const ImportPlan &plan, int column);
+
 // One row as the entry it becomes (keys and stamps made); false with the reason when it
-// cannot be read. *cut tells whether text had to be cut to fit.
-bool convertRow(const ImportPlan &plan, const CsvRow &row, TrovelRecord &entry, QString *reason, bool *cut);
+// cannot be read: text longer than its field is refused, never cut.
+bool convertRow(const ImportPlan &plan, const CsvRow &row, TrovelRecord &entry, QString *reason);
 
 enum class ImportEnd { Done, Cancelled, Failed };
 

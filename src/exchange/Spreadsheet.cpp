@@ -36,6 +36,7 @@ double widthOf(const ExchangeField &field)
     case FieldKind::Stamp:
         return 20;
     case FieldKind::Text:
+    case FieldKind::Other:
         break;
     }
     return field.caption == QLatin1String("Description") ||
@@ -181,6 +182,7 @@ bool exportXlsx(KeyedFile &file, const QString &path, const DisplayLocale &form,
             const KeyedFile::StoredField &value = stored[f.field];
             switch (f.kind) {
             case FieldKind::Text:
+            case FieldKind::Other:
                 failure = writeText(c, utf8Of(value));
                 break;
             case FieldKind::Amount: {

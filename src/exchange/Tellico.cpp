@@ -29,10 +29,23 @@ public:
     int progress() const override { return rows.empty() ? 1000 : int(at * 1000 / rows.size()); }
 };
 
-// A loan of an entry: who has it, since when (ISO 8601).
+// A loan of an entry: who has it, since when and until when (ISO 8601), and its note.
 struct Loan {
     QString borrower;
     QString date;
+    QString due;
+    QString note;
+
+    // What the Librarian's text keeps of it: the due date and the note.
+    QString librarianText() const
+    {
+        QStringList lines;
+        if (!due.isEmpty())
+            lines << QStringLiteral("Due back: ") + due;
+        if (!note.isEmpty())
+            lines << note;
+        return lines.join(QLatin1Char('\n'));
+    }
 };
 
 // tellico.xml out of the archive; false with a message when it cannot be had.
@@ -140,7 +153,7 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
     QHash<QString, size_t> rowOfEntry; // an entry's id -> its row
     QHash<size_t, Loan> loans;         // a row -> the loan of its entry
     QString borrower;                  // the one whose loans are being read
-    bool dueDates = false, loanNotes = false;
+    bool librarian = false;            // whether a loan has a due date or a note
     bool inCollection = false;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
@@ -167,12 +180,15 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
         } else if (name == QLatin1String("loan")) {
             const QXmlStreamAttributes a = xml.attributes();
             const auto row = rowOfEntry.constFind(a.value(QStringLiteral("entryRef")).toString());
-            const QString date = a.value(QStringLiteral("loanDate")).toString().trimmed();
-            dueDates = dueDates || !a.value(QStringLiteral("dueDate")).trimmed().isEmpty();
-            loanNotes = loanNotes || !xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().isEmpty();
+            Loan loan{borrower, a.value(QStringLiteral("loanDate")).toString().trimmed(),
+                      a.value(QStringLiteral("dueDate")).toString().trimmed(),
+                      xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed()};
             // An entry lent twice shows its latest loan (ISO dates order as text).
-            if (row != rowOfEntry.constEnd() && (!loans.contains(*row) || loans.value(*row).date < date))
-                loans.insert(*row, Loan{borrower, date});
+            if (row != rowOfEntry.constEnd() &&
+                (!loans.contains(*row) || loans.value(*row).date < loan.date)) {
+                librarian = librarian || !loan.librarianText().isEmpty();
+                loans.insert(*row, loan);
+            }
         } else if (inCollection && name == QLatin1String("entry")) {
             rowOfEntry.insert(xml.attributes().value(QStringLiteral("id")).toString(), source->rows.size());
             CsvRow row;
@@ -207,26 +223,23 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
         *error = QStringLiteral("The file is not a Tellico collection: it declares no fields.");
         return false;
     }
-    // The loans, kept beside the collection, become two more columns.
+    // The loans, kept beside the collection, become two more columns, and a third for the
+    // Librarian's text when a loan has a due date or a note.
     if (!loans.isEmpty()) {
         plan->columns << QStringLiteral("Lent To") << QStringLiteral("Date Lent");
+        if (librarian)
+            plan->columns << QStringLiteral("Librarian");
         for (size_t r = 0; r < source->rows.size(); ++r) {
             const Loan loan = loans.value(r);
             source->rows[r].fields << loan.borrower << loan.date;
+            if (librarian)
+                source->rows[r].fields << loan.librarianText();
         }
     }
+    for (CsvRow &row : source->rows)
+        row.columns = int(row.fields.size());
     plan->format = QStringLiteral("Tellico");
     plan->encoding = QStringLiteral("UTF-8");
-    plan->rows = int(source->rows.size());
-    for (size_t i = 0; i < source->rows.size() && i < 5; ++i)
-        plan->sample.push_back(source->rows[i].fields);
-    for (const QString &column : plan->columns)
-        if (matchColumn(column) < 0)
-            plan->skipped << column;
-    if (dueDates)
-        plan->skipped << QStringLiteral("Loan Due Date");
-    if (loanNotes)
-        plan->skipped << QStringLiteral("Loan Note");
     plan->source = source;
     return true;
 }

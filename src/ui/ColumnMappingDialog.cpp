@@ -44,12 +44,28 @@ ColumnMappingDialog::ColumnMappingDialog(const ColumnMapping &mapping, QWidget *
     table->setMinimumSize(640, 220);
     layout->addWidget(table, 1);
 
+    if (!mapping.dateQuestion.isEmpty()) {
+        auto *question = new QLabel(mapping.dateQuestion, this);
+        question->setWordWrap(true);
+        layout->addWidget(question);
+    }
     auto *form = new QFormLayout;
     dateOrder_ = new QComboBox(this);
     dateOrder_->addItems(mapping.dateOrders);
     dateOrder_->setCurrentIndex(mapping.dateOrder);
     form->addRow(QStringLiteral("Dates are written as:"), dateOrder_);
     layout->addLayout(form);
+    for (const ColumnMapping::AmountQuestion &q : mapping.amountQuestions) {
+        auto *question = new QLabel(q.question, this);
+        question->setWordWrap(true);
+        layout->addWidget(question);
+        auto *choice = new QComboBox(this);
+        choice->addItems(q.readings);
+        choice->setCurrentIndex(q.chosen);
+        choice->setAccessibleName(q.question);
+        layout->addWidget(choice);
+        decimalMarks_.push_back(choice);
+    }
     if (!mapping.note.isEmpty()) {
         auto *note = new QLabel(mapping.note, this);
         note->setWordWrap(true);
@@ -70,4 +86,6 @@ void ColumnMappingDialog::readInto(ColumnMapping &mapping) const
     for (const QComboBox *choice : choices_)
         mapping.chosen.push_back(choice->currentIndex());
     mapping.dateOrder = dateOrder_->currentIndex();
+    for (int q = 0; q < mapping.amountQuestions.size() && q < decimalMarks_.size(); ++q)
+        mapping.amountQuestions[q].chosen = decimalMarks_.at(q)->currentIndex();
 }

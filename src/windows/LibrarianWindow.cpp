@@ -21,28 +21,39 @@ LibrarianWindow::LibrarianWindow(const QString &displayKey)
     FontSpec boldNavy;
     boldNavy.bold = true;
     boldNavy.color = QColor(0, 0, 128);
-    const QString text35 = QStringLiteral("s35");
+    const QString text255 = QStringLiteral("s255");
     const QString date = QStringLiteral("d1");
     declare({
-        ControlDecl(C::ACT_SORTKEY, QStringLiteral("?ACT:SORTKEY"), ControlKind::Text, {10, 5, -1, -1})
-            .picture(QStringLiteral("s90")).font(boldNavy).bind(displayKey_),
+        ControlDecl(C::ACT_SORTKEY, QStringLiteral("?ACT:SORTKEY"), ControlKind::Text,
+                    {10, 5, -1, -1})
+            .picture(QStringLiteral("s90"))
+            .font(boldNavy)
+            .bind(displayKey_),
         ControlDecl(C::PANEL, QString(), ControlKind::Panel, {5, 20, 220, 90}),
         ControlDecl(C::LENTTOPROMPT, QString(), ControlKind::Prompt, {20, 35, -1, 12})
             .text(QStringLiteral("Lent to:")),
-        ControlDecl(C::TL_LENTTO, QStringLiteral("?TL:LENTTO"), ControlKind::Entry, {65, 33, 90, 12})
-            .picture(text35).bind(TL.LENTTO),
+        ControlDecl(C::TL_LENTTO, QStringLiteral("?TL:LENTTO"), ControlKind::Entry,
+                    {65, 33, 90, 12})
+            .picture(text255)
+            .bind(TL.LENTTO),
         ControlDecl(C::DATELENTPROMPT, QString(), ControlKind::Prompt, {20, 52, -1, 12})
             .text(QStringLiteral("Date Lent:")),
-        ControlDecl(C::TL_DATELENT, QStringLiteral("?TL:DATELENT"), ControlKind::Entry, {65, 50, 50, 12})
-            .picture(date).bind(TL.DATELENT),
+        ControlDecl(C::TL_DATELENT, QStringLiteral("?TL:DATELENT"), ControlKind::Entry,
+                    {65, 50, 50, 12})
+            .picture(date)
+            .bind(TL.DATELENT),
         ControlDecl(C::GIVENTOPROMPT, QString(), ControlKind::Prompt, {20, 69, -1, 12})
             .text(QStringLiteral("Given to:")),
-        ControlDecl(C::TL_GIVENTO, QStringLiteral("?TL:GIVENTO"), ControlKind::Entry, {65, 67, 90, 12})
-            .picture(text35).bind(TL.GIVENTO),
+        ControlDecl(C::TL_GIVENTO, QStringLiteral("?TL:GIVENTO"), ControlKind::Entry,
+                    {65, 67, 90, 12})
+            .picture(text255)
+            .bind(TL.GIVENTO),
         ControlDecl(C::DATEGIVENPROMPT, QString(), ControlKind::Prompt, {20, 86, -1, 12})
             .text(QStringLiteral("Date Given:")),
-        ControlDecl(C::TL_DATEGIVEN, QStringLiteral("?TL:DATEGIVEN"), ControlKind::Entry, {65, 84, 50, 12})
-            .picture(date).bind(TL.DATEGIVEN),
+        ControlDecl(C::TL_DATEGIVEN, QStringLiteral("?TL:DATEGIVEN"), ControlKind::Entry,
+                    {65, 84, 50, 12})
+            .picture(date)
+            .bind(TL.DATEGIVEN),
         ControlDecl(C::PRESENT, QString(), ControlKind::Image, {180, 80, -1, -1})
             .icon(QStringLiteral("present4.ico")),
         ControlDecl(C::OK, QStringLiteral("?OK"), ControlKind::Button, {100, 114, -1, -1})

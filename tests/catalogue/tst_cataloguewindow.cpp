@@ -232,10 +232,10 @@ private slots:
         auto *combo = qobject_cast<QComboBox *>(window->widget(C::TL_CATEGORY));
         QVERIFY(combo);
         QCOMPARE(combo->maxVisibleItems(), 6);
-        // The name field takes at most 45 characters, the series number 5.
+        // The name field takes at most 255 characters, the series number 5.
         auto *name = qobject_cast<QLineEdit *>(window->widget(C::TL_NAME));
         QVERIFY(name);
-        QCOMPARE(name->maxLength(), 45);
+        QCOMPARE(name->maxLength(), 255);
         auto *seriesNum = qobject_cast<QLineEdit *>(window->widget(C::TL_SERIESNUM));
         QVERIFY(seriesNum);
         QCOMPARE(seriesNum->maxLength(), 5);

@@ -79,11 +79,12 @@ private slots:
         QTest::newRow("trailing blanks dropped") << QStringLiteral("Angel   ") << QStringLiteral("Heirloom  ") << QStringLiteral("Angel (Heirloom)")
                                                  << QStringLiteral("Heirloom (Angel)");
         QTest::newRow("case as typed") << QStringLiteral("angel") << QStringLiteral("HEIRLOOM") << QStringLiteral("angel (HEIRLOOM)") << QStringLiteral("HEIRLOOM (angel)");
-        const QString name = QString(45, QLatin1Char('N'));
-        const QString series = QString(35, QLatin1Char('S'));
-        QTest::newRow("cut at 80") << name << series
-                                   << name + QStringLiteral(" (") + QString(33, QLatin1Char('S'))
-                                   << series + QStringLiteral(" (") + QString(43, QLatin1Char('N'));
+        // The longest name and series a field holds: the keys hold both whole.
+        const QString name = QString(255, QLatin1Char('N'));
+        const QString series = QString(255, QLatin1Char('S'));
+        QTest::newRow("longest name and series")
+            << name << series << name + QStringLiteral(" (") + series + QStringLiteral(")")
+            << series + QStringLiteral(" (") + name + QStringLiteral(")");
     }
 
     void displayKeys()
@@ -99,7 +100,7 @@ private slots:
         window->BUILDKEYS();
         QCOMPARE(TL.NAMEKEY, nameKey);
         QCOMPARE(TL.SERIESKEY, seriesKey);
-        QVERIFY(TL.NAMEKEY.size() <= 80 && TL.SERIESKEY.size() <= 80);
+        QVERIFY(TL.NAMEKEY.size() <= 513 && TL.SERIESKEY.size() <= 513);
     }
 
     // ---- order ----

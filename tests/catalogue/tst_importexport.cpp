@@ -158,11 +158,28 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QStringList, rows);
         const QByteArray before = readFile(path(QStringLiteral("c.TRV")));
-        dialogs->fileAnswers.push_back(writeFile(path(QStringLiteral("in.csv")),
-                                                 "Name,Value\nAngel,5\n,6\nBear,lots\nClock,7\n"));
-        dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
+        dialogs->fileAnswers.push_back(
+            writeFile(path(QStringLiteral("in.csv")),
+                      "Name,Value,Note\nAngel,5,a\n,6,b\nBear,lots,c\nClock,7,d\n"));
+        dialogs->mappingAnswers.push_back([](ColumnMapping &m) {
+            m.chosen[2] = 0; // Note: skip
+            m.dateOrder = 2;
+            return true;
+        });
+        // No goes back to the columns with every choice as it was; Cancel there ends it.
+        ColumnMapping again;
+        dialogs->mappingAnswers.push_back([&again](ColumnMapping &m) {
+            again = m;
+            return false;
+        });
         dialogs->messageAnswers.push_back(answer);
         choose(QStringLiteral("&Import..."));
+        QCOMPARE(dialogs->mappings.size(), size_t(answer == Button::No ? 2 : 1));
+        if (answer == Button::No) {
+            QCOMPARE(again.chosen.at(2), 0);
+            QCOMPARE(again.dateOrder, 2);
+            QCOMPARE(again.chosen.at(1), int(again.choices.indexOf(QStringLiteral("Value"))));
+        }
         QCOMPARE(dialogs->messages.size(), size_t(1));
         const MessageBox &asked = dialogs->messages.front().box;
         QCOMPARE(asked.buttons, Button::Yes | Button::No);
@@ -173,6 +190,48 @@ private slots:
         QCOMPARE(shownRows(*window), rows);
         if (answer == Button::No)
             QCOMPARE(readFile(path(QStringLiteral("c.TRV"))), before);
+    }
+
+    // Dates that nothing in the file settles are asked about with two rows read both ways,
+    // the user's own order preselected; a file that settles them is not asked about.
+    void undecidedDatesAreAsked_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("order");
+        const QByteArray either = "Name,Purchase Date\nAngel,07/09/2009\nBear,03/04/2010\nClock,\n";
+        const QString asked =
+            QStringLiteral("Dates such as 07/09/2009 could be read either way:\n"
+                           "Line 2: 07/09/2009 is 7 September 2009 as day/month/year, 9 July 2009 "
+                           "as month/day/year.\n"
+                           "Line 3: 03/04/2010 is 3 April 2010 as day/month/year, 4 March 2010 as "
+                           "month/day/year.");
+        QTest::newRow("English") << either << false << asked << QStringLiteral("month/day/year");
+        QTest::newRow("German") << either << true << asked << QStringLiteral("day/month/year");
+        QTest::newRow("settled") << QByteArray(
+                                        "Name,Purchase Date\nAngel,07/09/2009\nBear,14/01/2021\n")
+                                 << false << QString() << QStringLiteral("day/month/year");
+    }
+
+    void undecidedDatesAreAsked()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(bool, german);
+        QFETCH(QString, question);
+        QFETCH(QString, order);
+        const DisplayLocale before = DisplayLocale::shown();
+        if (german)
+            DisplayLocale::setShown(DisplayLocale::of(QLocale(QStringLiteral("de_DE"))));
+        dialogs->fileAnswers.push_back(writeFile(path(QStringLiteral("dates.csv")), csv));
+        dialogs->mappingAnswers.push_back([](ColumnMapping &) { return false; });
+        choose(QStringLiteral("&Import..."));
+        DisplayLocale::setShown(before);
+        QCOMPARE(dialogs->mappings.size(), size_t(1));
+        const ColumnMapping &shown = dialogs->mappings.front();
+        QCOMPARE(shown.dateQuestion, question);
+        QCOMPARE(shown.dateOrders.at(shown.dateOrder), order);
+        QCOMPARE(shownRows(*window), L({"Zebra"}));
     }
 
     // Cancel in the progress window, or a file that cannot be imported: the collection
@@ -216,8 +275,12 @@ private slots:
             return true;
         });
         choose(QStringLiteral("&Import..."));
-        QCOMPARE(shown.choices.last(), QStringLiteral("Photo"));
-        QCOMPARE(shown.chosen, (QVector<int>{1, 0, int(shown.choices.size()) - 1}));
+        // The photo's choice, then the description's lines for a column that matches nothing.
+        const int photo = int(shown.choices.indexOf(QStringLiteral("Photo")));
+        QCOMPARE(shown.choices.mid(photo),
+                 (QStringList{QStringLiteral("Photo"),
+                              QStringLiteral("Description as \"Column: value\"")}));
+        QCOMPARE(shown.chosen, (QVector<int>{1, photo + 1, photo}));
 
         QCOMPARE(captions(*dialogs), L({"Import"}));
         QCOMPARE(dialogs->messages.front().box.icon, MessageIcon::Exclamation);

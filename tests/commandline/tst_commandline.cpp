@@ -222,6 +222,109 @@ private slots:
         QVERIFY(r.out.contains(QStringLiteral("trovella export FILE.TRV OUT.xlsx")));
     }
 
+    // import decides the dates' order and the amounts' decimal mark from the whole file,
+    // says what it read them as and where each column went, and refuses rather than guess.
+    void importSaysHowItReadTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("said");    // on stderr
+        QTest::addColumn<QString>("description"); // of the first entry, when imported
+        const QByteArray either =
+            "Name,Purchase Date,Value\nAngel,07/09/2009,\"1.250,00 €\"\nBear,03/04/2010,\n";
+        QTest::newRow("either order, refused")
+            << either << QStringList() << 1
+            << QStringList{QStringLiteral(
+                   "dates such as 07/09/2009 could be read either way; give --date-order dmy or "
+                   "--date-order mdy")}
+            << QString();
+        QTest::newRow("either order, given")
+            << either << QStringList{QStringLiteral("--date-order"), QStringLiteral("dmy")} << 0
+            << QStringList{QStringLiteral("dates read as day/month/year"),
+                           QStringLiteral("amounts in column \"Value\" read with a decimal comma"),
+                           QStringLiteral("column \"Purchase Date\" goes to Purchase Date")}
+            << QString();
+        QTest::newRow("settled by a stamp")
+            << QByteArray("Name,Purchase Date,Date Added\nAngel,07/09/2009,23/04/2023 18:02\n")
+            << QStringList() << 0
+            << QStringList{QStringLiteral("dates read as day/month/year"),
+                           QStringLiteral("column \"Date Added\" goes to Created")}
+            << QString();
+        const QByteArray others =
+            "Title,Description,Comments,Label,Empty\nAngel,Porcelain,Chipped,Goebel,\n";
+        QTest::newRow("other columns skipped")
+            << others << QStringList() << 0
+            << QStringList{QStringLiteral(
+                               "column \"Comments\" is skipped: its field Description is taken by "
+                               "another "
+                               "column (give --keep-other-columns to keep it in the description)"),
+                           QStringLiteral("column \"Label\" is skipped: no field matches it"),
+                           QStringLiteral("column \"Empty\" is skipped: it holds nothing")}
+            << QStringLiteral("Porcelain");
+        QTest::newRow("other columns kept")
+            << others << QStringList{QStringLiteral("--keep-other-columns")} << 0
+            << QStringList{QStringLiteral("column \"Comments\" goes into the description as "
+                                          "\"Comments: ...\" lines"),
+                           QStringLiteral("column \"Label\" goes into the description as \"Label: "
+                                          "...\" lines")}
+            << QStringLiteral("Porcelain\nComments: Chipped\nLabel: Goebel");
+        QTest::newRow("decimal mark open")
+            << QByteArray("Name,Value\nAngel,\"1,250\"\n") << QStringList() << 1
+            << QStringList{QStringLiteral(
+                   "amounts such as 1,250 in column \"Value\" could be read either way; give "
+                   "--decimal point or --decimal comma")}
+            << QString();
+        QTest::newRow("decimal mark given")
+            << QByteArray("Name,Value\nAngel,\"1,250\"\n")
+            << QStringList{QStringLiteral("--decimal"), QStringLiteral("point")} << 0
+            << QStringList{QStringLiteral("amounts in column \"Value\" read with a decimal point")}
+            << QString();
+        QTest::newRow("decimal mark misnamed")
+            << QByteArray("Name,Value\nAngel,1\n")
+            << QStringList{QStringLiteral("--decimal"), QStringLiteral("dot")} << 2
+            << QStringList{QStringLiteral("--decimal must be point or comma, not \"dot\"")}
+            << QString();
+    }
+
+    void importSaysHowItReadTheFile()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, options);
+        QFETCH(int, code);
+        QFETCH(QStringList, said);
+        QFETCH(QString, description);
+        const QString dir = TestSupport::tempPath(
+            QStringLiteral("forms-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QDir().mkpath(dir);
+        const QString input = dir + QStringLiteral("/in.csv");
+        QFile in(input);
+        QVERIFY(in.open(QIODevice::WriteOnly) && in.write(csv) == csv.size());
+        in.close();
+        const QString collection = dir + QStringLiteral("/new.TRV");
+        const Outcome r =
+            runHeadless(QStringList{QStringLiteral("import"), collection, input} + options);
+        QVERIFY2(r.code == code, qPrintable(r.err));
+        for (const QString &line : said)
+            QVERIFY2(r.err.contains(QStringLiteral("trovella: ") + line), qPrintable(r.err));
+        if (code != 0) {
+            QVERIFY(!QFileInfo::exists(collection));
+            return;
+        }
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        file.setName(collection);
+        file.open(KeyedFile::Read | KeyedFile::DenyNone);
+        QCOMPARE(Errors::code(), 0);
+        file.setToStart();
+        file.next(); // the header record
+        file.next();
+        QCOMPARE(Errors::code(), 0);
+        QCOMPARE(buffer.NAME, QStringLiteral("Angel"));
+        QCOMPARE(buffer.DESCRIPTION, description);
+        file.close();
+    }
+
     // import reads a Photo column without a display: each entry gets the photo its cell
     // names; one that cannot be read is named on stderr, its entry imported without it.
     void importWithPhotos()

@@ -26,23 +26,38 @@ struct Field {
     int offset;
 };
 
-// The record layout field by field, with the offsets of the 11729-byte image.
+// The record layout field by field, with the offsets of the 15489-byte image.
 const Field layout[] = {
-    {"NAME", FieldType::String, 45, 0},          {"CATEGORY", FieldType::String, 30, 45},
-    {"SERIES", FieldType::String, 35, 75},       {"SERIESNUM", FieldType::String, 15, 110},
-    {"MANUF", FieldType::String, 35, 125},       {"CONDITION", FieldType::String, 18, 160},
-    {"ARTIST", FieldType::String, 30, 178},      {"VALUE", FieldType::String, 20, 208},
-    {"YEAR", FieldType::String, 20, 228},        {"LOCATION", FieldType::String, 18, 248},
-    {"PURDATE", FieldType::String, 15, 266},     {"CUSTOM1", FieldType::String, 35, 281},
-    {"PURFROM", FieldType::String, 35, 316},     {"CUSTOM2", FieldType::String, 35, 351},
-    {"PURPRICE", FieldType::String, 20, 386},    {"CUSTOM3", FieldType::String, 35, 406},
-    {"DELETED", FieldType::Byte, 1, 441},        {"CREATEDDATE", FieldType::Long, 4, 442},
-    {"CREATEDTIME", FieldType::Long, 4, 446},    {"CHANGEDDATE", FieldType::Long, 4, 450},
-    {"CHANGEDTIME", FieldType::Long, 4, 454},    {"SERIESKEY", FieldType::String, 80, 458},
-    {"NAMEKEY", FieldType::String, 80, 538},     {"LISTBYSERIES", FieldType::Byte, 1, 618},
-    {"DESCRIPTION", FieldType::String, 3000, 619}, {"LIBRARIAN", FieldType::String, 8000, 3619},
-    {"DATELENT", FieldType::String, 20, 11619},  {"LENTTO", FieldType::String, 35, 11639},
-    {"DATEGIVEN", FieldType::String, 20, 11674}, {"GIVENTO", FieldType::String, 35, 11694},
+    {"NAME", FieldType::String, 255, 0},
+    {"CATEGORY", FieldType::String, 255, 255},
+    {"SERIES", FieldType::String, 255, 510},
+    {"SERIESNUM", FieldType::String, 15, 765},
+    {"MANUF", FieldType::String, 255, 780},
+    {"CONDITION", FieldType::String, 255, 1035},
+    {"ARTIST", FieldType::String, 255, 1290},
+    {"VALUE", FieldType::String, 20, 1545},
+    {"YEAR", FieldType::String, 20, 1565},
+    {"LOCATION", FieldType::String, 255, 1585},
+    {"PURDATE", FieldType::String, 15, 1840},
+    {"CUSTOM1", FieldType::String, 255, 1855},
+    {"PURFROM", FieldType::String, 255, 2110},
+    {"CUSTOM2", FieldType::String, 255, 2365},
+    {"PURPRICE", FieldType::String, 20, 2620},
+    {"CUSTOM3", FieldType::String, 255, 2640},
+    {"DELETED", FieldType::Byte, 1, 2895},
+    {"CREATEDDATE", FieldType::Long, 4, 2896},
+    {"CREATEDTIME", FieldType::Long, 4, 2900},
+    {"CHANGEDDATE", FieldType::Long, 4, 2904},
+    {"CHANGEDTIME", FieldType::Long, 4, 2908},
+    {"SERIESKEY", FieldType::String, 513, 2912},
+    {"NAMEKEY", FieldType::String, 513, 3425},
+    {"LISTBYSERIES", FieldType::Byte, 1, 3938},
+    {"DESCRIPTION", FieldType::String, 3000, 3939},
+    {"LIBRARIAN", FieldType::String, 8000, 6939},
+    {"DATELENT", FieldType::String, 20, 14939},
+    {"LENTTO", FieldType::String, 255, 14959},
+    {"DATEGIVEN", FieldType::String, 20, 15214},
+    {"GIVENTO", FieldType::String, 255, 15234},
 };
 
 // A record whose every field holds a value of its own.
@@ -199,7 +214,7 @@ void TestTrovel::declarationFields()
             QCOMPARE(decl.fields.at(i).width, layout[i].width);
         total += layout[i].width;
     }
-    QCOMPARE(total, 11729);
+    QCOMPARE(total, 15489);
 }
 
 void TestTrovel::declarationKeys()
@@ -267,20 +282,20 @@ void TestTrovel::image()
     r.DESCRIPTION = QString(3000, QLatin1Char('d'));
     r.GIVENTO = QString::fromUtf8("Zoë");
     const QString img = r.image();
-    QCOMPARE(img.size(), 11729);
-    QCOMPARE(img.mid(0, 45), padded(QStringLiteral("Angel"), 45));
-    QCOMPARE(img.mid(45, 30), padded(QStringLiteral("Figurines"), 30));
-    QCOMPARE(img.mid(75, 366), QString(366, QLatin1Char(' '))); // SERIES .. CUSTOM3 blank
+    QCOMPARE(img.size(), 15489);
+    QCOMPARE(img.mid(0, 255), padded(QStringLiteral("Angel"), 255));
+    QCOMPARE(img.mid(255, 255), padded(QStringLiteral("Figurines"), 255));
+    QCOMPARE(img.mid(510, 2385), QString(2385, QLatin1Char(' '))); // SERIES .. CUSTOM3 blank
     // Numbers stand as blanks of their byte width, whatever their value.
-    QCOMPARE(img.mid(441, 17), QString(17, QLatin1Char(' ')));
-    QCOMPARE(img.mid(538, 80), padded(QStringLiteral("Angel (Heirloom)"), 80));
-    QCOMPARE(img.at(618), QLatin1Char(' '));
-    QCOMPARE(img.mid(619, 3000), QString(3000, QLatin1Char('d')));
-    QCOMPARE(img.mid(11694, 35), padded(QString::fromUtf8("Zoë"), 35));
+    QCOMPARE(img.mid(2895, 17), QString(17, QLatin1Char(' ')));
+    QCOMPARE(img.mid(3425, 513), padded(QStringLiteral("Angel (Heirloom)"), 513));
+    QCOMPARE(img.at(3938), QLatin1Char(' '));
+    QCOMPARE(img.mid(3939, 3000), QString(3000, QLatin1Char('d')));
+    QCOMPARE(img.mid(15234, 255), padded(QString::fromUtf8("Zoë"), 255));
     // A field longer than its width takes only its width in the image.
-    r.NAME = QString(60, QLatin1Char('n'));
-    QCOMPARE(r.image().size(), 11729);
-    QCOMPARE(r.image().mid(45, 9), QStringLiteral("Figurines"));
+    r.NAME = QString(300, QLatin1Char('n'));
+    QCOMPARE(r.image().size(), 15489);
+    QCOMPARE(r.image().mid(255, 9), QStringLiteral("Figurines"));
 }
 
 void TestTrovel::bufferAccess()
@@ -321,7 +336,7 @@ void TestTrovel::bufferAccess()
     QCOMPARE(r.CHANGEDTIME, r.CREATEDTIME);
     r.clear();
     QVERIFY(r == TrovelRecord());
-    QCOMPARE(r.image(), QString(11729, QLatin1Char(' ')));
+    QCOMPARE(r.image(), QString(15489, QLatin1Char(' ')));
 }
 
 void TestTrovel::storedAndReadBack()

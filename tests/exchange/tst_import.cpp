@@ -111,7 +111,7 @@ Imported importInto(const QString &collection, const QString &input, const DateO
     if (!r.planned)
         return r;
     if (order)
-        plan.dateOrder = *order;
+        plan.mapping.dateOrder = *order;
     r.check = checkImport(plan);
     TrovelRecord buffer;
     KeyedFile file(trovelDeclaration(), buffer);
@@ -313,49 +313,213 @@ private slots:
         QFETCH(QString, stored);
         ImportPlan plan;
         plan.columns = QStringList{QStringLiteral("Name"), column};
-        plan.targets = {matchColumn(plan.columns.at(0)), matchColumn(column)};
-        plan.dateOrder = DateOrder(order);
+        plan.mapping.targets = {matchColumn(plan.columns.at(0)), matchColumn(column)};
+        plan.mapping.dateOrder = DateOrder(order);
+        plan.mapping.decimalMarks = {DecimalMark::Point, DecimalMark::Point};
         CsvRow row;
         row.line = 2;
         row.fields = QStringList{QStringLiteral("Angel"), value};
+        row.columns = 2;
         TrovelRecord entry;
         QString reason;
-        bool cut = false;
-        const bool read = convertRow(plan, row, entry, &reason, &cut);
+        const bool read = convertRow(plan, row, entry, &reason);
         if (stored.startsWith(QLatin1Char('!'))) {
             QVERIFY(!read);
             QVERIFY2(reason.contains(stored.mid(1)), qPrintable(reason));
             return;
         }
         QVERIFY2(read, qPrintable(reason));
-        QCOMPARE(entry.text(exchangeFields().at(plan.targets.at(1)).field), stored);
+        QCOMPARE(entry.text(exchangeFields().at(plan.mapping.targets.at(1)).field), stored);
         QCOMPARE(entry.NAMEKEY, QStringLiteral("Angel"));
         QCOMPARE(entry.CREATEDDATE, Clock::dayNumber(QDate(2024, 3, 5)));
     }
 
-    // The file's rows: the ones that cannot be read are listed with their line and why;
-    // the rest go in, in one transaction, and the cut ones are named.
+    // Amounts as spreadsheets and shops write them, read with the column's decimal mark.
+    void amountForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("comma");     // the decimal mark: comma, else point
+        QTest::addColumn<QString>("stored"); // or "!" and a part of the reason
+        const QString nbsp(QChar(0x00A0)), thin(QChar(0x2009)), narrow(QChar(0x202F));
+        QTest::newRow("German LibreOffice")
+            << QStringLiteral("1.250,00 €") << true << QStringLiteral("1250.00");
+        QTest::newRow("comma and euro after")
+            << QStringLiteral("12,50 €") << true << QStringLiteral("12.50");
+        QTest::newRow("euro before")
+            << QStringLiteral("€12.50") << false << QStringLiteral("12.50");
+        QTest::newRow("pound") << QStringLiteral("£3.00") << false << QStringLiteral("3.00");
+        QTest::newRow("yen") << QStringLiteral("¥500") << false << QStringLiteral("500.00");
+        QTest::newRow("code before")
+            << QStringLiteral("CHF 12.50") << false << QStringLiteral("12.50");
+        QTest::newRow("code before, euro")
+            << QStringLiteral("EUR 12.50") << false << QStringLiteral("12.50");
+        QTest::newRow("code after")
+            << QStringLiteral("12,50 EUR") << true << QStringLiteral("12.50");
+        QTest::newRow("dollar with thousands")
+            << QStringLiteral("$1,250.00") << false << QStringLiteral("1250.00");
+        QTest::newRow("US dollar") << QStringLiteral("US$3") << false << QStringLiteral("3.00");
+        QTest::newRow("kronor") << QStringLiteral("1 250,00 kr") << true
+                                << QStringLiteral("1250.00");
+        QTest::newRow("parentheses")
+            << QStringLiteral("(3.00)") << false << QStringLiteral("-3.00");
+        QTest::newRow("minus") << QStringLiteral("-3,50 €") << true << QStringLiteral("-3.50");
+        QTest::newRow("minus after currency")
+            << QStringLiteral("€-3.50") << false << QStringLiteral("-3.50");
+        QTest::newRow("Swiss apostrophe")
+            << QStringLiteral("CHF 1'250.50") << false << QStringLiteral("1250.50");
+        QTest::newRow("space thousands")
+            << QStringLiteral("1 250 000,00") << true << QStringLiteral("1250000.00");
+        QTest::newRow("no-break space") << QStringLiteral("1") + nbsp + QStringLiteral("250,00")
+                                        << true << QStringLiteral("1250.00");
+        QTest::newRow("thin space") << QStringLiteral("1") + thin + QStringLiteral("250.00")
+                                    << false << QStringLiteral("1250.00");
+        QTest::newRow("narrow no-break space")
+            << QStringLiteral("1") + narrow + QStringLiteral("250,00 €") << true
+            << QStringLiteral("1250.00");
+        QTest::newRow("thousands point, no cents")
+            << QStringLiteral("1.250") << true << QStringLiteral("1250.00");
+        QTest::newRow("thousands comma, no cents")
+            << QStringLiteral("1,250") << false << QStringLiteral("1250.00");
+        QTest::newRow("plain") << QStringLiteral("1250") << true << QStringLiteral("1250.00");
+        QTest::newRow("blank") << QStringLiteral("  ") << true << QString();
+        QTest::newRow("words") << QStringLiteral("12 euros") << false
+                               << QStringLiteral("!Not a valid amount");
+        QTest::newRow("two currencies")
+            << QStringLiteral("€ 12.50 $") << false << QStringLiteral("!Not a valid amount");
+        QTest::newRow("mixed thousands")
+            << QStringLiteral("1.250 000,00") << true << QStringLiteral("!misplaced");
+        QTest::newRow("short group")
+            << QStringLiteral("1,25,000.00") << false << QStringLiteral("!misplaced");
+        QTest::newRow("two decimal marks")
+            << QStringLiteral("1,250,00") << true << QStringLiteral("!misplaced");
+        QTest::newRow("only a sign")
+            << QStringLiteral("€") << false << QStringLiteral("!Not a valid amount");
+    }
+
+    void amountForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, comma);
+        QFETCH(QString, stored);
+        QString read, reason;
+        const bool ok =
+            readAmount(text, comma ? DecimalMark::Comma : DecimalMark::Point, &read, &reason);
+        if (stored.startsWith(QLatin1Char('!'))) {
+            QVERIFY2(!ok, qPrintable(read));
+            QVERIFY2(reason.contains(stored.mid(1)), qPrintable(reason));
+            return;
+        }
+        QVERIFY2(ok, qPrintable(reason));
+        QCOMPARE(read, stored);
+    }
+
+    // The date order and each amount column's decimal mark are decided from every value of
+    // the file, stamps among them; what nothing settles is left open with the values that
+    // would read either way.
+    void formsDecidedFromTheWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("dates");   // "dmy", "mdy" or "open"
+        QTest::addColumn<QString>("amounts"); // of the last column: "point", "comma" or "open"
+        QByteArray late = "Name,Purchase Date,Value\n";
+        for (int i = 0; i < 300; ++i)
+            late += "Entry " + QByteArray::number(i) + ",07/09/2009,\"1,250\"\n";
+        QTest::newRow("undecided throughout")
+            << late << QStringLiteral("open") << QStringLiteral("open");
+        QTest::newRow("a late row settles both")
+            << late + "Last,23/04/2023,\"3,50\"\n"
+            << QStringLiteral("dmy") << QStringLiteral("comma");
+        QTest::newRow("month first")
+            << QByteArray("Name,Purchase Date,Value\nA,07/09/2009,12.50\nB,12/25/2009,\n")
+            << QStringLiteral("mdy") << QStringLiteral("point");
+        QTest::newRow("a stamp settles the dates")
+            << QByteArray("Name,Purchase Date,Created,Value\nA,07/09/2009,23/04/2023 "
+                          "10:15,\"1.250,00 €\"\n")
+            << QStringLiteral("dmy") << QStringLiteral("comma");
+        QTest::newRow("Discogs' Date Added")
+            << QByteArray("Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,"
+                          "CollectionFolder,Date Added,"
+                          "Collection Media Condition\n"
+                          "WCD 050,Buena Vista Social Club,Buena Vista Social Club,World "
+                          "Circuit,CD,,1997,1,"
+                          "Uncategorized,23/04/2023 18:02,Near Mint (NM or M-)\n")
+            << QStringLiteral("dmy") << QStringLiteral("point");
+        QTest::newRow("ISO dates and plain amounts")
+            << QByteArray("Name,Purchase Date,Value\nA,2009-09-07,12\n") << QStringLiteral("mdy")
+            << QStringLiteral("point");
+    }
+
+    void formsDecidedFromTheWholeFile()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, dates);
+        QFETCH(QString, amounts);
+        ImportPlan plan;
+        QString error;
+        QVERIFY2(planImport(writeFile(QStringLiteral("forms.csv"), csv), &plan, &error),
+                 qPrintable(error));
+        const DateDecision d = dateDecision(plan);
+        if (dates == QLatin1String("open")) {
+            QVERIFY(!d.settled);
+            QCOMPARE(d.examples.size(), 2);
+            QCOMPARE(d.examples.first().line, 2);
+            QCOMPARE(d.examples.first().value, QStringLiteral("07/09/2009"));
+            QCOMPARE(dateBothWays(d.examples.first()),
+                     QStringLiteral(
+                         "Line 2: 07/09/2009 is 7 September 2009 as day/month/year, 9 July 2009 as "
+                         "month/day/year."));
+        } else {
+            QVERIFY(d.settled);
+            QCOMPARE(d.order, dates == QLatin1String("dmy") ? DateOrder::DayMonthYear
+                                                            : DateOrder::MonthDayYear);
+            QCOMPARE(plan.mapping.dateOrder, d.order);
+        }
+        const int value = int(plan.columns.size()) - 1;
+        const AmountDecision a = amountDecision(plan, value);
+        if (amounts == QLatin1String("open")) {
+            QVERIFY(!a.settled);
+            QCOMPARE(a.examples.first().value, QStringLiteral("1,250"));
+            QCOMPARE(amountReadAs(a.examples.first().value, DecimalMark::Point),
+                     QStringLiteral("1250.00"));
+            QCOMPARE(amountReadAs(a.examples.first().value, DecimalMark::Comma),
+                     QStringLiteral("1.25"));
+        } else {
+            QVERIFY(a.settled);
+            QCOMPARE(a.mark,
+                     amounts == QLatin1String("comma") ? DecimalMark::Comma : DecimalMark::Point);
+        }
+    }
+
+    // The file's rows: the ones that cannot be read are listed with their line and why (text
+    // too long for its field among them, never cut); the rest go in, in one transaction.
     void rowsThatCannotBeReadAreListed()
     {
         const QString collection = makeCollection();
-        const QByteArray csv = "Name,Series,Value,Purchase Date,Description\n"
-                               "Angel,\"Seasons, Winter\",$5.00,12/25/99,\"said \"\"hi\"\"\nthen left\"\n"
-                               ",Nameless,1,,\n"
-                               "Bear,,lots,,\n"
-                               "Clown,,,13/45/2001,\n"
-                               "Drum,too,many,columns,here,really\n"
-                               + QByteArray("Elephant ") + QByteArray(60, 'e') + ",,,,\n";
+        const QByteArray csv =
+            "Name,Series,Value,Purchase Date,Description\n"
+            "Angel,\"Seasons, Winter\",$5.00,12/25/99,\"said \"\"hi\"\"\nthen left\"\n"
+            ",Nameless,1,,\n"
+            "Bear,,lots,,\n"
+            "Clown,,,13/45/2001,\n"
+            "Drum,too,many,columns,here,really\n" +
+            QByteArray("Elephant ") + QByteArray(60, 'e') + ",,,,\n" + QByteArray("Fox ") +
+            QByteArray(252, 'x') + ",,,,\n";
         const Imported r = importInto(collection, writeFile(QStringLiteral("in.csv"), csv));
         QVERIFY2(r.planned, qPrintable(r.error));
         QStringList problems;
         for (const RowProblem &p : r.check.problems)
             problems << QStringLiteral("%1 %2").arg(p.line).arg(p.reason);
-        QCOMPARE(problems, (QStringList{QStringLiteral("4 no name"),
-                                        QStringLiteral("5 Value: Not a valid amount (\"lots\")"),
-                                        QStringLiteral("6 Purchase Date: Not a valid date: month must be 1 to 12 (\"13/45/2001\")"),
-                                        QStringLiteral("7 6 columns where the header has 5")}));
+        QCOMPARE(
+            problems,
+            (QStringList{
+                QStringLiteral("4 no name"),
+                QStringLiteral("5 Value: Not a valid amount (\"lots\")"),
+                QStringLiteral(
+                    "6 Purchase Date: Not a valid date: month must be 1 to 12 (\"13/45/2001\")"),
+                QStringLiteral("7 6 columns where the header has 5"),
+                QStringLiteral("9 Name: too long: 256 characters where the field holds 255")}));
+        QCOMPARE(r.check.problemCount, 5);
         QCOMPARE(r.check.good, 2);
-        QCOMPARE(r.check.cutLines, QVector<int>{8});
         QCOMPARE(r.end, ImportEnd::Done);
         QCOMPARE(r.added, 2);
         bool keysWhole = false;
@@ -367,35 +531,35 @@ private slots:
         QCOMPARE(entries.at(0).DESCRIPTION, QStringLiteral("said \"hi\"\nthen left"));
         QCOMPARE(entries.at(0).VALUE, QStringLiteral("5.00"));
         QCOMPARE(entries.at(0).PURDATE, day(1999, 12, 25));
-        QCOMPARE(entries.at(1).NAME.size(), 45);
+        QCOMPARE(entries.at(1).NAME, QStringLiteral("Elephant ") + QString(60, QLatin1Char('e')));
     }
 
     // A file of many rows is checked and converted in batches on several threads: the rows
-    // that cannot be read and those cut are listed in the order of the file, the entries
+    // that cannot be read are listed in the order of the file, the entries
     // are added in that order, and all of them bear the one moment of the import.
     void manyRowsKeepTheirOrder()
     {
         const QString collection = makeCollection();
         const QSet<int> bad{0, 700, 1536, 2999};
-        const int cut = 1100;
+        const int tooLong = 1100;
         QByteArray csv = "Name,Value\n";
         QStringList names;
         for (int i = 0; i < 3000; ++i) {
-            const QByteArray name = i == cut ? "Entry " + QByteArray(60, 'x') : "Entry " + QByteArray::number(i);
+            const QByteArray name =
+                i == tooLong ? "Entry " + QByteArray(250, 'x') : "Entry " + QByteArray::number(i);
             csv += name + "," + (bad.contains(i) ? QByteArray("lots") : QByteArray::number(i)) + "\n";
-            if (!bad.contains(i))
-                names << QString::fromLatin1(name.left(45));
+            if (!bad.contains(i) && i != tooLong)
+                names << QString::fromLatin1(name);
         }
         const Imported r = importInto(collection, writeFile(QStringLiteral("many.csv"), csv));
         QVERIFY2(r.planned, qPrintable(r.error));
         QVector<int> badLines;
         for (const RowProblem &p : r.check.problems)
             badLines << p.line;
-        QCOMPARE(badLines, (QVector<int>{2, 702, 1538, 3001}));
-        QCOMPARE(r.check.cutLines, QVector<int>{cut + 2});
-        QCOMPARE(r.check.good, 2996);
+        QCOMPARE(badLines, (QVector<int>{2, 702, tooLong + 2, 1538, 3001}));
+        QCOMPARE(r.check.good, 2995);
         QCOMPARE(r.end, ImportEnd::Done);
-        QCOMPARE(r.added, 2996);
+        QCOMPARE(r.added, 2995);
         const QVector<TrovelRecord> entries = entriesOf(collection);
         QStringList added;
         for (const TrovelRecord &e : entries)
@@ -503,7 +667,11 @@ private slots:
         QVERIFY2(planImport(input, &plan, &error), qPrintable(error));
         QCOMPARE(plan.format, QStringLiteral("Tellico"));
         QCOMPARE(plan.rows, 2);
-        QCOMPARE(plan.skipped, (QStringList{QStringLiteral("Country"), QStringLiteral("Mints")}));
+        // The fields with no field of their own go into the description.
+        QCOMPARE(plan.mapping.targets.at(plan.columns.indexOf(QStringLiteral("Country"))),
+                 otherColumnsTarget());
+        QCOMPARE(plan.mapping.targets.at(plan.columns.indexOf(QStringLiteral("Mints"))),
+                 otherColumnsTarget());
         const QString collection = makeCollection();
         const Imported r = importInto(collection, input);
         QCOMPARE(r.end, ImportEnd::Done);
@@ -514,20 +682,24 @@ private slots:
         QCOMPARE(entries.at(0).PURPRICE, QStringLiteral("12.50"));
         QCOMPARE(entries.at(0).PURDATE, day(2004, 3, 9));
         QCOMPARE(entries.at(0).CONDITION, QStringLiteral("Fine"));
-        QCOMPARE(entries.at(0).DESCRIPTION, QStringLiteral("From <grandfather>'s tin"));
+        QCOMPARE(
+            entries.at(0).DESCRIPTION,
+            QStringLiteral("From <grandfather>'s tin\nCountry: USA\nMints: Denver; San Francisco"));
+        QCOMPARE(entries.at(1).DESCRIPTION, QString());
         QCOMPARE(entries.at(1).NAME, QStringLiteral("Morgan Dollar"));
     }
 
     // A Tellico collection's loans come in as the entries' loans, an entry lent twice with its
-    // latest loan; what a loan holds beyond the borrower and the date is reported skipped.
+    // latest loan; its due date and note go into the Librarian's text.
     void tellicoLoans()
     {
         const QString input = writeFile(QStringLiteral("lent.tc"), zipped(tellicoWithLoans));
         ImportPlan plan;
         QString error;
         QVERIFY2(planImport(input, &plan, &error), qPrintable(error));
-        QCOMPARE(plan.skipped, (QStringList{QStringLiteral("Loaned"), QStringLiteral("Loan Due Date"),
-                                            QStringLiteral("Loan Note")}));
+        QCOMPARE(plan.columns.mid(plan.columns.size() - 3),
+                 (QStringList{QStringLiteral("Lent To"), QStringLiteral("Date Lent"),
+                              QStringLiteral("Librarian")}));
         const QString collection = makeCollection();
         const Imported r = importInto(collection, input);
         QCOMPARE(r.end, ImportEnd::Done);
@@ -535,6 +707,7 @@ private slots:
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries.at(0).LENTTO, QStringLiteral("Ann Example"));
         QCOMPARE(entries.at(0).DATELENT, day(2024, 2, 3));
+        QCOMPARE(entries.at(0).LIBRARIAN, QStringLiteral("Due back: 2024-03-01\nfor the show"));
         QCOMPARE(entries.at(1).LENTTO, QString());
         QCOMPARE(entries.at(1).DATELENT, QString());
         QCOMPARE(entries.at(2).NAME, QStringLiteral("Peace Dollar"));
@@ -674,8 +847,10 @@ private slots:
         QTest::newRow("Picture") << QByteArray("Name,picture") << true << QVector<int>{0, photo};
         QTest::newRow("Image") << QByteArray("Name,Image") << true << QVector<int>{0, photo};
         QTest::newRow("the first of two") << QByteArray("Photo,Name,Photo") << true << QVector<int>{photo, 0, -1};
-        QTest::newRow("no reader") << QByteArray("Name,Photo") << false << QVector<int>{0, -1};
-        QTest::newRow("not a photo") << QByteArray("Name,Photographer") << true << QVector<int>{0, -1};
+        QTest::newRow("no reader")
+            << QByteArray("Name,Photo") << false << QVector<int>{0, otherColumnsTarget()};
+        QTest::newRow("not a photo")
+            << QByteArray("Name,Photographer") << true << QVector<int>{0, otherColumnsTarget()};
     }
 
     void photoColumnIsMatched()
@@ -688,7 +863,7 @@ private slots:
         const QString csv = writeFile(QStringLiteral("in.csv"), header + "\nAngel,a.jpg,x.jpg\n");
         QVERIFY2(planImport(csv, &plan, &error, withReader ? PhotoReader(&PhotoImage::fromFile) : PhotoReader()),
                  qPrintable(error));
-        QCOMPARE(plan.targets, targets);
+        QCOMPARE(plan.mapping.targets, targets);
     }
 
     // Exported with its photos and imported into a new collection, every entry comes back
