@@ -138,8 +138,7 @@ QString problemLines(const QVector<Exchange::RowProblem> &problems, qint64 count
     for (int i = 0; i < problems.size() && i < ShownProblems; ++i)
         text += QStringLiteral("Line %1: %2\n").arg(problems.at(i).line).arg(problems.at(i).reason);
     if (count > ShownProblems)
-        text +=
-            QStringLiteral("... and %1 more\n").arg(QLocale::c().toString(count - ShownProblems));
+        text += QStringLiteral("... and %1 more\n").arg(Exchange::countText(count - ShownProblems));
     return text;
 }
 
@@ -148,7 +147,7 @@ bool importDespiteProblems(const Exchange::ImportCheck &check)
 {
     const QString text =
         QStringLiteral("%1 %2 cannot be read:\n\n")
-            .arg(check.problemCount)
+            .arg(Exchange::countText(check.problemCount))
             .arg(check.problemCount == 1 ? QStringLiteral("row") : QStringLiteral("rows")) +
         problemLines(check.problems, check.problemCount);
     if (check.good == 0) {

@@ -319,13 +319,13 @@ int importCommand(const Arguments &args)
     listProblems(input, check.problems);
     if (check.problemCount > check.problems.size())
         note(QStringLiteral("and %1 more rows that cannot be read")
-                 .arg(QLocale::c().toString(check.problemCount - check.problems.size())));
+                 .arg(Exchange::countText(check.problemCount - check.problems.size())));
     if (check.problemCount > 0 && !args.skipBad)
         return fail(
             QStringLiteral("%1 rows cannot be read; nothing was imported (give --skip-bad-rows to "
                            "import the other %2).")
-                .arg(check.problemCount)
-                .arg(check.good));
+                .arg(Exchange::countText(check.problemCount))
+                .arg(Exchange::countText(check.good)));
     if (check.good == 0)
         return fail(QStringLiteral("no row can be read; nothing was imported."));
 

@@ -126,17 +126,31 @@ bool CsvReader::open(const QString &path, QString *error)
         *error = QStringLiteral("The file cannot be read: %1.").arg(file_.errorString());
         return false;
     }
-    size_ = file_.size();
-    if (size_ > 0) {
-        uchar *mapped = file_.map(0, size_);
-        if (mapped) {
-            data_ = reinterpret_cast<const char *>(mapped);
-        } else {
-            owned_ = file_.readAll();
-            data_ = owned_.constData();
-            size_ = owned_.size();
-        }
+    // The bytes are read, not mapped: another program cutting the file short while it is
+    // imported must not take the program down.
+    if (file_.size() > MaxFileBytes) {
+        *error =
+            QStringLiteral("The file is %1 MB, larger than the %2 MB a CSV file can have to be "
+                           "imported.")
+                .arg(file_.size() / (1024 * 1024))
+                .arg(MaxFileBytes / (1024 * 1024));
+        return false;
     }
+    owned_ = file_.readAll();
+    if (owned_.size() > MaxFileBytes) {
+        owned_.clear();
+        *error =
+            QStringLiteral("The file grew beyond the %1 MB a CSV file can have to be imported.")
+                .arg(MaxFileBytes / (1024 * 1024));
+        return false;
+    }
+    if (file_.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("The file cannot be read: %1.").arg(file_.errorString());
+        return false;
+    }
+    file_.close();
+    data_ = owned_.constData();
+    size_ = owned_.size();
     start_ = size_ >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     bool blank = true;
     for (qsizetype i = start_; i < size_ && blank; ++i)

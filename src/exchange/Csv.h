@@ -27,7 +27,10 @@ public:
     // Records longer than this are reported rather than read: no entry comes near it.
     static constexpr qsizetype MaxRecordBytes = 1024 * 1024;
 
-    // Maps the file and decides its encoding and separator. False, with the reason in
+    // Larger files are refused: a collection's spreadsheet is a small part of this.
+    static constexpr qint64 MaxFileBytes = 256 * 1024 * 1024;
+
+    // Reads the file and decides its encoding and separator. False, with the reason in
     // *error, for a file that cannot be read, is empty, or holds binary data.
     bool open(const QString &path, QString *error);
 
@@ -45,7 +48,7 @@ public:
 private:
     QString decode(const char *p, qsizetype n) const;
     QFile file_;
-    QByteArray owned_;          // the bytes, when the file cannot be mapped
+    QByteArray owned_;          // the file's bytes
     QByteArray field_;          // a field with doubled quotes, put together
     const char *data_ = nullptr;
     qsizetype size_ = 0;

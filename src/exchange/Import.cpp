@@ -16,6 +16,7 @@
 #include "core/Trovel.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 #include <vector>
 
@@ -24,9 +25,6 @@ namespace Exchange {
 namespace {
 
 constexpr int SampleRows = 5;
-// More columns than any spreadsheet of a collection has; a file with more is refused
-// rather than held.
-constexpr int MaxColumns = 1024;
 
 class CsvSource : public RowSource {
 public:
@@ -609,15 +607,9 @@ QString photosNotRead(int count)
                       : QStringLiteral("%1 photos could not be read; their entries were imported without them").arg(count);
 }
 
-QString lineList(const QVector<int> &lines, int shown)
+QString countText(qint64 count)
 {
-    QStringList named;
-    for (int i = 0; i < lines.size() && i < shown; ++i)
-        named << QString::number(lines.at(i));
-    QString text = named.join(QStringLiteral(", "));
-    if (lines.size() > shown)
-        text += QStringLiteral(" and %1 more").arg(lines.size() - shown);
-    return text;
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(count);
 }
 
 } // namespace Exchange

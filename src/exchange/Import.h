@@ -23,6 +23,10 @@ namespace Exchange {
 
 struct CsvRow;
 
+// More columns than any spreadsheet of a collection has; a file with more is refused
+// rather than held.
+constexpr int MaxColumns = 1024;
+
 // Where the rows come from: a CSV file or the entries of a Tellico collection.
 class RowSource {
 public:
@@ -116,8 +120,8 @@ ImportEnd runImport(const ImportPlan &plan, KeyedFile &file, TrovelRecord &buffe
                     const std::function<bool(int)> &progress, int *added, QString *error,
                     QVector<RowProblem> *photoProblems = nullptr);
 
-// The rows named, for a message: "12, 15, 40 and 7 more".
-QString lineList(const QVector<int> &lines, int shown = 12);
+// A count for a message, its thousands grouped: "9,999,990".
+QString countText(qint64 count);
 
 // "3 photos could not be read; their entries were imported without them", for a message.
 QString photosNotRead(int count);

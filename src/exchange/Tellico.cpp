@@ -14,20 +14,44 @@ namespace Exchange {
 
 namespace {
 
+// The entries as rows, each holding only the values it has: a collection declaring many
+// fields holds few of them in any one entry.
 class TellicoSource : public RowSource {
 public:
-    std::vector<CsvRow> rows;
+    struct Entry {
+        int line = 0;
+        std::vector<std::pair<int, QString>> values; // column, value
+    };
+    std::vector<Entry> rows;
+    int columns = 0;
     size_t at = 0;
     bool next(CsvRow &row) override
     {
         if (at >= rows.size())
             return false;
-        row = rows[at++];
+        const Entry &e = rows[at++];
+        row.line = e.line;
+        row.problem.clear();
+        row.fields.clear();
+        row.fields.resize(columns);
+        row.columns = columns;
+        for (const auto &v : e.values)
+            row.fields[v.first] = v.second;
         return true;
     }
     void rewind() override { at = 0; }
     int progress() const override { return rows.empty() ? 1000 : int(at * 1000 / rows.size()); }
 };
+
+// More XML than any collection's text comes near; its images are files of their own.
+constexpr qint64 MaxXml = 64 * 1024 * 1024;
+
+QString tooLarge()
+{
+    return QStringLiteral("The collection's XML is larger than the %1 MB a collection can have to "
+                          "be imported.")
+        .arg(MaxXml / (1024 * 1024));
+}
 
 // A loan of an entry: who has it, since when and until when (ISO 8601), and its note.
 struct Loan {
@@ -68,20 +92,41 @@ bool unzipCollection(const QString &path, QByteArray *xml, QString *error)
         *error = QStringLiteral("The zip archive holds no tellico.xml: it is not a Tellico collection.");
         return false;
     }
-    // A collection's XML is text of a few megabytes; anything near this is no collection.
-    constexpr zip_uint64_t MaxXml = 512u * 1024u * 1024u;
-    if (!(st.valid & ZIP_STAT_SIZE) || st.size > MaxXml) {
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(MaxXml)) {
         zip_close(archive);
-        *error = QStringLiteral("The tellico.xml in the archive is too large to be a collection.");
+        *error = tooLarge();
         return false;
     }
+    // Read in pieces and counted as it is decoded: the size the archive declares may lie.
     zip_file_t *entry = zip_fopen_index(archive, zip_uint64_t(index), 0);
     bool ok = entry != nullptr;
+    bool large = false;
     if (ok) {
-        xml->resize(qsizetype(st.size));
-        const zip_int64_t read = zip_fread(entry, xml->data(), st.size);
-        ok = read == zip_int64_t(st.size);
+        constexpr qsizetype Piece = 1024 * 1024;
+        xml->clear();
+        for (;;) {
+            const qsizetype at = xml->size();
+            if (at > MaxXml) {
+                large = true;
+                break;
+            }
+            xml->resize(at + Piece);
+            const zip_int64_t read = zip_fread(entry, xml->data() + at, zip_uint64_t(Piece));
+            if (read < 0) {
+                ok = false;
+                break;
+            }
+            xml->resize(at + qsizetype(read));
+            if (read == 0)
+                break;
+        }
         zip_fclose(entry);
+    }
+    if (large) {
+        xml->clear();
+        zip_close(archive);
+        *error = tooLarge();
+        return false;
     }
     if (!ok)
         *error = QStringLiteral("The tellico.xml in the archive cannot be read: %1.")
@@ -91,35 +136,49 @@ bool unzipCollection(const QString &path, QByteArray *xml, QString *error)
 }
 
 // The text of the element the reader is at, to its end: its own text, or its children's
-// joined ("; "), a date's year, month and day as ISO 8601.
+// joined ("; "), a date's year, month and day as ISO 8601. Nested elements are kept on a
+// list rather than the call stack, however deep they go.
 QString elementText(QXmlStreamReader &xml)
 {
-    QString own;
-    QStringList values;
-    QHash<QString, QString> parts;
+    struct Element {
+        QString name;
+        QString own;
+        QStringList values;
+        QHash<QString, QString> parts;
+
+        QString text() const
+        {
+            if (parts.contains(QStringLiteral("year")) && parts.contains(QStringLiteral("month")) &&
+                parts.contains(QStringLiteral("day")) && parts.size() == 3)
+                return QStringLiteral("%1-%2-%3")
+                    .arg(parts.value(QStringLiteral("year")))
+                    .arg(parts.value(QStringLiteral("month")).rightJustified(2, QLatin1Char('0')))
+                    .arg(parts.value(QStringLiteral("day")).rightJustified(2, QLatin1Char('0')));
+            if (!values.isEmpty())
+                return values.join(QStringLiteral("; "));
+            return own.trimmed();
+        }
+    };
+    std::vector<Element> open(1);
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType t = xml.readNext();
         if (t == QXmlStreamReader::Characters) {
-            own += xml.text();
+            open.back().own += xml.text();
         } else if (t == QXmlStreamReader::StartElement) {
-            const QString name = xml.name().toString();
-            const QString value = elementText(xml);
-            parts.insert(name, value);
-            if (!value.isEmpty())
-                values << value;
+            open.emplace_back();
+            open.back().name = xml.name().toString();
         } else if (t == QXmlStreamReader::EndElement) {
-            break;
+            const QString value = open.back().text();
+            if (open.size() == 1)
+                return value;
+            const QString name = open.back().name;
+            open.pop_back();
+            open.back().parts.insert(name, value);
+            if (!value.isEmpty())
+                open.back().values << value;
         }
     }
-    if (parts.contains(QStringLiteral("year")) && parts.contains(QStringLiteral("month"))
-        && parts.contains(QStringLiteral("day")) && parts.size() == 3)
-        return QStringLiteral("%1-%2-%3")
-            .arg(parts.value(QStringLiteral("year")))
-            .arg(parts.value(QStringLiteral("month")).rightJustified(2, QLatin1Char('0')))
-            .arg(parts.value(QStringLiteral("day")).rightJustified(2, QLatin1Char('0')));
-    if (!values.isEmpty())
-        return values.join(QStringLiteral("; "));
-    return own.trimmed();
+    return QString();
 }
 
 } // namespace
@@ -136,6 +195,10 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
         bytes = file.read(4);
         file.seek(0);
         if (!bytes.startsWith("PK\x03\x04")) {
+            if (file.size() > MaxXml) {
+                *error = tooLarge();
+                return false;
+            }
             bytes = file.readAll();
             if (!bytes.contains("<tellico")) {
                 *error = QStringLiteral("The file is not a Tellico collection: it is neither a zip "
@@ -172,6 +235,13 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
             // A field that matches by its name but not by its title still finds its field.
             if (matchColumn(title) < 0 && matchColumn(fieldName) >= 0)
                 title = fieldName;
+            if (names.size() >= MaxColumns) {
+                *error =
+                    QStringLiteral(
+                        "The collection declares more than %1 fields; at most %1 can be imported.")
+                        .arg(MaxColumns);
+                return false;
+            }
             columnOf.insert(fieldName, int(names.size()));
             names << fieldName;
             plan->columns << title;
@@ -191,10 +261,8 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
             }
         } else if (inCollection && name == QLatin1String("entry")) {
             rowOfEntry.insert(xml.attributes().value(QStringLiteral("id")).toString(), source->rows.size());
-            CsvRow row;
+            TellicoSource::Entry row;
             row.line = int(xml.lineNumber());
-            for (int i = 0; i < names.size(); ++i)
-                row.fields << QString();
             while (!xml.atEnd()) {
                 const QXmlStreamReader::TokenType t = xml.readNext();
                 if (t == QXmlStreamReader::EndElement)
@@ -207,10 +275,10 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
                 int c = columnOf.value(element, -1);
                 if (c < 0 && element.endsWith(QLatin1Char('s')))
                     c = columnOf.value(element.chopped(1), -1);
-                if (c >= 0)
-                    row.fields[c] = value;
+                if (c >= 0 && !value.isEmpty())
+                    row.values.emplace_back(c, value);
             }
-            source->rows.push_back(row);
+            source->rows.push_back(std::move(row));
         }
     }
     if (xml.hasError()) {
@@ -229,15 +297,16 @@ bool readTellico(const QString &path, ImportPlan *plan, QString *error)
         plan->columns << QStringLiteral("Lent To") << QStringLiteral("Date Lent");
         if (librarian)
             plan->columns << QStringLiteral("Librarian");
-        for (size_t r = 0; r < source->rows.size(); ++r) {
-            const Loan loan = loans.value(r);
-            source->rows[r].fields << loan.borrower << loan.date;
+        const int lentTo = int(names.size());
+        for (auto l = loans.cbegin(); l != loans.cend(); ++l) {
+            auto &values = source->rows[l.key()].values;
+            values.emplace_back(lentTo, l->borrower);
+            values.emplace_back(lentTo + 1, l->date);
             if (librarian)
-                source->rows[r].fields << loan.librarianText();
+                values.emplace_back(lentTo + 2, l->librarianText());
         }
     }
-    for (CsvRow &row : source->rows)
-        row.columns = int(row.fields.size());
+    source->columns = int(plan->columns.size());
     plan->format = QStringLiteral("Tellico");
     plan->encoding = QStringLiteral("UTF-8");
     plan->source = source;

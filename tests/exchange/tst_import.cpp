@@ -597,6 +597,29 @@ private slots:
                                             << QStringLiteral("The collection's XML is broken at line 24: Opening and ending tag mismatch.");
         QTest::newRow("bare XML broken") << QStringLiteral("x.xml") << broken.left(600)
                                          << QStringLiteral("The collection's XML is broken");
+        // What would take far more memory than a collection needs is refused before it is held.
+        QByteArray wide = "Name";
+        for (int i = 0; i < 400000; ++i)
+            wide += ",";
+        QTest::newRow("400,000 columns")
+            << QStringLiteral("wide.csv") << wide + "\nAngel\n"
+            << QStringLiteral("The header row has 400001 columns; at most 1024");
+        QTest::newRow("a million columns")
+            << QStringLiteral("wider.csv") << wide + wide + wide + "\nAngel\n"
+            << QStringLiteral(
+                   "The header row (line 1) cannot be read: the row is longer than 1 MB");
+        QByteArray fields = tellicoStart;
+        for (int i = 0; i < 20000; ++i)
+            fields += "<field title=\"F" + QByteArray::number(i) + "\" type=\"1\" name=\"f" +
+                      QByteArray::number(i) + "\"/>";
+        fields += "</fields><entry id=\"1\"><title>A</title></entry></collection></tellico>";
+        QTest::newRow("Tellico with 20,000 fields")
+            << QStringLiteral("fields.tc") << zipped(fields)
+            << QStringLiteral("declares more than 1024 fields");
+        QTest::newRow("zip bomb") << QStringLiteral("bomb.tc")
+                                  << zipped(tellicoStart + QByteArray(65 * 1024 * 1024, ' ') +
+                                            "</fields></collection></tellico>")
+                                  << QStringLiteral("larger than the 64 MB a collection can have");
     }
 
     void filesThatCannotBeImported()
@@ -608,6 +631,84 @@ private slots:
         QString error;
         QVERIFY(!planImport(writeFile(name, bytes), &plan, &error));
         QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    // A CSV file larger than any collection's is refused by its size, before it is read.
+    void hugeCsvIsRefusedUnread()
+    {
+        const QString name = writeFile(QStringLiteral("huge.csv"), "Name\nAngel\n");
+        QFile f(name);
+        QVERIFY(f.resize(CsvReader::MaxFileBytes + 1)); // sparse: nothing is written
+        ImportPlan plan;
+        QString error;
+        QVERIFY(!planImport(name, &plan, &error));
+        QVERIFY2(error.contains(QStringLiteral("larger than the 256 MB a CSV file can have")),
+                 qPrintable(error));
+    }
+
+    // A file cut short by another program after it was planned is imported as it was read.
+    void csvCutShortWhileImported()
+    {
+        QByteArray csv = "Name,Value\n";
+        for (int i = 0; i < 3000; ++i)
+            csv += "Entry " + QByteArray::number(i) + "," + QByteArray::number(i) + "\n";
+        const QString input = writeFile(QStringLiteral("cut.csv"), csv);
+        ImportPlan plan;
+        QString error;
+        QVERIFY2(planImport(input, &plan, &error), qPrintable(error));
+        QFile f(input);
+        QVERIFY(f.resize(20));
+        const ImportCheck check = checkImport(plan);
+        QCOMPARE(check.good, 3000);
+        const QString collection = makeCollection();
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        QVERIFY2(openCollection(file, collection, true, &error), qPrintable(error));
+        int added = 0;
+        QCOMPARE(runImport(plan, file, buffer, {}, &added, &error), ImportEnd::Done);
+        file.close();
+        QCOMPARE(added, 3000);
+    }
+
+    // Elements nested far deeper than any collection's are read without recursion.
+    void deeplyNestedTellicoElements()
+    {
+        QByteArray xml = tellicoStart + "</fields><entry id=\"1\"><title>";
+        for (int i = 0; i < 100000; ++i)
+            xml += "<a>";
+        xml += "Deep";
+        for (int i = 0; i < 100000; ++i)
+            xml += "</a>";
+        xml +=
+            "</title></entry><entry id=\"2\"><title>Shallow</title></entry></collection></tellico>";
+        const QString collection = makeCollection();
+        const Imported r =
+            importInto(collection, writeFile(QStringLiteral("deep.tc"), zipped(xml)));
+        QVERIFY2(r.planned, qPrintable(r.error));
+        QCOMPARE(r.end, ImportEnd::Done);
+        const QVector<TrovelRecord> entries = entriesOf(collection);
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).NAME, QStringLiteral("Deep"));
+        QCOMPARE(entries.at(1).NAME, QStringLiteral("Shallow"));
+    }
+
+    // Rows that cannot be read are named up to a bound and counted beyond it.
+    void unreadableRowsAreCounted()
+    {
+        QByteArray csv = "Name,Value\n";
+        for (int i = 0; i < 5000; ++i)
+            csv += "Entry,lots\n";
+        csv += "Good,5\n";
+        ImportPlan plan;
+        QString error;
+        QVERIFY2(planImport(writeFile(QStringLiteral("bad.csv"), csv), &plan, &error),
+                 qPrintable(error));
+        const ImportCheck check = checkImport(plan);
+        QCOMPARE(check.problemCount, 5000);
+        QCOMPARE(check.problems.size(), ImportCheck::KeptProblems);
+        QCOMPARE(check.problems.first().line, 2);
+        QCOMPARE(check.problems.last().line, ImportCheck::KeptProblems + 1);
+        QCOMPARE(check.good, 1);
     }
 
     // Cancelled part way, or failing, the import leaves the file exactly as it was.
