@@ -218,6 +218,10 @@ void tellColumns(const Exchange::ImportPlan &plan, const QVector<int> &proposed)
                      "column \"%1\" is skipped: %2 (give --keep-other-columns to keep it in the "
                      "description)")
                      .arg(column, why));
+        } else if (plan.imageColumns.contains(c)) {
+            note(QStringLiteral(
+                     "column \"%1\" is skipped: an entry's photo comes from the first image field")
+                     .arg(column));
         } else {
             note(QStringLiteral("column \"%1\" is skipped: it holds nothing").arg(column));
         }

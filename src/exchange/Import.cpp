@@ -250,15 +250,23 @@ bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoRead
         return false;
     }
     // Each field takes the first column that matches it; the photos, the first column of a
-    // CSV file named for them (a Tellico collection keeps its images elsewhere). A column
+    // CSV file named for them or a Tellico collection's first image field. A column
     // that matches no field, or a field already taken, goes into the description when it
     // holds anything.
     ImportMapping &m = plan->mapping;
     for (int c = 0; c < plan->columns.size(); ++c) {
         const QString &column = plan->columns.at(c);
         int t = matchColumn(column);
-        if (t < 0 && plan->readPhoto && plan->format == QLatin1String("CSV") && namesPhotos(column))
+        const bool image = plan->imageColumns.contains(c);
+        if (t < 0 && plan->readPhoto &&
+            (image ? c == plan->imageColumns.first()
+                   : plan->format == QLatin1String("CSV") && namesPhotos(column)))
             t = photoTarget();
+        // An image's name means nothing as text.
+        if (image && t != photoTarget()) {
+            m.targets.push_back(-1);
+            continue;
+        }
         if (t < 0 || m.targets.contains(t))
             t = t == photoTarget() || plan->forms.at(c).values == 0 ? -1 : otherColumnsTarget();
         m.targets.push_back(t);
@@ -534,8 +542,10 @@ ImportEnd runImport(const ImportPlan &plan, KeyedFile &file, TrovelRecord &buffe
                 TrovelRecord entry;
                 if (convert(plan, row, now, &entry, &reason)) {
                     batch.entries.push_back(std::move(entry));
-                    if (photoColumn >= 0)
-                        batch.photos.push_back({0, row.line, row.fields.at(photoColumn).trimmed()});
+                    if (photoColumn >= 0) {
+                        const QString cell = row.fields.at(photoColumn).trimmed();
+                        batch.photos.push_back({0, row.line, cell, plan.source->photoFile(cell)});
+                    }
                 }
             });
         ConvertedRows batch;

@@ -34,6 +34,14 @@ public:
     virtual bool next(CsvRow &row) = 0;
     virtual void rewind() = 0;
     virtual int progress() const = 0; // 0 to 1000
+    // The image file a photo cell names when the source knows it (a Tellico collection's
+    // images); empty for a name relative to the imported file's folder. Called on several
+    // threads at once.
+    virtual QString photoFile(const QString &cell) const
+    {
+        Q_UNUSED(cell);
+        return QString();
+    }
 };
 
 // Makes the photo to store from an image file, or says in words why it cannot; `name` is
@@ -67,6 +75,8 @@ struct ImportPlan {
     ImportMapping mapping;          // proposed by planImport, changed by the caller
     QVector<ColumnForms> forms;     // per column: what its values say of their form
     int rows = 0;                   // records after the header, readable or not
+    QVector<int> imageColumns;      // columns the file declares as images (Tellico's); the
+                                    // first becomes the photo when photos can be read
     std::shared_ptr<RowSource> source;
     PhotoReader readPhoto;          // without one, no column goes to the photo
 };

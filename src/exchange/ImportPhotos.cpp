@@ -37,7 +37,8 @@ PhotosEnd storePhotos(KeyedFile &file, const QString &importedFile, const std::v
             return true;
         },
         [&](const size_t &cell, PreparedPhoto &photo) {
-            photo = read(photoFileOf(importedFile, cells[cell].cell), cells[cell].cell);
+            const PhotoCell &c = cells[cell];
+            photo = read(c.file.isEmpty() ? photoFileOf(importedFile, c.cell) : c.file, c.cell);
         });
     Photos store(file);
     for (size_t i = 0; i < cells.size(); ++i) {

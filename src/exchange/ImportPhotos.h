@@ -12,11 +12,12 @@
 namespace Exchange {
 
 // A photo cell of a row that was added: the record it goes to, the row's line, the cell
-// without its surrounding blanks.
+// without its surrounding blanks, and the file it names when the source knows it.
 struct PhotoCell {
     qint64 position = 0;
     int line = 0;
     QString cell;
+    QString file;
 };
 
 // The file a photo cell names: a relative name is relative to the imported file's folder.

@@ -252,23 +252,23 @@ private slots:
                            QStringLiteral("column \"Date Added\" goes to Created")}
             << QString();
         const QByteArray others =
-            "Title,Description,Comments,Label,Empty\nAngel,Porcelain,Chipped,Goebel,\n";
+            "Title,Description,Comments,Colour,Empty\nAngel,Porcelain,Chipped,white,\n";
         QTest::newRow("other columns skipped")
             << others << QStringList() << 0
             << QStringList{QStringLiteral(
                                "column \"Comments\" is skipped: its field Description is taken by "
                                "another "
                                "column (give --keep-other-columns to keep it in the description)"),
-                           QStringLiteral("column \"Label\" is skipped: no field matches it"),
+                           QStringLiteral("column \"Colour\" is skipped: no field matches it"),
                            QStringLiteral("column \"Empty\" is skipped: it holds nothing")}
             << QStringLiteral("Porcelain");
         QTest::newRow("other columns kept")
             << others << QStringList{QStringLiteral("--keep-other-columns")} << 0
             << QStringList{QStringLiteral("column \"Comments\" goes into the description as "
                                           "\"Comments: ...\" lines"),
-                           QStringLiteral("column \"Label\" goes into the description as \"Label: "
+                           QStringLiteral("column \"Colour\" goes into the description as \"Colour: "
                                           "...\" lines")}
-            << QStringLiteral("Porcelain\nComments: Chipped\nLabel: Goebel");
+            << QStringLiteral("Porcelain\nComments: Chipped\nColour: white");
         QTest::newRow("decimal mark open")
             << QByteArray("Name,Value\nAngel,\"1,250\"\n") << QStringList() << 1
             << QStringList{QStringLiteral(

@@ -271,6 +271,62 @@ private slots:
         QTest::newRow("punctuation") << QStringLiteral("Lent-To:") << QStringLiteral("LENTTO");
         QTest::newRow("description") << QStringLiteral("Description") << QStringLiteral("DESCRIPTION");
         QTest::newRow("unknown") << QStringLiteral("Colour") << QString();
+        // As people name their own columns, and other programs' exports.
+        const char *named[][2] = {
+            {"No.", "CUSTOM1"},
+            {"Worth now", "VALUE"},
+            {"Bought on", "PURDATE"},
+            {"Shelf", "LOCATION"},
+            {"Titel", "NAME"},
+            {"Bezeichnung", "NAME"},
+            {"Kategorie", "CATEGORY"},
+            {"Wert", "VALUE"},
+            {"Kaufpreis", "PURPRICE"},
+            {"Kaufdatum", "PURDATE"},
+            {"Hersteller", "MANUF"},
+            {"Zustand", "CONDITION"},
+            {"Standort", "LOCATION"},
+            {"Titre", "NAME"},
+            {"Catégorie", "CATEGORY"},
+            {"Valeur", "VALUE"},
+            {"Prix d'achat", "PURPRICE"},
+            {"Date d'achat", "PURDATE"},
+            {"Fabricant", "MANUF"},
+            {"État", "CONDITION"},
+            {"Emplacement", "LOCATION"},
+            {"Título", "NAME"},
+            {"Categoría", "CATEGORY"},
+            {"Valor", "VALUE"},
+            {"Precio de compra", "PURPRICE"},
+            {"Fecha de compra", "PURDATE"},
+            {"Fabricante", "MANUF"},
+            {"Estado", "CONDITION"},
+            {"Ubicación", "LOCATION"},
+            {"Titolo", "NAME"},
+            {"Categoria", "CATEGORY"},
+            {"Valore", "VALUE"},
+            {"Prezzo di acquisto", "PURPRICE"},
+            {"Data di acquisto", "PURDATE"},
+            {"Produttore", "MANUF"},
+            {"Condizione", "CONDITION"},
+            {"Posizione", "LOCATION"},
+            // Discogs' collection export
+            {"Catalog#", "CUSTOM1"},
+            {"Label", "MANUF"},
+            {"Format", "CATEGORY"},
+            {"Released", "YEAR"},
+            {"Date Added", "CREATEDDATE"},
+            {"Collection Media Condition", "CONDITION"},
+            {"Collection Notes", "DESCRIPTION"},
+            // CLZ's and Libib's
+            {"Issue", "SERIESNUM"},
+            {"Added Date", "CREATEDDATE"},
+            {"Modified Date", "CHANGEDDATE"},
+            {"item_type", "CATEGORY"},
+            {"creators", "ARTIST"},
+        };
+        for (const auto &n : named)
+            QTest::newRow(n[0]) << QString::fromUtf8(n[0]) << QString::fromLatin1(n[1]);
     }
 
     void columnsMatchByCaptionOrName()
@@ -814,6 +870,181 @@ private slots:
         QCOMPARE(entries.at(2).NAME, QStringLiteral("Peace Dollar"));
         QCOMPARE(entries.at(2).LENTTO, QStringLiteral("Ben Sample"));
         QCOMPARE(entries.at(2).DATELENT, day(2023, 11, 12));
+    }
+
+    // Collections Tellico wrote and reads back, though some are no XML (field names with ":"
+    // or an emoji, a control character), come in as Tellico reads them; one of a newer
+    // syntax is refused with the reason. A cover image becomes the entry's photo, from the
+    // archive or from the folder beside the collection.
+    void tellicoFilesTellicoWrote_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("sample"); // "Column=value" in the first row
+        QTest::addColumn<QString>("name");       // of the entry imported, if one is
+        QTest::addColumn<QStringList>("fields"); // "FIELD=value" of that entry
+        QTest::addColumn<bool>("photo");
+        QTest::newRow("coins, syntax 9")
+            << QStringLiteral("coins-format9.tc") << QString()
+            << QStringList{QStringLiteral("Title=1974D Jefferson Nickel 0.05"),
+                           QStringLiteral("Year=1974")}
+            << QStringLiteral("1974D Jefferson Nickel 0.05")
+            << QStringList{QStringLiteral("CATEGORY=Jefferson Nickel"), QStringLiteral("YEAR=1974"),
+                           QStringLiteral("CONDITION=Very Fine-30"),
+                           QStringLiteral("DESCRIPTION=Denomination: 0.05\nMint Mark: D")}
+            << false;
+        QTest::newRow("names with a colon")
+            << QStringLiteral("bug418067.xml") << QString()
+            << QStringList{QStringLiteral("Nr.=9999"), QStringLiteral("LC-No.:=7717"),
+                           QStringLiteral("mein Wunschpreis (€):=5"),
+                           QStringLiteral("zu veräußern?=ja"), QStringLiteral("Q-Hörtest=test")}
+            << QString() << QStringList() << false;
+        QTest::newRow("a name with an emoji")
+            << QStringLiteral("bug521148.xml") << QString()
+            << QStringList{QStringLiteral("Title=test"), QString::fromUtf8("test 😭=true")}
+            << QStringLiteral("test")
+            << QStringList{QString::fromUtf8("DESCRIPTION=ID: 1\ntest 😭: true")} << false;
+        QTest::newRow("a control character")
+            << QStringLiteral("bug443845.xml") << QString()
+            << QStringList{QStringLiteral("Title=Control Character")}
+            << QStringLiteral("Control Character")
+            << QStringList{QStringLiteral(
+                   "DESCRIPTION=This has a controol character in it<br/><br/><br/><br/>")}
+            << false;
+        QTest::newRow("newer syntax")
+            << QStringLiteral("future_version.xml")
+            << QStringLiteral("The collection was written by a newer Tellico (syntax version 99); "
+                              "collections up "
+                              "to version 12 can be imported.")
+            << QStringList() << QString() << QStringList() << false;
+        QTest::newRow("the standard fields")
+            << QStringLiteral("no_cdate.xml") << QString()
+            << QStringList{QStringLiteral("Title=CDate Test"),
+                           QStringLiteral("Date Modified=2020-05-30")}
+            << QStringLiteral("CDate Test") << QStringList{QStringLiteral("DESCRIPTION=")} << false;
+        QTest::newRow("cover in the archive")
+            << QStringLiteral("with-image.tc") << QString()
+            << QStringList{QStringLiteral("Front Cover=17b54b2a742c6d342a75f122d615a793.jpeg")}
+            << QStringLiteral("Catching Fire (The Second Book of the Hunger Games)")
+            << QStringList{QStringLiteral("ARTIST=Collins, Suzanne"),
+                           QStringLiteral("MANUF=Scholastic Press")}
+            << true;
+        QTest::newRow("cover beside the collection")
+            << QStringLiteral("with-local-image.tc") << QString() << QStringList()
+            << QStringLiteral("Catching Fire (The Second Book of the Hunger Games)")
+            << QStringList{QStringLiteral("ARTIST=Collins, Suzanne")} << true;
+    }
+
+    void tellicoFilesTellicoWrote()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        QFETCH(QStringList, sample);
+        QFETCH(QString, name);
+        QFETCH(QStringList, fields);
+        QFETCH(bool, photo);
+        const QString input = QFINDTESTDATA(QStringLiteral("data/tellico/") + file);
+        QVERIFY(!input.isEmpty());
+        ImportPlan plan;
+        QString why;
+        const bool planned = planImport(input, &plan, &why, &PhotoImage::fromFile);
+        if (!error.isEmpty()) {
+            QVERIFY(!planned);
+            QCOMPARE(why, error);
+            return;
+        }
+        QVERIFY2(planned, qPrintable(why));
+        QCOMPARE(plan.format, QStringLiteral("Tellico"));
+        for (const QString &pair : sample) {
+            const QString column = pair.section(QLatin1Char('='), 0, 0);
+            const int c = int(plan.columns.indexOf(column));
+            QVERIFY2(c >= 0, qPrintable(column + QStringLiteral(" not in ") +
+                                        plan.columns.join(QLatin1Char('|'))));
+            QCOMPARE(plan.sample.first().at(c), pair.section(QLatin1Char('='), 1));
+        }
+        if (name.isEmpty())
+            return;
+        const QString collection = makeCollection();
+        const Imported r = importInto(collection, input);
+        QCOMPARE(r.end, ImportEnd::Done);
+        QVERIFY2(r.photoProblems.isEmpty(), qPrintable(r.photoProblems.value(0).reason));
+        const QVector<TrovelRecord> entries = entriesOf(collection);
+        QCOMPARE(entries.size(), 1);
+        const TrovelRecord &e = entries.first();
+        QCOMPARE(e.NAME, name);
+        for (const QString &pair : fields) {
+            const QByteArray fieldName = pair.section(QLatin1Char('='), 0, 0).toLatin1();
+            const int field = trovelDeclaration().fieldIndex(QLatin1String(fieldName));
+            QCOMPARE(e.text(field), pair.section(QLatin1Char('='), 1));
+        }
+        QCOMPARE(!photosByName(collection).value(name).isNull(), photo);
+    }
+
+    // A cover that is missing, or is no image, leaves its entry without a photo and is told.
+    void tellicoImagesThatCannotBeRead_data()
+    {
+        QTest::addColumn<bool>("inArchive");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing beside the collection")
+            << false << QStringLiteral("No such file or directory");
+        QTest::newRow("no image in the archive") << true << QStringLiteral("not");
+    }
+
+    void tellicoImagesThatCannotBeRead()
+    {
+        QFETCH(bool, inArchive);
+        QFETCH(QString, reason);
+        const QString id = QStringLiteral("17b54b2a742c6d342a75f122d615a793.jpeg");
+        QFile real(QFINDTESTDATA(QStringLiteral("data/tellico/with-image.tc")));
+        QVERIFY(real.open(QIODevice::ReadOnly));
+        QString input;
+        if (inArchive) {
+            // The collection's own XML, beside an "image" that is text.
+            QByteArray xml;
+            {
+                int code = 0;
+                zip_t *z =
+                    zip_open(QFile::encodeName(real.fileName()).constData(), ZIP_RDONLY, &code);
+                QVERIFY(z);
+                zip_file_t *f = zip_fopen(z, "tellico.xml", 0);
+                QVERIFY(f);
+                char buffer[4096];
+                for (zip_int64_t n; (n = zip_fread(f, buffer, sizeof buffer)) > 0;)
+                    xml.append(buffer, qsizetype(n));
+                zip_fclose(f);
+                zip_close(z);
+            }
+            input = freshPath(QStringLiteral("not-an-image.tc"));
+            int code = 0;
+            zip_t *z =
+                zip_open(QFile::encodeName(input).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+            const QByteArray text = "this is no image\n";
+            zip_file_add(z, "tellico.xml",
+                         zip_source_buffer(z, xml.constData(), zip_uint64_t(xml.size()), 0), 0);
+            const QByteArray image = "images/" + id.toUtf8();
+            zip_file_add(z, image.constData(),
+                         zip_source_buffer(z, text.constData(), zip_uint64_t(text.size()), 0), 0);
+            QCOMPARE(zip_close(z), 0);
+        } else {
+            // The collection that keeps its images beside it, copied without them.
+            input = writeFile(QStringLiteral("alone.tc"), [] {
+                QFile f(QFINDTESTDATA(QStringLiteral("data/tellico/with-local-image.tc")));
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            }());
+        }
+        const QString collection = makeCollection();
+        const Imported r = importInto(collection, input);
+        QVERIFY2(r.planned, qPrintable(r.error));
+        QCOMPARE(r.end, ImportEnd::Done);
+        QCOMPARE(r.added, 1);
+        QCOMPARE(r.photoProblems.size(), 1);
+        QVERIFY2(r.photoProblems.first().reason.startsWith(QStringLiteral("Photo: ") + id),
+                 qPrintable(r.photoProblems.first().reason));
+        QVERIFY2(r.photoProblems.first().reason.contains(reason),
+                 qPrintable(r.photoProblems.first().reason));
+        QVERIFY(photosByName(collection)
+                    .value(QStringLiteral("Catching Fire (The Second Book of the Hunger Games)"))
+                    .isNull());
     }
 
     // Exported and imported into an empty collection, every entry comes back as it was.
