@@ -167,6 +167,7 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(separator(C::REPORTS));
     c.push_back(item(C::VALUATIONREPORT, "?VALUATIONREPORT", C::REPORTS, "Valuation by Category"));
     c.push_back(item(C::CHECKLISTREPORT, "?CHECKLISTREPORT", C::REPORTS, "Series Checklist"));
+    c.push_back(item(C::INVENTORYREPORT, "?INVENTORYREPORT", C::REPORTS, "Insurance Inventory"));
 
     c.push_back(menu(C::HELP, "?HELP", "&Help"));
     c.push_back(item(C::HELPCONTENTS, "?HELPCONTENTS", C::HELP, "&How to Use Trovella ...").key(QStringLiteral("F1")));
@@ -428,9 +429,9 @@ void CatalogueWindow::dispatch(Event event, int control)
             openRecentFile(control - Ctl::FILERECENT1 + 1);
             return;
         }
-        if ((control >= Ctl::JUSTNAMEREPORT && control <= Ctl::JUSTGIVENDATEREPORT)
-            || control == Ctl::COLLECTIONSUMMARYREPORT || control == Ctl::VALUATIONREPORT
-            || control == Ctl::CHECKLISTREPORT) {
+        if ((control >= Ctl::JUSTNAMEREPORT && control <= Ctl::JUSTGIVENDATEREPORT) ||
+            control == Ctl::COLLECTIONSUMMARYREPORT || control == Ctl::VALUATIONREPORT ||
+            control == Ctl::CHECKLISTREPORT || control == Ctl::INVENTORYREPORT) {
             runReport(control);
             return;
         }

@@ -95,6 +95,15 @@ ReportControl ReportControl::image(QRect at, std::function<QByteArray()> image)
     return c;
 }
 
+ReportControl ReportControl::segment(QPoint from, QPoint to, const QColor &color, int lineWidth)
+{
+    ReportControl c = newControl(ReportControlKind::Segment, QRect(from, QSize(0, 0)));
+    c.end = to;
+    c.outline = color;
+    c.lineWidth = lineWidth;
+    return c;
+}
+
 ReportControl ReportControl::rule(QRect at, int lineWidth)
 {
     ReportControl c = newControl(ReportControlKind::Rule, at);
@@ -233,6 +242,24 @@ QString fitted(const Measure &m, const QString &text, qreal width)
     return text.left(n);
 }
 
+const QString &ellipsis()
+{
+    static const QString e(QChar(0x2026));
+    return e;
+}
+
+// `text` if it fits in `width`, else its longest beginning that fits with "…" after it
+// (blanks before the "…" dropped); "…" alone where not even one character fits.
+QString elided(const Measure &m, const QString &text, qreal width)
+{
+    if (m.advance(text) <= width)
+        return text;
+    QString head = fitted(m, text, std::max<qreal>(0, width - m.advance(ellipsis())));
+    while (!head.isEmpty() && head.back().isSpace())
+        head.chop(1);
+    return head + ellipsis();
+}
+
 // Word-wraps `text` into lines no wider than `width`: paragraphs at line breaks, words at
 // blanks, a word wider than the whole line at the character that no longer fits.
 QStringList wrapped(const Measure &m, const QString &value, qreal width)
@@ -311,8 +338,10 @@ QString cleaned(const QString &text)
 
 // One thing drawn on a page, placed relative to its band's top-left corner.
 struct Item {
-    enum Kind { Text, Rect, Line, Image } kind = Text;
-    qreal x = 0, y = 0, w = 0, h = 0; // Text: x is the anchor, y the top of the text
+    enum Kind { Text, Rect, Line, Image, Segment } kind = Text;
+    qreal x = 0, y = 0, w = 0, h = 0;      // Text: x is the anchor, y the top of the text
+                                           // Segment: w, h are where it ends
+    qreal columnLeft = 0, columnRight = 0; // Text: the column it was laid out in
     qreal top = 0, bottom = 0;         // the vertical extent, for splitting a band
     // Text
     const Measure *measure = nullptr;
@@ -341,6 +370,8 @@ void appendItem(ReportPage &page, const Item &item, qreal dx, qreal dy)
         it.w = item.measure->advance(it.text);
         it.anchorEnd = item.anchorEnd;
         it.font = page.fontIndex(item.measure->pageFont());
+        it.left = qRound(dx + item.columnLeft);
+        it.right = qRound(dx + item.columnRight);
         break;
     case Item::Rect:
         it.kind = PageItem::Rect;
@@ -362,6 +393,13 @@ void appendItem(ReportPage &page, const Item &item, qreal dx, qreal dy)
         it.h = qRound(item.h);
         it.image = item.image;
         break;
+    case Item::Segment:
+        it.kind = PageItem::Segment;
+        it.x2 = qRound(dx + item.w);
+        it.y2 = qRound(dy + item.h);
+        it.stroke = item.stroke;
+        it.lineWidth = item.lineWidth;
+        break;
     }
     page.items.push_back(std::move(it));
 }
@@ -370,6 +408,10 @@ struct Prepared {
     const ReportControl *control = nullptr;
     const Measure *measure = nullptr;
     std::optional<Picture> picture;
+    bool formats = false;      // dates, times, amounts, numbers: the picture formats the value
+    int naturalCharacters = 0; // the picture's width: a natural-size control's width
+    bool dated = false;        // a date picture: no date prints nothing
+    bool wraps = false;        // a text block, or a field that wraps
 };
 
 struct PreparedBand {
@@ -388,9 +430,19 @@ PreparedBand prepare(const ReportBand &band)
         pc.measure = &measureOf(c.fontSpec);
         if (!c.pictureSpec.isEmpty()) {
             Picture picture(c.pictureSpec, DisplayLocale::shown());
-            if (picture.isValid())
+            if (picture.isValid()) {
+                pc.naturalCharacters = picture.width();
                 pc.picture = picture;
+                pc.formats = !picture.isText();
+                QString spec = c.pictureSpec.trimmed();
+                if (spec.startsWith(QLatin1Char('@')))
+                    spec.remove(0, 1);
+                pc.dated =
+                    !picture.isText() && spec.startsWith(QLatin1Char('d'), Qt::CaseInsensitive);
+            }
         }
+        pc.wraps = c.kind == ReportControlKind::TextBlock ||
+                   (c.kind == ReportControlKind::Field && c.maxLines != 1);
         if (c.kind == ReportControlKind::PageNumber || c.kind == ReportControlKind::PageOfPages)
             p.hasPageNumber = true;
         p.controls.push_back(std::move(pc));
@@ -398,38 +450,93 @@ PreparedBand prepare(const ReportBand &band)
     return p;
 }
 
+// The value a text control shows, through its picture; a value's trailing blanks go, and
+// a right-aligned text's leading ones.
+QString shownValue(const Prepared &p, int pageNumber)
+{
+    const ReportControl &c = *p.control;
+    QString value;
+    if (c.kind == ReportControlKind::Text)
+        value = c.textValue;
+    else if (c.kind == ReportControlKind::PageNumber)
+        value = QString::number(pageNumber);
+    else if (c.kind == ReportControlKind::PageOfPages) // the count waits for finish()
+        value = c.textValue.arg(pageNumber).arg(pageNumber);
+    else
+        value = c.boundText ? *c.boundText : c.valueOf ? c.valueOf() : QString();
+    const bool constant =
+        c.kind == ReportControlKind::Text || c.kind == ReportControlKind::PageOfPages;
+    QString shown = shownText(p.picture ? p.picture->format(value) : value, !constant);
+    if (p.dated &&
+        std::none_of(shown.cbegin(), shown.cend(), [](QChar ch) { return ch.isLetterOrNumber(); }))
+        return QString(); // no date: the picture's separators alone say nothing
+    if (c.align.testFlag(Qt::AlignRight)) {
+        qsizetype lead = 0;
+        while (lead < shown.size() && shown.at(lead) == QLatin1Char(' '))
+            ++lead;
+        shown.remove(0, lead);
+    }
+    return shown;
+}
+
+// The lines a wrapping control shows in its width: all of them, or at most its lines with
+// "…" ending the last where more is left.
+QStringList wrappedLines(const Prepared &p, const QString &value)
+{
+    const ReportControl &c = *p.control;
+    const qreal width = c.at.width() > 0 ? c.at.width() : 1e9;
+    QStringList lines = wrapped(*p.measure, value, width);
+    const int most = c.kind == ReportControlKind::TextBlock ? 0 : c.maxLines;
+    if (most > 0 && lines.size() > most) {
+        const QString rest = lines.mid(most - 1).join(QLatin1Char(' '));
+        lines = lines.mid(0, most - 1);
+        lines << elided(*p.measure, rest, width);
+    }
+    return lines;
+}
+
 // Lays a band out with the current values; returns its height (declared height plus what
-// its text blocks grow).
+// its wrapping texts grow, or as far as an image reaches).
 qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
 {
     items.clear();
-    // How much each text block grows, to push down what lies below it.
-    struct Growth { qreal bottom; qreal by; };
+    // How much each wrapping text grows beyond its declared height. What lies below it
+    // moves down by that much; of texts side by side, the one that grows most counts.
+    struct Growth {
+        qreal top, bottom, by;
+    };
     std::vector<Growth> growths;
     std::vector<QStringList> blockLines(band.controls.size());
     for (size_t i = 0; i < band.controls.size(); ++i) {
         const Prepared &p = band.controls[i];
-        const ReportControl &c = *p.control;
-        if (c.kind != ReportControlKind::TextBlock)
+        if (!p.wraps)
             continue;
-        const QString value = c.boundText ? *c.boundText : c.valueOf ? c.valueOf() : QString();
-        const qreal width = c.at.width() > 0 ? c.at.width() : 1e9;
-        blockLines[i] = wrapped(*p.measure, value, width);
+        const ReportControl &c = *p.control;
+        QString value = c.boundText ? *c.boundText : c.valueOf ? c.valueOf() : QString();
+        if (c.kind == ReportControlKind::Field)
+            value = shownValue(p, pageNumber);
+        blockLines[i] = wrappedLines(p, value);
         const qreal needed = blockLines[i].size() * p.measure->lineSpacing;
         const qreal declared = std::max(0, c.at.height());
         if (needed > declared)
-            growths.push_back({qreal(c.at.y() + declared), needed - declared});
+            growths.push_back({qreal(c.at.y()), qreal(c.at.y() + declared), needed - declared});
     }
+    std::sort(growths.begin(), growths.end(),
+              [](const Growth &a, const Growth &b) { return a.top < b.top; });
+    // The shift of what starts at `y`: the most that a chain of growths above it adds up to.
+    std::vector<qreal> reach(growths.size());
     auto shiftAt = [&](qreal y) {
         qreal by = 0;
-        for (const Growth &g : growths)
-            if (g.bottom <= y)
-                by += g.by;
+        for (size_t g = 0; g < growths.size(); ++g)
+            if (growths[g].bottom <= y)
+                by = std::max(by, reach[g]);
         return by;
     };
+    for (size_t g = 0; g < growths.size(); ++g)
+        reach[g] = shiftAt(growths[g].top) + growths[g].by;
     qreal growth = 0;
-    for (const Growth &g : growths)
-        growth += g.by;
+    for (qreal r : reach)
+        growth = std::max(growth, r);
     // An image that reaches below the band makes it taller by as much.
     qreal imageReach = 0;
 
@@ -461,6 +568,21 @@ qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
             items.push_back(it);
             break;
         }
+        case ReportControlKind::Segment: {
+            Item it;
+            it.kind = Item::Segment;
+            const qreal shift = y - c.at.y();
+            it.x = x;
+            it.y = y;
+            it.w = c.end.x();
+            it.h = c.end.y() + shift;
+            it.top = std::min(it.y, it.h) - c.lineWidth / 2.0;
+            it.bottom = std::max(it.y, it.h) + c.lineWidth / 2.0;
+            it.stroke = c.outline.isValid() ? c.outline : QColor(Qt::black);
+            it.lineWidth = c.lineWidth;
+            items.push_back(it);
+            break;
+        }
         case ReportControlKind::Image: {
             Item it;
             it.image = c.imageOf ? c.imageOf() : QByteArray();
@@ -473,45 +595,36 @@ qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
             items.push_back(it);
             break;
         }
-        case ReportControlKind::TextBlock: {
-            const QStringList &lines = blockLines[i];
-            for (int n = 0; n < lines.size(); ++n) {
-                Item it;
-                it.measure = &m;
-                it.x = x;
-                it.y = y + n * m.lineSpacing;
-                it.top = it.y;
-                it.bottom = it.y + m.lineSpacing;
-                it.text = lines[n];
-                items.push_back(it);
-            }
-            break;
-        }
+        case ReportControlKind::TextBlock:
         case ReportControlKind::Text:
         case ReportControlKind::Field:
         case ReportControlKind::PageNumber:
         case ReportControlKind::PageOfPages: {
-            QString value;
-            if (c.kind == ReportControlKind::Text)
-                value = c.textValue;
-            else if (c.kind == ReportControlKind::PageNumber)
-                value = QString::number(pageNumber);
-            else if (c.kind == ReportControlKind::PageOfPages) // the count waits for finish()
-                value = c.textValue.arg(pageNumber).arg(pageNumber);
-            else
-                value = c.boundText ? *c.boundText : c.valueOf ? c.valueOf() : QString();
-            const bool constant = c.kind == ReportControlKind::Text || c.kind == ReportControlKind::PageOfPages;
-            QString shown = shownText(p.picture ? p.picture->format(value) : value, !constant);
             const bool right = c.align.testFlag(Qt::AlignRight);
-            if (right) {
-                qsizetype lead = 0;
-                while (lead < shown.size() && shown.at(lead) == QLatin1Char(' '))
-                    ++lead;
-                shown.remove(0, lead);
+            if (p.wraps) {
+                const QStringList &lines = blockLines[i];
+                const qreal width = c.at.width() > 0 ? c.at.width() : 0;
+                for (int n = 0; n < lines.size(); ++n) {
+                    Item it;
+                    it.measure = &m;
+                    it.anchorEnd = right && width > 0;
+                    it.x = it.anchorEnd ? x + width : x;
+                    it.y = y + n * m.lineSpacing;
+                    it.top = it.y;
+                    it.bottom = it.y + m.lineSpacing;
+                    it.text = lines[n];
+                    it.columnLeft = x;
+                    it.columnRight = width > 0 ? x + width : x + m.advance(lines[n]);
+                    items.push_back(it);
+                }
+                break;
             }
+            const QString shown = shownValue(p, pageNumber);
+            const bool constant =
+                c.kind == ReportControlKind::Text || c.kind == ReportControlKind::PageOfPages;
             qreal natural;
-            if (c.kind != ReportControlKind::Text && p.picture && p.picture->width() > 0)
-                natural = p.picture->width() * m.digit;
+            if (!constant && p.naturalCharacters > 0)
+                natural = p.naturalCharacters * m.digit;
             else
                 natural = m.advance(shown);
             const qreal w = c.at.width() >= 0 ? c.at.width() : natural;
@@ -528,15 +641,24 @@ qreal layout(const PreparedBand &band, int pageNumber, std::vector<Item> &items)
                 break;
             Item it;
             it.measure = &m;
-            // Values wider than their control are cut at its edge; constant texts (the
-            // layout's own labels), natural-size and whole texts never are.
-            it.text = (constant || c.at.width() < 0 || c.whole) ? shown : fitted(m, shown, w);
-            // Text wider than its control shows its beginning, cut at the control's edge.
-            it.anchorEnd = right && it.text.size() == shown.size();
-            it.x = it.anchorEnd ? x + w : x;
+            // Values wider than their control end in "…" at its edge; the layout's own
+            // texts, whole texts and what a picture formats (dates, amounts) never do.
+            const bool neverCut = constant || c.whole || c.at.width() < 0 || p.formats;
+            it.text = neverCut ? shown : elided(m, shown, w);
+            it.anchorEnd = right;
+            it.x = right ? x + w : x;
             it.y = y;
             it.top = y;
             it.bottom = y + std::max(h, m.height);
+            // The layout's own texts keep the room they take; values keep their control.
+            if (constant) {
+                const qreal taken = m.advance(it.text);
+                it.columnLeft = right ? x + w - taken : x;
+                it.columnRight = right ? x + w : x + taken;
+            } else {
+                it.columnLeft = x;
+                it.columnRight = x + w;
+            }
             if (c.kind == ReportControlKind::PageOfPages)
                 it.pageOfPages = c.textValue;
             items.push_back(it);
@@ -595,7 +717,7 @@ struct Report::Impl {
     qreal y = 0;
     ReportPage sheet;
     std::vector<Item> items;
-    const PreparedBand *repeat = nullptr;
+    std::vector<int> repeat; // numbers of the bands printed again at the top of a page
     // Texts that wait for the page count: where they are on this page, and on the pages
     // written before.
     struct Waiting {
@@ -640,15 +762,34 @@ struct Report::Impl {
         sheet = ReportPage();
         sheet.size = page;
         drawBand(header, structure.header.at.x(), structure.header.at.y());
-        if (repeat) {
+        for (int number : repeat) {
+            const PreparedBand *band = detail(number);
+            if (!band)
+                continue;
             // Not counted as a band of the page, so that a band too tall for a page still
             // splits here rather than moving on for ever.
             std::vector<Item> again;
-            const qreal height = layout(*repeat, pageNumber, again);
+            const qreal height = layout(*band, pageNumber, again);
             for (const Item &it : again)
                 put(it, structure.body.x(), y);
             y += height;
         }
+    }
+
+    const PreparedBand *detail(int number) const
+    {
+        for (const PreparedBand &band : details)
+            if (band.band->number == number)
+                return &band;
+        return nullptr;
+    }
+
+    // The detail bands prepared afresh from the structure's.
+    void prepareDetails()
+    {
+        details.clear();
+        for (const ReportBand &band : structure.details)
+            details.push_back(prepare(band));
     }
 
     void finishPage()
@@ -744,8 +885,7 @@ Report::Report(ReportStructure structure) : d(std::make_unique<Impl>())
     d->structure = std::move(structure);
     d->header = prepare(d->structure.header);
     d->footer = prepare(d->structure.footer);
-    for (const ReportBand &band : d->structure.details)
-        d->details.push_back(prepare(band));
+    d->prepareDetails();
 }
 
 Report::~Report()
@@ -793,11 +933,8 @@ void Report::print(int number)
 {
     if (!isOpen())
         return;
-    for (const PreparedBand &band : d->details)
-        if (band.band->number == number) {
-            d->print(band);
-            return;
-        }
+    if (const PreparedBand *band = d->detail(number))
+        d->print(*band);
 }
 
 void Report::endPage()
@@ -822,6 +959,8 @@ void Report::finish()
             PageItem &item = page.items[w.index];
             item.text = cleaned(w.item.pageOfPages.arg(w.page).arg(count));
             item.w = w.item.measure->advance(item.text);
+            item.left = item.textLeft(); // the layout's own text: its room is what it takes
+            item.right = item.left + item.w;
         }
         if (ok)
             ok = writeReportPage(page, file, failure);
@@ -833,24 +972,57 @@ void Report::finish()
 
 void Report::setRepeatBand(int number)
 {
-    d->repeat = nullptr;
-    for (const PreparedBand &band : d->details)
-        if (number != 0 && band.band->number == number)
-            d->repeat = &band;
+    setRepeatBands(number != 0 ? std::vector<int>{number} : std::vector<int>{});
+}
+
+void Report::setRepeatBands(const std::vector<int> &numbers)
+{
+    d->repeat = numbers;
 }
 
 void Report::keepWithNext(int number, int next)
 {
+    keepTogether({number, next});
+}
+
+void Report::keepTogether(const std::vector<int> &numbers)
+{
     if (!isOpen() || !d->pageStarted || !d->pageHasBands)
         return;
     qreal height = 0;
-    for (const PreparedBand &band : d->details)
-        if (band.band->number == number || band.band->number == next)
-            height += std::max(0, band.band->at.height());
+    std::vector<Item> scratch;
+    for (int number : numbers)
+        if (const PreparedBand *band = d->detail(number))
+            height += layout(*band, d->pageNumber, scratch);
     if (d->y + height > d->bodyBottom()) {
         d->finishPage();
         d->startPage();
     }
+}
+
+void Report::setBand(ReportBand band)
+{
+    for (ReportBand &own : d->structure.details)
+        if (own.number == band.number) {
+            own = std::move(band);
+            d->prepareDetails();
+            return;
+        }
+    d->structure.details.push_back(std::move(band));
+    d->prepareDetails();
+}
+
+bool Report::setStructure(ReportStructure structure)
+{
+    if (d->pageStarted || d->finished > 0)
+        return false;
+    d->structure = std::move(structure);
+    d->header = prepare(d->structure.header);
+    d->footer = prepare(d->structure.footer);
+    d->prepareDetails();
+    if (isOpen())
+        d->page = d->structure.pageSize.isEmpty() ? localePaperSize() : d->structure.pageSize;
+    return true;
 }
 
 void Report::close()
@@ -858,7 +1030,7 @@ void Report::close()
     d->folder.reset(); // removes the page images with their folder
     d->pageStarted = false;
     d->sheet = ReportPage();
-    d->repeat = nullptr;
+    d->repeat.clear();
     d->waitingHere.clear();
     d->waitingPages.clear();
 }
@@ -886,6 +1058,21 @@ QString Report::errorString() const
 const ReportStructure &Report::structure() const
 {
     return d->structure;
+}
+
+qreal reportTextWidth(const FontSpec &font, const QString &text)
+{
+    return measureOf(font).advance(text);
+}
+
+qreal reportLineSpacing(const FontSpec &font)
+{
+    return measureOf(font).lineSpacing;
+}
+
+QString elidedText(const FontSpec &font, const QString &text, qreal width)
+{
+    return elided(measureOf(font), text, width);
 }
 
 // ---------------------------------------------------------------------------------------

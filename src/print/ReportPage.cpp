@@ -16,7 +16,7 @@
 namespace {
 
 constexpr char Marker[8] = {'T', 'R', 'V', 'P', 'A', 'G', 'E', '\n'};
-constexpr quint16 Version = 1;
+constexpr quint16 Version = 2;
 // No page of ours comes near this; a larger file is not one.
 constexpr qint64 LargestFile = 64 * 1024 * 1024;
 // Coordinates further than this off a page of up to 100 inches are not ours.
@@ -153,6 +153,8 @@ QByteArray pageBytes(const ReportPage &page)
             w.f32(it.x);
             w.f32(it.y);
             w.f32(it.w);
+            w.f32(it.left);
+            w.f32(it.right);
             w.text32(it.text);
             break;
         case PageItem::Rect:
@@ -178,6 +180,14 @@ QByteArray pageBytes(const ReportPage &page)
             w.f32(it.h);
             w.u32(quint32(it.image.size()));
             w.out.append(it.image);
+            break;
+        case PageItem::Segment:
+            w.f32(it.x);
+            w.f32(it.y);
+            w.f32(it.x2);
+            w.f32(it.y2);
+            w.colour(it.stroke);
+            w.f32(it.lineWidth);
             break;
         }
     }
@@ -238,6 +248,8 @@ bool pageFromBytes(const QByteArray &bytes, ReportPage &page, QString &error)
             it.x = r.f32();
             it.y = r.f32();
             it.w = r.f32();
+            it.left = r.f32();
+            it.right = r.f32();
             it.text = r.text(r.u32());
             if (r.ok() && it.font >= int(page.fonts.size()))
                 return bad("a text names a font it does not have");
@@ -273,6 +285,15 @@ bool pageFromBytes(const QByteArray &bytes, ReportPage &page, QString &error)
             r.take(it.image.data(), n);
             break;
         }
+        case PageItem::Segment:
+            it.kind = PageItem::Segment;
+            it.x = r.f32();
+            it.y = r.f32();
+            it.x2 = r.f32();
+            it.y2 = r.f32();
+            it.stroke = r.colour();
+            it.lineWidth = r.f32();
+            break;
         default:
             return bad("it holds something other than text, boxes, lines and images");
         }
@@ -387,6 +408,12 @@ void paintReportPage(QPainter &painter, const ReportPage &page, const QRectF &ta
             painter.setPen(QPen(it.stroke.isValid() ? it.stroke : QColor(Qt::black), it.lineWidth,
                                 Qt::SolidLine, Qt::FlatCap));
             painter.drawLine(QPointF(it.x, it.y), QPointF(it.x + it.w, it.y));
+            currentFont = -1;
+            break;
+        case PageItem::Segment:
+            painter.setPen(QPen(it.stroke.isValid() ? it.stroke : QColor(Qt::black), it.lineWidth,
+                                Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawLine(QPointF(it.x, it.y), QPointF(it.x2, it.y2));
             currentFont = -1;
             break;
         case PageItem::Image: {

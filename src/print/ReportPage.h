@@ -8,17 +8,19 @@
 // The page file, all numbers little-endian, floats IEEE 754 single precision:
 //
 //   "TRVPAGE\n"                       8 bytes, the marker
-//   u16 version (1), u16 0
+//   u16 version (2), u16 0
 //   i32 width, i32 height             thousandths of an inch
 //   u16 font count, then each font:   u16 n, n bytes of UTF-8 family, f32 points,
 //                                     u8 flags (1 bold, 2 italic), u32 colour (0xAARRGGBB)
 //   u32 item count, then each item:   u8 kind, and by kind
 //     1 text:  u16 font, u8 flags (1 x is the right end), f32 x, f32 y (baseline),
-//              f32 advance (the width the engine measured), u32 n, n bytes of UTF-8
+//              f32 advance (the width the engine measured), f32 left, f32 right (the
+//              column the layout gave the text), u32 n, n bytes of UTF-8
 //     2 rect:  f32 x, y, width, height, u32 outline, u32 fill, f32 line width
 //     3 line:  f32 x, y, length (horizontal), u32 colour, f32 line width
 //     4 image: f32 x, y, width, height, u32 n, n bytes of an encoded image (JPEG, PNG),
 //              drawn as large as fits in the box, its proportions kept, at its top left
+//     5 segment: f32 x, y, x2, y2 (from and to), u32 colour, f32 line width
 //
 // A colour with alpha 0 is none. A reader accepts nothing it cannot account for: a wrong
 // marker or version, a count larger than the bytes left, a font index out of range, a
@@ -48,10 +50,12 @@ struct PageFont {
 };
 
 struct PageItem {
-    enum Kind : quint8 { Text = 1, Rect = 2, Line = 3, Image = 4 };
+    enum Kind : quint8 { Text = 1, Rect = 2, Line = 3, Image = 4, Segment = 5 };
     Kind kind = Text;
     qreal x = 0, y = 0;      // text: anchor point on the baseline; rect, line: top-left
     qreal w = 0, h = 0;      // rect: size; line: length; text: the measured advance in w
+    qreal x2 = 0, y2 = 0;    // segment: where it ends
+    qreal left = 0, right = 0; // text: the column it was laid out in
     int font = 0;            // text: index into the page's fonts
     bool anchorEnd = false;  // text: x is where the text ends (right-aligned)
     QString text;

@@ -14,196 +14,6 @@
 #include <algorithm>
 
 // ---------------------------------------------------------------------------------------
-// Totals
-
-qint64 amountCents(const QString &amountText)
-{
-    static const QRegularExpression plain(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
-    const QString text = amountText.trimmed();
-    const QRegularExpressionMatch m = plain.match(text);
-    if (!m.hasMatch())
-        return 0;
-    const QString whole = m.captured(2);
-    QString decimals = m.captured(3);
-    if (whole.isEmpty() && decimals.isEmpty())
-        return 0;
-    if (whole.size() > 15) // beyond any amount a field can hold
-        return 0;
-    qint64 cents = whole.isEmpty() ? 0 : whole.toLongLong() * 100;
-    decimals = (decimals + QStringLiteral("000")).left(3);
-    cents += decimals.left(2).toLongLong();
-    if (decimals.at(2) >= QLatin1Char('5')) // round half away from zero
-        ++cents;
-    return m.captured(1) == QLatin1String("-") ? -cents : cents;
-}
-
-QString centsText(qint64 cents)
-{
-    const bool negative = cents < 0;
-    const quint64 magnitude = negative ? quint64(-(cents + 1)) + 1 : quint64(cents);
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100)
-        + QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}
-
-void ReportTotals::add(const TrovelRecord &record)
-{
-    VALUE += amountCents(record.VALUE);
-    PURPRICE += amountCents(record.PURPRICE);
-}
-
-// ---------------------------------------------------------------------------------------
-// Writer
-
-namespace {
-
-// A structure that names no paper is laid out on the default printer's.
-ReportStructure onDefaultPaper(ReportStructure structure)
-{
-    if (structure.pageSize.isEmpty())
-        structure.pageSize = defaultPaperSize();
-    return structure;
-}
-
-} // namespace
-
-ReportWriter::ReportWriter(const ReportDefinition &definition, std::optional<ReportStructure> own)
-    : definition_(definition),
-      report_(onDefaultPaper(own ? std::move(*own) : reportStructure(definition, figures_)))
-{
-}
-
-void ReportWriter::entry()
-{
-    const qint64 position = TROVEL::file().position();
-    if (definition_.groupBy) {
-        GatheredEntry gathered;
-        static_cast<TrovelRecord &>(gathered) = TL;
-        gathered.DESCRIPTION.clear(); // no grouped report shows it
-        gathered.position = position;
-        gathered_.push_back(std::move(gathered));
-        return;
-    }
-    figures_.position = position;
-    report_.print(EntryBand);
-    if (definition_.totals)
-        figures_.totals.add(TL);
-}
-
-void ReportWriter::finish()
-{
-    if (!report_.isOpen())
-        return;
-    if (definition_.groupBy)
-        printGroups();
-    if (definition_.totals)
-        report_.print(TotalsBand);
-    report_.finish();
-}
-
-namespace {
-
-// A series number that is a whole number, and its value.
-std::optional<qint64> wholeNumber(const QString &text)
-{
-    static const QRegularExpression whole(QStringLiteral("^\\s*([0-9]{1,15})\\s*$"));
-    const QRegularExpressionMatch m = whole.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1).toLongLong();
-}
-
-} // namespace
-
-QString missingNumbers(std::vector<qint64> held)
-{
-    std::sort(held.begin(), held.end());
-    held.erase(std::unique(held.begin(), held.end()), held.end());
-    QStringList runs;
-    for (size_t i = 1; i < held.size(); ++i) {
-        const qint64 from = held[i - 1] + 1, to = held[i] - 1;
-        if (from == to)
-            runs << QString::number(from);
-        else if (from < to)
-            runs << QString::number(from) + QLatin1Char('-') + QString::number(to);
-    }
-    return runs.join(QStringLiteral(", "));
-}
-
-void ReportWriter::printGroups()
-{
-    QString TrovelRecord::*field = definition_.groupBy;
-    // Groups in the order of their field, blank last; the order the entries were read in
-    // (the definition's key) within a group.
-    std::stable_sort(gathered_.begin(), gathered_.end(),
-                     [field](const TrovelRecord &a, const TrovelRecord &b) {
-                         const bool aBlank = (a.*field).trimmed().isEmpty();
-                         const bool bBlank = (b.*field).trimmed().isEmpty();
-                         if (aBlank != bBlank)
-                             return bBlank;
-                         return Collation::compareNoCase(a.*field, b.*field) < 0;
-                     });
-    const auto print = [this](const GatheredEntry &entry) {
-        TL = entry;
-        figures_.position = entry.position;
-        report_.print(EntryBand);
-        figures_.totals.add(entry);
-        figures_.groupTotals.add(entry);
-        ++figures_.entries;
-        ++figures_.groupEntries;
-        if (amountCents(entry.VALUE) == 0)
-            ++figures_.withoutValue;
-    };
-    for (size_t first = 0; first < gathered_.size();) {
-        size_t end = first + 1;
-        while (end < gathered_.size()
-               && Collation::compareNoCase(gathered_[end].*field, gathered_[first].*field) == 0)
-            ++end;
-        const QString title = (gathered_[first].*field).trimmed();
-        figures_.groupTitle = title.isEmpty() ? QStringLiteral("(none)") : title;
-        figures_.continued = false;
-        figures_.groupTotals = ReportTotals();
-        figures_.groupEntries = 0;
-        report_.keepWithNext(GroupHeadingBand, EntryBand);
-        report_.print(GroupHeadingBand);
-        figures_.continued = true;
-        report_.setRepeatBand(GroupHeadingBand);
-
-        std::vector<const GatheredEntry *> apart; // series numbers that are not whole numbers
-        std::vector<qint64> numbers;
-        for (size_t i = first; i < end; ++i) {
-            const GatheredEntry &entry = gathered_[i];
-            if (definition_.bySeriesNumber) {
-                const std::optional<qint64> number = wholeNumber(entry.SERIESNUM);
-                if (!number) {
-                    apart.push_back(&entry);
-                    continue;
-                }
-                numbers.push_back(*number);
-            }
-            print(entry);
-        }
-        if (!apart.empty()) {
-            report_.keepWithNext(OtherNumbersBand, EntryBand);
-            report_.print(OtherNumbersBand);
-            for (const GatheredEntry *entry : apart)
-                print(*entry);
-        }
-        if (definition_.bySeriesNumber) {
-            const QString gaps = missingNumbers(numbers);
-            figures_.missing = QStringLiteral("missing: ") + (gaps.isEmpty() ? QStringLiteral("none") : gaps);
-            std::sort(numbers.begin(), numbers.end());
-            numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-            const qint64 span = numbers.empty() ? 0 : numbers.back() - numbers.front() + 1;
-            figures_.held = QStringLiteral("held %1 of %2").arg(numbers.size()).arg(span);
-        }
-        report_.setRepeatBand(0);
-        report_.print(GroupEndBand);
-        first = end;
-    }
-    gathered_.clear();
-}
-
-// ---------------------------------------------------------------------------------------
 // The run
 
 ReportRun::Hooks &ReportRun::hooks()
@@ -222,27 +32,10 @@ WindowSpec progressWindowSpec()
     return spec;
 }
 
-// The summary family's layout, from one scan of the collection file (open while the
-// catalogue runs); null for every other family. A scan that fails leaves its reason in
-// *problem.
-std::unique_ptr<SummaryReport> summaryReportOf(const ReportDefinition &definition, QString *problem)
-{
-    if (definition.family != ReportDefinition::Family::Summary)
-        return nullptr;
-    KeyedFile &file = TROVEL::file();
-    CollectionSummary summary = CollectionSummary::of(file);
-    if (Errors::code() != Errors::NoError)
-        *problem = Errors::text();
-    return std::make_unique<SummaryReport>(std::move(summary), QFileInfo(file.name()).fileName());
-}
-
 } // namespace
 
 ReportRun::ReportRun(const ReportDefinition &definition)
-    : Window(progressWindowSpec()),
-      definition_(definition),
-      summary_(summaryReportOf(definition, &summaryProblem_)),
-      writer_(definition, summary_ ? std::optional<ReportStructure>(summary_->structure()) : std::nullopt)
+    : Window(progressWindowSpec()), definition_(definition), writer_(definition, TROVEL::file())
 {
     // P1$PROGRESSWINDOW
     declare({
@@ -302,14 +95,15 @@ void ReportRun::dispatch(Event event, int control)
 {
     switch (event) {
     case Event::OpenWindow:
-        if (summary_ && !summaryProblem_.isEmpty()) {
-            showProblem(QStringLiteral("The collection could not be read, so no summary was made: %1")
-                            .arg(summaryProblem_));
+        if (!writer_.readsEntries() && !writer_.problem().isEmpty()) {
+            showProblem(
+                QStringLiteral("The collection could not be read, so no summary was made: %1")
+                    .arg(writer_.problem()));
             LOCALRESPONSE = Response::Cancelled;
             requestClose();
             break;
         }
-        if (!summary_) {
+        if (writer_.readsEntries()) {
             // The view: the report's key from its start, no record filter.
             TROVEL::file().setKey(definition_.key);
             if (Errors::code() != 0)
@@ -319,24 +113,25 @@ void ReportRun::dispatch(Event event, int control)
                 VALIDATERECORD();
             } while (RECORDSTATUS == RecordStatus::Skip);
             if (RECORDSTATUS == RecordStatus::End) { // nothing to print
+                if (definition_.nothingToPrint)
+                    showProblem(
+                        writer_.nothingToPrint(QFileInfo(TROVEL::file().name()).fileName()));
                 LOCALRESPONSE = Response::Cancelled;
                 requestClose();
                 break;
             }
         }
-        if (!report().open()) {
+        if (!writer_.open([this](const QString &fileName) {
+                PRINTPREVIEWQUEUE.append(PreviewImage{fileName});
+            })) {
             showProblem(report().errorString());
             LOCALRESPONSE = Response::Cancelled;
             requestClose();
             break;
         }
-        report().setPageSink([this](const QString &fileName) {
-            PRINTPREVIEWQUEUE.append(PreviewImage{fileName});
-        });
-        if (summary_) {
-            // The summary was read as the run began: its bands print at once, even for a
-            // collection without entries, whose summary says so.
-            summary_->printAll(report());
+        if (!writer_.readsEntries()) {
+            // The summary was read as the run began: its bands print as the run finishes,
+            // even for a collection without entries, whose summary says so.
             PROGRESS_THERMOMETER = 100;
             setText(Ctl::PROGRESS_PCTTEXT, QStringLiteral("100% Completed"));
             display();
@@ -464,7 +259,7 @@ void ReportRun::requestClose()
 
 void ReportRun::printDetail()
 {
-    writer_.entry();
+    writer_.entry(TL, TROVEL::file().position());
     ++detailsPrinted;
 }
 

@@ -1,5 +1,6 @@
 #include "Reports.h"
 
+#include "PagePrinter.h"
 #include "ReportRun.h"
 
 #include "core/CheckOpen.h"
@@ -78,7 +79,7 @@ QStringList reportNames()
 {
     QStringList names;
     for (const ReportDefinition &def : reportDefinitions())
-        names << QString::fromLatin1(def.menuText);
+        names << QString::fromLatin1(def.name);
     return names;
 }
 
@@ -86,10 +87,7 @@ bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
                        const QString &pdfPath, QString &error, bool evenIfDamaged, QString *warning)
 {
     error.clear();
-    const ReportDefinition *definition = nullptr;
-    for (const ReportDefinition &def : reportDefinitions())
-        if (QString::fromLatin1(def.menuText) == reportName)
-            definition = &def;
+    const ReportDefinition *definition = reportNamed(reportName);
     if (!definition) {
         error = QStringLiteral("There is no report named \"%1\". The reports are: %2.")
                     .arg(reportName, reportNames().join(QStringLiteral(", ")));
@@ -120,34 +118,52 @@ bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
     if (warning)
         *warning = damage;
 
-    ReportWriter writer(*definition);
+    ReportWriter writer(*definition, file);
     QStringList pages;
+    const auto sink = [&pages](const QString &page) { pages << page; };
     bool opened = false;
     int entries = 0;
-    file.setKey(definition->key);
-    while (Errors::code() == 0) {
-        file.next();
-        if (Errors::code() != 0)
-            break;
-        if (TL.DELETED != 0)
-            continue; // a record that is no longer current is never printed
-        if (!opened) {
-            if (!writer.report().open()) {
-                error = writer.report().errorString();
-                break;
-            }
-            writer.report().setPageSink([&pages](const QString &page) { pages << page; });
+    int readError = 0;
+    QString readFailure;
+    if (!writer.readsEntries()) {
+        // The summary, from the scan its writer made: even a collection without entries has
+        // one, which says so.
+        if (!writer.problem().isEmpty()) {
+            error = QStringLiteral(
+                        "The collection file %1 could not be read, so no summary was made: %2")
+                        .arg(collectionPath, writer.problem());
+        } else if (!writer.open(sink)) {
+            error = writer.report().errorString();
+        } else {
             opened = true;
+            writer.finish();
         }
-        writer.entry();
-        ++entries;
+    } else {
+        file.setKey(definition->key);
+        while (Errors::code() == 0) {
+            file.next();
+            if (Errors::code() != 0)
+                break;
+            if (TL.DELETED != 0)
+                continue; // a record that is no longer current is never printed
+            if (!opened) {
+                if (!writer.open(sink)) {
+                    error = writer.report().errorString();
+                    break;
+                }
+                opened = true;
+            }
+            writer.entry(TL, file.position());
+            ++entries;
+        }
+        readError = Errors::code();
+        readFailure = Errors::described();
+        // Grouped reports print at the end, and headers may show the file's name: both
+        // before the file goes.
+        if (error.isEmpty() && entries > 0 &&
+            (readError == 0 || readError == Errors::RecordNotAvailable))
+            writer.finish();
     }
-    const int readError = Errors::code();
-    const QString readFailure = Errors::described();
-    // Grouped reports print at the end, and headers may show the file's name: both before
-    // the file goes.
-    if (error.isEmpty() && entries > 0 && (readError == 0 || readError == Errors::RecordNotAvailable))
-        writer.finish();
     file.close();
     file.setName(previousName);
     if (!error.isEmpty())
@@ -157,9 +173,8 @@ bool exportReportToPdf(const QString &collectionPath, const QString &reportName,
                     .arg(collectionPath, readFailure);
         return false;
     }
-    if (entries == 0) {
-        error = QStringLiteral("The collection file %1 has no entries, so there is nothing to "
-                               "export.").arg(collectionPath);
+    if (!opened) {
+        error = writer.nothingToPrint(collectionPath);
         return false;
     }
     if (!writer.report().errorString().isEmpty()) {

@@ -7,7 +7,10 @@
 #include "core/Trovel.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -63,19 +66,14 @@ const Picture &datePicture()
     return p;
 }
 
-enum class Reading { Blank, NotANumber, Number };
+using Reading = StoredAmount::Reading;
 
 // A stored amount in cents.
 Reading readAmount(const KeyedFile::StoredField &f, qint64 *cents)
 {
     if (blank(f))
         return Reading::Blank;
-    bool ok = false;
-    const double v = amountPicture().value(f.text(), &ok);
-    if (!ok)
-        return Reading::NotANumber;
-    *cents = std::llround(v * 100.0);
-    return Reading::Number;
+    return StoredAmount::read(f.text(), cents);
 }
 
 // A stored date as a day number, 0 when it is none.
@@ -116,6 +114,18 @@ bool lentLonger(const LoanEntry &a, const LoanEntry &b)
 }
 
 } // namespace
+
+StoredAmount::Reading StoredAmount::read(const QString &stored, qint64 *cents)
+{
+    if (isBlank(stored))
+        return Reading::Blank;
+    bool ok = false;
+    const double v = amountPicture().value(stored, &ok);
+    if (!ok)
+        return Reading::NotANumber;
+    *cents = std::llround(v * 100.0);
+    return Reading::Number;
+}
 
 CollectionSummary CollectionSummary::of(KeyedFile &file)
 {
@@ -312,7 +322,48 @@ QString date(const QString &stored)
 {
     if (isBlank(stored))
         return QString();
-    return Picture(QStringLiteral("d1"), DisplayLocale::shown()).format(stored).trimmed();
+    const QString shown =
+        Picture(QStringLiteral("d1"), DisplayLocale::shown()).format(stored).trimmed();
+    // A day number of 0 (no date) shows the picture's separators alone: nothing to say.
+    return std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isLetterOrNumber(); })
+               ? shown
+               : QString();
+}
+
+QString longDate(const QDate &date)
+{
+    const QLocale locale;
+    const DisplayLocale form = DisplayLocale::shown();
+    // The locale's long form without the weekday ("MMMM d, yyyy", "d. MMMM yyyy") where its
+    // order is the display form's; otherwise the display form's order with the locale's
+    // month name.
+    QString pattern = locale.dateFormat(QLocale::LongFormat);
+    pattern.remove(QRegularExpression(QStringLiteral("d{4}[,.]?\\s*|[,.]?\\s*d{4}")));
+    pattern = pattern.trimmed();
+    const int d =
+        int(pattern.indexOf(QRegularExpression(QStringLiteral("(^|[^d])d{1,2}($|[^d])"))));
+    const int m = int(pattern.indexOf(QLatin1String("MMMM")));
+    const int y = int(pattern.indexOf(QLatin1Char('y')));
+    DisplayLocale::DateOrder order = DisplayLocale::DateOrder::MonthDayYear;
+    if (y >= 0 && m >= 0 && d >= 0 && y < m && y < d)
+        order = DisplayLocale::DateOrder::YearMonthDay;
+    else if (d >= 0 && m >= 0 && d < m)
+        order = DisplayLocale::DateOrder::DayMonthYear;
+    const bool whole = d >= 0 && m >= 0 && y >= 0 && !pattern.contains(QLatin1String("ddd"));
+    if (!whole || order != form.dateOrder) {
+        switch (form.dateOrder) {
+        case DisplayLocale::DateOrder::MonthDayYear:
+            pattern = QStringLiteral("MMMM d, yyyy");
+            break;
+        case DisplayLocale::DateOrder::DayMonthYear:
+            pattern = QStringLiteral("d MMMM yyyy");
+            break;
+        case DisplayLocale::DateOrder::YearMonthDay:
+            pattern = QStringLiteral("yyyy MMMM d");
+            break;
+        }
+    }
+    return locale.toString(date, pattern);
 }
 
 QString category(const QString &stored)

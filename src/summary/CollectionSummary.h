@@ -16,6 +16,16 @@
 #include <vector>
 
 class KeyedFile;
+class QDate;
+
+// A stored value or purchase price as the summary and the reports count it: blank is no
+// amount; text that is not a number is no amount either, and is told apart.
+namespace StoredAmount
+{
+enum class Reading { Blank, NotANumber, Number };
+// Puts the amount in cents into *cents when it is one.
+Reading read(const QString &stored, qint64 *cents);
+} // namespace StoredAmount
 
 struct CategoryFigures {
     QString category;            // the stored category; empty for entries without one
@@ -94,8 +104,11 @@ namespace SummaryText {
 QString amount(qint64 cents);
 // A whole number with thousands separators: "12,345".
 QString count(qint64 n);
-// A stored date through the date picture (month/day/year); blank stays blank.
+// A stored date through the date picture (month/day/year); blank, or no date, stays blank.
 QString date(const QString &stored);
+// A date written out in the display form's order of day, month and year, with the month
+// named in the locale's language: "January 3, 2027", "3. Januar 2027".
+QString longDate(const QDate &date);
 // The name of a category row; "(No Category)" for entries without one.
 QString category(const QString &stored);
 // "Name (Series)" as the catalogue lists an entry in a series.

@@ -145,20 +145,33 @@ private slots:
         QMenu *reports = menuTitled(frame, QStringLiteral("&Reports"));
         QVERIFY(reports);
         QCOMPARE(itemsOf(reports),
-                 (QStringList{QStringLiteral("Print Sorted by Name"), QStringLiteral("Print Sorted by Series"),
-                              QStringLiteral("Print Sorted by Category"), QStringLiteral("Print Sorted by Manufacturer"),
-                              QStringLiteral("Print Sorted by Year"), QStringLiteral("Print Sorted by Location"),
-                              QStringLiteral("Print Sorted by Stock #"), QStringLiteral("Print Sorted by Custom1"),
-                              QStringLiteral("Print Sorted by Custom2"), QStringLiteral("-"),
+                 (QStringList{QStringLiteral("Print Sorted by Name"),
+                              QStringLiteral("Print Sorted by Series"),
+                              QStringLiteral("Print Sorted by Category"),
+                              QStringLiteral("Print Sorted by Manufacturer"),
+                              QStringLiteral("Print Sorted by Year"),
+                              QStringLiteral("Print Sorted by Location"),
+                              QStringLiteral("Print Sorted by Stock #"),
+                              QStringLiteral("Print Sorted by Custom1"),
+                              QStringLiteral("Print Sorted by Custom2"),
+                              QStringLiteral("-"),
                               QStringLiteral("Print Sorted by Name - All Fields Included"),
-                              QStringLiteral("Print Sorted by Name - Description Included"), QStringLiteral("-"),
-                              QStringLiteral("Print Sorted by Value - Totals"), QStringLiteral("-"),
-                              QStringLiteral("Print Sorted by Lent To"), QStringLiteral("Print Sorted by Date Lent"),
-                              QStringLiteral("-"), QStringLiteral("Print Sorted by Given To"),
-                              QStringLiteral("Print Sorted by Date Given"), QStringLiteral("-"),
+                              QStringLiteral("Print Sorted by Name - Description Included"),
+                              QStringLiteral("-"),
+                              QStringLiteral("Print Sorted by Value - Totals"),
+                              QStringLiteral("-"),
+                              QStringLiteral("Print Sorted by Lent To"),
+                              QStringLiteral("Print Sorted by Date Lent"),
+                              QStringLiteral("-"),
+                              QStringLiteral("Print Sorted by Given To"),
+                              QStringLiteral("Print Sorted by Date Given"),
+                              QStringLiteral("-"),
                               QStringLiteral("Collection &Summary...\tF9"),
-                              QStringLiteral("Print Collection Summary"), QStringLiteral("-"),
-                              QStringLiteral("Valuation by Category"), QStringLiteral("Series Checklist")}));
+                              QStringLiteral("Print Collection Summary"),
+                              QStringLiteral("-"),
+                              QStringLiteral("Valuation by Category"),
+                              QStringLiteral("Series Checklist"),
+                              QStringLiteral("Insurance Inventory")}));
 
         QMenu *help = menuTitled(frame, QStringLiteral("&Help"));
         QVERIFY(help);
@@ -168,7 +181,7 @@ private slots:
     }
 
     // Each report item reaches dispatch with its number, in menu order; the collection
-    // summary and its report, then the valuation and the checklist come last.
+    // summary and its report, then the valuation, the checklist and the inventory come last.
     void reportItemsCarryTheirNumbers()
     {
         window = Fixture::startWindow<Probe>();
@@ -181,6 +194,7 @@ private slots:
         numbers.push_back(C::COLLECTIONSUMMARYREPORT);
         numbers.push_back(C::VALUATIONREPORT);
         numbers.push_back(C::CHECKLISTREPORT);
+        numbers.push_back(C::INVENTORYREPORT);
         size_t next = 0;
         for (QAction *a : reports->actions()) {
             if (a->isSeparator())

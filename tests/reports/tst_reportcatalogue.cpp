@@ -184,7 +184,7 @@ void TestReportCatalogue::eachReportsPage()
     const ReportDefinition *def = reportDefinition(control);
     QVERIFY(def);
     QCOMPARE(QString::fromLatin1(def->procedure), procedure);
-    QCOMPARE(QString::fromLatin1(def->menuText), menuText);
+    QCOMPARE(QString::fromLatin1(def->name), menuText);
 
     PreviewAnswer preview(Response::Cancelled);
     run(control, {fullEntry}, preview);
@@ -313,11 +313,21 @@ void TestReportCatalogue::lentToListsOnlyLentEntries()
 void TestReportCatalogue::valueTotals()
 {
     std::vector<Fill> entries = {
-        [](TrovelRecord &r) { r.NAME = QStringLiteral("First"); r.VALUE = QStringLiteral("10.00");
-                              r.PURPRICE = QStringLiteral("8.00"); },
-        [](TrovelRecord &r) { r.NAME = QStringLiteral("Second"); r.VALUE = QStringLiteral("2.50"); },
-        // No value: not listed, and its purchase price is not in the total.
-        [](TrovelRecord &r) { r.NAME = QStringLiteral("Unvalued"); r.PURPRICE = QStringLiteral("5.00"); },
+        [](TrovelRecord &r) {
+            r.NAME = QStringLiteral("First");
+            r.VALUE = QStringLiteral("10.00");
+            r.PURPRICE = QStringLiteral("8.00");
+        },
+        [](TrovelRecord &r) {
+            r.NAME = QStringLiteral("Second");
+            r.VALUE = QStringLiteral("2.50");
+        },
+        // No value: not listed, but its purchase price is in the total, which covers every
+        // entry and says how many are not listed.
+        [](TrovelRecord &r) {
+            r.NAME = QStringLiteral("Unvalued");
+            r.PURPRICE = QStringLiteral("5.00");
+        },
     };
     PreviewAnswer preview(Response::Cancelled);
     run(24, entries, preview);
@@ -332,7 +342,10 @@ void TestReportCatalogue::valueTotals()
     // (value and price); the totals.
     QCOMPARE(amounts, (QStringList{QStringLiteral("$2.50"), QStringLiteral("$10.00"),
                                    QStringLiteral("$8.00"), QStringLiteral("$12.50"),
-                                   QStringLiteral("$8.00")}));
+                                   QStringLiteral("$13.00")}));
+    QVERIFY(textAt(texts, QStringLiteral("Totals of all 3 entries in the collection.")));
+    QVERIFY(textAt(texts, QStringLiteral("Entries without a value: 1 (not listed above)")));
+    QVERIFY(textAt(texts, QStringLiteral("Entries without a purchase price: 1")));
     const PageText *label = textAt(texts, QStringLiteral("Total Value of Collection:"));
     QVERIFY(label && label->bold);
     const PageText *priceLabel = textAt(texts, QStringLiteral("Total Purchase Price of Collection:"));
@@ -405,12 +418,21 @@ void TestReportCatalogue::totalsShowAnySum()
     // Sums beyond what one amount field shows print in full; text that is not a plain
     // number counts nothing.
     std::vector<Fill> entries = {
-        [](TrovelRecord &r) { r.NAME = QStringLiteral("A"); r.VALUE = QStringLiteral("9000");
-                              r.PURPRICE = QStringLiteral("7999.99"); },
-        [](TrovelRecord &r) { r.NAME = QStringLiteral("B"); r.VALUE = QStringLiteral("3500.5");
-                              r.PURPRICE = QStringLiteral("99999.99"); },
-        [](TrovelRecord &r) { r.NAME = QStringLiteral("C"); r.VALUE = QStringLiteral("about 40");
-                              r.PURPRICE = QStringLiteral("$12"); },
+        [](TrovelRecord &r) {
+            r.NAME = QStringLiteral("A");
+            r.VALUE = QStringLiteral("9000");
+            r.PURPRICE = QStringLiteral("7999.99");
+        },
+        [](TrovelRecord &r) {
+            r.NAME = QStringLiteral("B");
+            r.VALUE = QStringLiteral("3500.5");
+            r.PURPRICE = QStringLiteral("99999.99");
+        },
+        [](TrovelRecord &r) {
+            r.NAME = QStringLiteral("C");
+            r.VALUE = QStringLiteral("about 40");
+            r.PURPRICE = QStringLiteral("twelve");
+        },
     };
     PreviewAnswer preview(Response::Cancelled);
     run(24, entries, preview);
@@ -422,14 +444,12 @@ void TestReportCatalogue::totalsShowAnySum()
     QVERIFY(textAt(texts, QStringLiteral("$107,999.98")));
     QVERIFY(textAt(texts, QStringLiteral("C"))); // listed, its amounts count 0
 
-    QCOMPARE(amountCents(QStringLiteral("  12.345 ")), qint64(1235));
-    QCOMPARE(amountCents(QStringLiteral("-2.5")), qint64(-250));
-    QCOMPARE(amountCents(QStringLiteral(".5")), qint64(50));
-    QCOMPARE(amountCents(QStringLiteral("1,000")), qint64(0));
-    QCOMPARE(amountCents(QStringLiteral("1e3")), qint64(0));
-    QCOMPARE(amountCents(QString()), qint64(0));
-    QCOMPARE(centsText(-250), QStringLiteral("-2.50"));
-    QCOMPARE(centsText(5), QStringLiteral("0.05"));
+    // Amounts that are not numbers are counted, and said to be.
+    QVERIFY(textAt(
+        texts,
+        QStringLiteral("1 entry with a value that is not a number: counted as without a value.")));
+    QVERIFY(textAt(texts, QStringLiteral("1 entry with a purchase price that is not a number: "
+                                         "counted as without a purchase price.")));
 }
 
 void TestReportCatalogue::descriptionGrowsItsBand()
@@ -479,10 +499,10 @@ void TestReportCatalogue::totalsBandStartsANewPageWhenFull_data()
 {
     QTest::addColumn<int>("entries");
     QTest::addColumn<int>("pages");
-    // Value bands are 635 high in a body of 8000: twelve leave 380, less than the 573 of
-    // the totals band; eleven leave room for it.
-    QTest::newRow("11 entries") << 11 << 1;
-    QTest::newRow("12 entries") << 12 << 2;
+    // Value bands are 635 high in a body of 8000: eleven leave 1015, less than the 1140 of
+    // the totals band with the lines saying what they count; ten leave room for it.
+    QTest::newRow("10 entries") << 10 << 1;
+    QTest::newRow("11 entries") << 11 << 2;
 }
 
 void TestReportCatalogue::totalsBandStartsANewPageWhenFull()

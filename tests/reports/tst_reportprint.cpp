@@ -399,8 +399,9 @@ void TestReportPrint::exportWithoutAWindow_data()
                             << QStringLiteral("values.pdf") << QString() << 2; // the totals below a full page
     QTest::newRow("valuation") << QStringLiteral("Valuation by Category") << QStringLiteral("print.TRV")
                                << QStringLiteral("valuation.pdf") << QString() << 1;
-    QTest::newRow("checklist of no series") << QStringLiteral("Series Checklist") << QStringLiteral("print.TRV")
-                                            << QStringLiteral("x.pdf") << QStringLiteral("has no entries") << 0;
+    QTest::newRow("checklist of no series")
+        << QStringLiteral("Series Checklist") << QStringLiteral("print.TRV")
+        << QStringLiteral("x.pdf") << QStringLiteral("No entry has a Series.") << 0;
     QTest::newRow("unknown report") << QStringLiteral("Print Sorted by Colour") << QStringLiteral("print.TRV")
                                     << QStringLiteral("x.pdf") << QStringLiteral("no report named \"Print Sorted by Colour\". The reports are: Print Sorted by Name, ") << 0;
     QTest::newRow("no such collection") << byName << QStringLiteral("none.TRV") << QStringLiteral("x.pdf")

@@ -41,8 +41,8 @@ private slots:
     void onlyEntriesWithTheSortFieldArePrinted();
     void cancelDiscardsEverything_data();
     void cancelDiscardsEverything();
-    void nothingToPrintShowsNothing_data();
-    void nothingToPrintShowsNothing();
+    void nothingToPrintSaysWhy_data();
+    void nothingToPrintSaysWhy();
     void entriesNoLongerCurrentAreSkipped_data();
     void entriesNoLongerCurrentAreSkipped();
     void leavingThePreviewWithoutPrinting();
@@ -232,19 +232,24 @@ void TestReportRun::cancelDiscardsEverything()
     QVERIFY(dialogs_->messages.empty());
 }
 
-void TestReportRun::nothingToPrintShowsNothing_data()
+void TestReportRun::nothingToPrintSaysWhy_data()
 {
     QTest::addColumn<int>("control");
     QTest::addColumn<bool>("withEntries");
-    QTest::newRow("empty collection") << JUSTNAMEREPORT_ << false;
-    QTest::newRow("no entry has a location") << JUSTLOCATIONREPORT_ << true;
-    QTest::newRow("no entry has a value") << 24 << true;
+    QTest::addColumn<QString>("said"); // the message; "" for none
+    QTest::newRow("empty collection") << JUSTNAMEREPORT_ << false << QString();
+    QTest::newRow("no entry has a location")
+        << JUSTLOCATIONREPORT_ << true << QStringLiteral("No entry has a Location.");
+    QTest::newRow("no entry has a value") << 24 << true << QStringLiteral("No entry has a Value.");
+    QTest::newRow("no entry has a stock number")
+        << 19 << true << QStringLiteral("No entry has a Stock #.");
 }
 
-void TestReportRun::nothingToPrintShowsNothing()
+void TestReportRun::nothingToPrintSaysWhy()
 {
     QFETCH(int, control);
     QFETCH(bool, withEntries);
+    QFETCH(QString, said);
     QVERIFY(makeCollection(path_, withEntries ? numberedEntries(5) : std::vector<Fill>{}));
     TROVEL::file().setName(path_);
     PreviewAnswer preview(Response::Completed);
@@ -255,7 +260,12 @@ void TestReportRun::nothingToPrintShowsNothing()
     QCOMPARE(run.detailsPrinted, 0);
     QVERIFY(!run.report().isOpen());
     QCOMPARE(GLOBALRESPONSE, Response::Cancelled);
-    QVERIFY(dialogs_->messages.empty());
+    if (said.isEmpty()) {
+        QVERIFY(dialogs_->messages.empty());
+    } else {
+        QCOMPARE(dialogs_->messages.size(), size_t(1));
+        QCOMPARE(dialogs_->messages[0].box.text, said);
+    }
     QCOMPARE(TROVEL::USED, 0);
     QVERIFY(!TROVEL::file().isOpen());
 }
