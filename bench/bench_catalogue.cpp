@@ -4,7 +4,7 @@
 // letter jump, and the program's peak memory with the file open.
 #include "generator.h"
 
-#include "catalogue/CatalogueWindow.h"
+#include "cataloguewindow/CatalogueWindow.h"
 #include "ScriptedDialogs.h"
 #include "core/Errors.h"
 #include "core/Backups.h"
@@ -67,9 +67,9 @@ void openCollection(benchmark::State &state)
     const QString path = generatedCollection(int(state.range(0)));
     CatalogueWindow window;
     window.open();
-    window.TROVELFILE = path;
+    window.catalogue().TROVELFILE = path;
     for (auto _ : state) {
-        window.OPENTROVEL();
+        window.catalogue().OPENTROVEL();
         benchmark::DoNotOptimize(window.rowCount());
     }
     if (window.rowCount() != state.range(0))
@@ -86,13 +86,13 @@ void openCollectionWhileBackedUp(benchmark::State &state)
     const QString path = generatedCollection(int(state.range(0)));
     CatalogueWindow window;
     window.open();
-    window.TROVELFILE = path;
+    window.catalogue().TROVELFILE = path;
     for (auto _ : state) {
         state.PauseTiming();
         Backups::finishCopies();
         QDir(Backups::folderFor(path)).removeRecursively();
         state.ResumeTiming();
-        window.OPENTROVEL();
+        window.catalogue().OPENTROVEL();
         benchmark::DoNotOptimize(window.rowCount());
     }
     Backups::finishCopies();
@@ -114,14 +114,14 @@ void saveFileAs(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        window.TROVELFILE = path;
-        window.OPENTROVEL();
+        window.catalogue().TROVELFILE = path;
+        window.catalogue().OPENTROVEL();
         const QString target = QDir(benchFolder()).filePath(QStringLiteral("copy%1.TRV").arg(++n));
         dialogs->fileAnswers = {target};
         state.ResumeTiming();
-        window.saveFileAs();
+        window.catalogue().saveFileAs();
         state.PauseTiming();
-        if (window.TROVELFILE != target)
+        if (window.catalogue().TROVELFILE != target)
             state.SkipWithError("the copy was not opened");
         TROVEL::file().close();
         QFile::remove(target);
@@ -177,8 +177,8 @@ std::unique_ptr<CatalogueWindow> windowOn(const QString &path)
 {
     auto window = std::make_unique<CatalogueWindow>();
     window->open();
-    window->TROVELFILE = path;
-    window->OPENTROVEL();
+    window->catalogue().TROVELFILE = path;
+    window->catalogue().OPENTROVEL();
     QApplication::processEvents();
     return window;
 }
@@ -202,19 +202,19 @@ void openAndPurge(benchmark::State &state)
     window.open();
     std::vector<double> times;
     for (auto _ : state) {
-        window.TROVELFILE = workingCopy(master);
+        window.catalogue().TROVELFILE = workingCopy(master);
         QElapsedTimer clock;
         clock.start();
-        window.OPENTROVEL();
+        window.catalogue().OPENTROVEL();
         QApplication::processEvents();
         times.push_back(double(clock.nsecsElapsed()) / 1e9);
         state.SetIterationTime(times.back());
         TROVEL::file().close();
-        QFile::remove(window.TROVELFILE);
+        QFile::remove(window.catalogue().TROVELFILE);
     }
     reportTimes(state, times);
-    state.counters["entries"] = double(window.lists().ALLQUEUE().count());
-    state.counters["tabs"] = double(window.categoryCount());
+    state.counters["entries"] = double(window.catalogue().lists().ALLQUEUE().count());
+    state.counters["tabs"] = double(window.catalogue().categoryCount());
 }
 BENCHMARK(openAndPurge)->Args({kEditEntries, 100})->Args({kEditEntries, 1000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -247,17 +247,17 @@ void saveOneEntry(benchmark::State &state)
     std::vector<double> times;
     int i = 0;
     for (auto _ : state) {
-        window->selectListRow(spreadRow(++i, window->rowCount()));
-        window->DISPLAYSELECTION();
+        window->selectRow(CatalogueWindow::Ctl::TRVLIST, spreadRow(++i, window->rowCount()));
+        window->dispatch(Event::NewSelection, CatalogueWindow::Ctl::TRVLIST);
         window->dispatch(Event::Selected, CatalogueWindow::Ctl::TL_VALUE);
         QElapsedTimer clock;
         clock.start();
-        window->saveEntry();
+        window->catalogue().saveEntry();
         QApplication::processEvents();
         times.push_back(double(clock.nsecsElapsed()) / 1e9);
         state.SetIterationTime(times.back());
     }
-    if (window->undoHistory().count() != int(times.size()))
+    if (window->catalogue().undoHistory().count() != int(times.size()))
         state.SkipWithError("a save did not store its version");
     reportTimes(state, times);
     window.reset();
@@ -273,19 +273,19 @@ void undoOneSave(benchmark::State &state)
     std::vector<double> times;
     int i = 0;
     for (auto _ : state) {
-        window->selectListRow(spreadRow(++i, window->rowCount()));
-        window->DISPLAYSELECTION();
+        window->selectRow(CatalogueWindow::Ctl::TRVLIST, spreadRow(++i, window->rowCount()));
+        window->dispatch(Event::NewSelection, CatalogueWindow::Ctl::TRVLIST);
         window->dispatch(Event::Selected, CatalogueWindow::Ctl::TL_VALUE);
-        window->saveEntry();
+        window->catalogue().saveEntry();
         QApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
-        window->undo();
+        window->catalogue().undo();
         QApplication::processEvents();
         times.push_back(double(clock.nsecsElapsed()) / 1e9);
         state.SetIterationTime(times.back());
     }
-    if (!window->undoHistory().isEmpty())
+    if (!window->catalogue().undoHistory().isEmpty())
         state.SkipWithError("an undo did not take its row");
     reportTimes(state, times);
     window.reset();
@@ -301,10 +301,10 @@ void letterJump(benchmark::State &state)
     std::vector<double> times;
     int i = 0;
     for (auto _ : state) {
-        window->LETTER = (i++ * 7) % 26 + 1;
+        const qint32 letter = (i++ * 7) % 26 + 1;
         QElapsedTimer clock;
         clock.start();
-        window->letterJump();
+        window->catalogue().chooseLetter(letter);
         QApplication::processEvents();
         times.push_back(double(clock.nsecsElapsed()) / 1e9);
         state.SetIterationTime(times.back());
@@ -352,7 +352,7 @@ int measurePeakMemory(int argc, char **argv)
     Dialogs::install(std::make_unique<ScriptedDialogs>());
     {
         auto window = windowOn(QString::fromLocal8Bit(argv[2]));
-        if (!window->fileIsOpen())
+        if (!window->catalogue().fileIsOpen())
             return 1;
         for (int i = 0; i < 10; ++i)
             QApplication::processEvents();

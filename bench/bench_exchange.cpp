@@ -4,7 +4,7 @@
 // row), exporting a collection to CSV, and the peak memory of an import and of an export.
 #include "generator.h"
 
-#include "catalogue/CatalogueWindow.h"
+#include "cataloguewindow/CatalogueWindow.h"
 #include "exchange/Collection.h"
 #include "exchange/Export.h"
 #include "ScriptedDialogs.h"
@@ -105,10 +105,10 @@ qint64 importOnce(benchmark::State &state, const QString &csv, const QString &na
     dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
     CatalogueWindow window;
     window.open();
-    window.TROVELFILE = path;
-    window.OPENTROVEL();
+    window.catalogue().TROVELFILE = path;
+    window.catalogue().OPENTROVEL();
     state.ResumeTiming();
-    window.importEntries();
+    window.catalogue().importEntries();
     QApplication::processEvents();
     state.PauseTiming();
     if (window.rowCount() != rows || !dialogs->messages.empty())
@@ -235,9 +235,9 @@ int measurePeakMemory(int argc, char **argv)
         dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
         CatalogueWindow window;
         window.open();
-        window.TROVELFILE = emptyCollection(QStringLiteral("peak.TRV"));
-        window.OPENTROVEL();
-        window.importEntries();
+        window.catalogue().TROVELFILE = emptyCollection(QStringLiteral("peak.TRV"));
+        window.catalogue().OPENTROVEL();
+        window.catalogue().importEntries();
         QApplication::processEvents();
         if (window.rowCount() != kEntries)
             return 1;

@@ -2,8 +2,8 @@
 // from pressing OK in the find window to the find tab shown with its first entry.
 #include "generator.h"
 
-#include "catalogue/CatalogueWindow.h"
-#include "catalogue/FindWindow.h"
+#include "cataloguewindow/CatalogueWindow.h"
+#include "cataloguewindow/FindWindow.h"
 #include "ScriptedDialogs.h"
 #include "core/Trovel.h"
 #include "windows/DetailWindows.h"
@@ -34,8 +34,8 @@ CatalogueWindow &catalogue()
         const QString path = generatedCollection(kEntries);
         window = std::make_unique<CatalogueWindow>();
         window->open();
-        window->TROVELFILE = path;
-        window->OPENTROVEL();
+        window->catalogue().TROVELFILE = path;
+        window->catalogue().OPENTROVEL();
     }
     return *window;
 }
@@ -75,7 +75,7 @@ void findToTab(benchmark::State &state, const char *text, bool ignoreCase)
         QApplication::processEvents(); // the tab and the list drawn
         state.SetIterationTime(double(pressed.nsecsElapsed()) / 1e9);
     }
-    state.counters["found"] = double(w.PENDINGFIND != 0 ? w.lists().TABQUEUE().count() : 0);
+    state.counters["found"] = double(w.catalogue().PENDINGFIND != 0 ? w.catalogue().lists().TABQUEUE().count() : 0);
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include "generator.h"
 
 #include "ScriptedDialogs.h"
-#include "catalogue/CatalogueWindow.h"
-#include "catalogue/PhotoPanel.h"
+#include "cataloguewindow/CatalogueWindow.h"
+#include "cataloguewindow/PhotoPanel.h"
 #include "core/Backups.h"
 #include "core/Errors.h"
 #include "core/Photos.h"
@@ -110,16 +110,16 @@ void openCollection(benchmark::State &state)
     const QString path = withPhotos ? collectionWithPhotos(10000) : generatedCollection(10000);
     CatalogueWindow window;
     window.open();
-    window.TROVELFILE = path;
+    window.catalogue().TROVELFILE = path;
     // The first open starts the backup copy of the file, which the next open waits for
     // (seconds for 3 GB): that is timed on its own, as "first open + backup s".
     QElapsedTimer first;
     first.start();
-    window.OPENTROVEL();
+    window.catalogue().OPENTROVEL();
     Backups::finishCopies();
     state.counters["first open + backup s"] = double(first.elapsed()) / 1000.0;
     for (auto _ : state) {
-        window.OPENTROVEL();
+        window.catalogue().OPENTROVEL();
         benchmark::DoNotOptimize(window.rowCount());
     }
     // The photo follows the entry shown, on the next turn of the event loop.
@@ -145,8 +145,8 @@ void showPhoto(benchmark::State &state)
     window.frame()->resize(1920, 1030);
     QCoreApplication::processEvents();
     window.layOut();
-    window.TROVELFILE = path;
-    window.OPENTROVEL();
+    window.catalogue().TROVELFILE = path;
+    window.catalogue().OPENTROVEL();
     PhotoPanel *panel = window.photoPanel();
     qint64 position = 2;
     for (auto _ : state) {

@@ -41,4 +41,5 @@ check print "QtCore QtGui"                         "core print"
 check ui    "QtCore QtGui QtWidgets QtSvg QtSvgWidgets QtPrintSupport" "core print ui"
 check exchange "QtCore"                            "core exchange"
 check summary  "QtCore"                            "core summary"
+check catalogue "QtCore"                           "core exchange catalogue"
 exit $status

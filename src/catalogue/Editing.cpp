@@ -1,8 +1,7 @@
 // Showing an entry, leaving it, and the commands Add, Copy, Delete, Save and Undo.
 // A save never rewrites an entry in place: the version shown is marked deleted and the
 // edited version added as a new record, so that Undo can bring the old one back.
-#include "CatalogueWindow.h"
-#include "PhotoPanel.h"
+#include "Catalogue.h"
 
 #include "core/Clock.h"
 #include "core/Collation.h"
@@ -10,10 +9,9 @@
 #include "core/Photos.h"
 #include "core/Text.h"
 #include "core/CheckOpen.h"
-#include "windows/DetailWindows.h"
+#include "core/Dialogs.h"
 
 namespace {
-using C = CatalogueWindow::Ctl;
 
 bool failed() { return Errors::code() != Errors::NoError; }
 
@@ -30,31 +28,21 @@ void abandon(KeyedFile &file, const QString &caption)
 
 } // namespace
 
-// Redisplays the controls that show the entry and the window state it sets: the letter
-// buttons, the Sort by Series check box, the panel's prompts and fields.
-void CatalogueWindow::displayEntry()
-{
-    display(C::LETTER);
-    display(C::LISTBYSERIES);
-    display(C::BEGIN, C::TL_CUSTOM3);
-    photoPanel_->follow(fileIsOpen() ? shown_.CURRENTPOINTER() : 0);
-}
-
 // After the entry shown left the list: the row now at its place (or the last row) is
 // shown and the list gets the focus.
-void CatalogueWindow::showAfterRemoval(int previousRow)
+void Catalogue::showAfterRemoval(int previousRow)
 {
     refreshList();
     const int rows = lists_.ACTQUEUE().count();
     if (rows > 0)
         selectListRow(previousRow >= 1 && previousRow <= rows ? previousRow : rows);
     DISPLAYSELECTION();
-    select(C::TRVLIST);
+    emit focusWanted(Focus::List);
 }
 
 // Shows the pending record at PENDINGADD as the last row of the active list; Add and Copy
 // wait until it is settled.
-void CatalogueWindow::showPending()
+void Catalogue::showPending()
 {
     setAddCopyButtonsEnabled(false);
     setAddCopyItemsEnabled(false);
@@ -64,8 +52,9 @@ void CatalogueWindow::showPending()
     DISPLAYSELECTION();
 }
 
-// ADDRECORD: false when the file refused the record (nothing then changed).
-bool CatalogueWindow::addPendingRecord()
+// The pending record of an Add or Copy, from the record buffer: false when the file
+// refused it (nothing then changed).
+bool Catalogue::addPendingRecord()
 {
     const QDateTime moment = Clock::current();
     TL.DELETED = 1;
@@ -73,7 +62,7 @@ bool CatalogueWindow::addPendingRecord()
     TL.CREATEDTIME = Clock::clockValue(moment.time());
     TL.changedFromCreated();
 
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
     file.add();
     if (failed()) {
         CHECKERROR(QStringLiteral("Can't Add Record"));
@@ -81,20 +70,20 @@ bool CatalogueWindow::addPendingRecord()
     }
     shown_.setPending(file.position());
     showPending();
-    // The Name field gets the focus and counts as entered, by the same Selected-event
-    // rule as a click into it (the program moving the focus raises no event itself).
-    select(C::TL_NAME);
-    dispatch(Event::Selected, C::TL_NAME);
+    // The Name field gets the focus and counts as entered, by the same rule as a click
+    // into it (the program moving the focus raises no event itself).
+    emit focusWanted(Focus::Name);
+    fieldEntered();
     return true;
 }
 
-// SAVERECORD. `chosen` is the position of the row the user has just chosen (0: none),
+// The entry shown stored as a new version. `chosen` is the position of the row the user has just chosen (0: none),
 // `chosenRow` where it stood; that row is selected afterwards, else the saved entry's.
 // False when nothing was stored: the file is then as it was, the index unchanged, and
 // the record buffer holds what the user typed.
-bool CatalogueWindow::storeEntry(qint64 chosen, int chosenRow)
+bool Catalogue::storeEntry(qint64 chosen, int chosenRow)
 {
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
     const qint64 shown = shown_.CURRENTPOINTER();
     CHG = TL; // the edited values
 
@@ -183,9 +172,9 @@ bool CatalogueWindow::storeEntry(qint64 chosen, int chosenRow)
 // Undo of a Save: the new version is marked deleted and the old one unmarked, together.
 // The first save of an added entry replaced its pending record: that comes back pending,
 // still marked deleted, so that the Add's own undo removes it.
-bool CatalogueWindow::undoSave(const UndoRow &u, bool oldWasPending)
+bool Catalogue::undoSave(const UndoRow &u, bool oldWasPending)
 {
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
     const TrovelRecord shownBuffer = TL;
     file.begin(1);
     if (failed()) {
@@ -252,9 +241,9 @@ bool CatalogueWindow::undoSave(const UndoRow &u, bool oldWasPending)
 }
 
 // Undo of a Delete: the record is unmarked and its row comes back.
-bool CatalogueWindow::undoDelete(const UndoRow &u)
+bool Catalogue::undoDelete(const UndoRow &u)
 {
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
     const TrovelRecord shownBuffer = TL;
     file.get(u.POINTER);
     if (failed()) {
@@ -283,12 +272,12 @@ bool CatalogueWindow::undoDelete(const UndoRow &u)
 
 // Undo of an Add or Copy: the new entry goes if it is still pending, and the entry shown
 // before it is shown again.
-bool CatalogueWindow::undoAdd(const UndoRow &u)
+bool Catalogue::undoAdd(const UndoRow &u)
 {
     DELETEPENDINGADD();
     if (u.OLDPOINTER != 0) {
         const TrovelRecord shownBuffer = TL;
-        TROVEL::file().get(u.OLDPOINTER);
+        this->file().get(u.OLDPOINTER);
         if (failed()) {
             TL = shownBuffer;
             refreshList();
@@ -305,16 +294,7 @@ bool CatalogueWindow::undoAdd(const UndoRow &u)
     return true;
 }
 
-// The display key of the entry shown, as the detail windows show it in their titles.
-QString CatalogueWindow::shownDisplayKey() const
-{
-    const int row = listRow();
-    if (row >= 1 && row <= lists_.ACTQUEUE().count())
-        return shownKeyOf(lists_.ACTQUEUE().at(row));
-    return shown_.CURRENTSORTKEY();
-}
-
-void CatalogueWindow::DISPLAYSELECTION()
+void Catalogue::DISPLAYSELECTION()
 {
     // An empty index shows empty fields, and nothing that could be saved over.
     if (lists_.ALLQUEUE().isEmpty()) {
@@ -327,7 +307,7 @@ void CatalogueWindow::DISPLAYSELECTION()
     }
 
     // An emptied category or find tab is not kept; the window shows ALL.
-    if (lists_.ACTQUEUE().isEmpty() && CURRENTTAB != Ctl::ALL) {
+    if (lists_.ACTQUEUE().isEmpty() && CURRENTTAB != ALLTAB) {
         if (onCategoryTab())
             DELETECATEGORY();
         showAllTab();
@@ -335,7 +315,7 @@ void CatalogueWindow::DISPLAYSELECTION()
         selectListRow(1);
     }
 
-    int row = listRow();
+    int row = selectedRow_;
     if (row < 1 || row > lists_.ACTQUEUE().count()) {
         row = 1;
         selectListRow(row);
@@ -347,7 +327,7 @@ void CatalogueWindow::DISPLAYSELECTION()
 
     // A record that cannot be read shows as empty fields that name no record, so that
     // nothing typed there can be saved over another entry.
-    TROVEL::file().get(position);
+    this->file().get(position);
     if (failed()) {
         CHECKERROR(QStringLiteral("Can't Select File"));
         TL.clear();
@@ -360,12 +340,12 @@ void CatalogueWindow::DISPLAYSELECTION()
     setSaveEnabled(false);
 
     if (PENDINGFIND != 0)
-        markMatches();
+        emit findTextToMark();
 }
 
-void CatalogueWindow::leaveEntry()
+void Catalogue::leaveEntry()
 {
-    const int chosenRow = listRow();
+    const int chosenRow = selectedRow_;
     if (chosenRow < 1 || chosenRow > lists_.ACTQUEUE().count())
         return;
     const IndexRow chosen = lists_.ACTQUEUE().at(chosenRow);
@@ -376,7 +356,7 @@ void CatalogueWindow::leaveEntry()
 
     bool save = shown_.RECORDCHANGED() == 1;
     const qint64 pending = shown_.PENDINGADD();
-    const bool itemsWereEnabled = isEnabled(Ctl::TRVNEW);
+    const bool itemsWereEnabled = isEnabled(Command::AddCopyItems);
     if (shown_.PENDINGADD() != 0) {
         if (isBlank(TL.NAME)) {
             DELETEPENDINGADD();
@@ -408,7 +388,7 @@ void CatalogueWindow::leaveEntry()
     NEWSORTKEY.clear();
 }
 
-bool CatalogueWindow::keepShownEntry(SaveWhen when)
+bool Catalogue::keepShownEntry(SaveWhen when)
 {
     if (!fileIsOpen())
         return true;
@@ -419,22 +399,22 @@ bool CatalogueWindow::keepShownEntry(SaveWhen when)
     return saveEntry();
 }
 
-bool CatalogueWindow::keepShownEntryOnTabChange()
+bool Catalogue::keepShownEntryOnTabChange()
 {
     if (shown_.PENDINGADD() == 0 && !shown_.edited(TL))
         return true;
-    const int chosen = sheetValue(Ctl::SHEET) + 31;
+    const int chosen = sheetValue() + 31;
     const QString chosenText = tabText(chosen);
     const bool chosenFind = PENDINGFIND != 0 && chosen == PENDINGFIND;
     // The entry is saved on the tab it was shown on, whose list keeps step with the save.
     selectTabNumber(CURRENTTAB);
     if (!keepShownEntry(SaveWhen::Changed))
         return false;
-    selectTabNumber(chosenFind ? PENDINGFIND : Ctl::ALL + lists_.categoryNumber(chosenText));
+    selectTabNumber(chosenFind ? PENDINGFIND : ALLTAB + lists_.categoryNumber(chosenText));
     return true;
 }
 
-bool CatalogueWindow::keepShownEntryOnSortSwitch()
+bool Catalogue::keepShownEntryOnSortSwitch()
 {
     if (shown_.PENDINGADD() == 0 && !shown_.edited(TL))
         return true;
@@ -443,11 +423,11 @@ bool CatalogueWindow::keepShownEntryOnSortSwitch()
     const bool kept = keepShownEntry(SaveWhen::Changed);
     if (kept)
         LISTBYSERIES = chosen;
-    display(Ctl::LISTBYSERIES);
+    emit sortOrderShown();
     return kept;
 }
 
-void CatalogueWindow::addEntry()
+void Catalogue::addEntry()
 {
     // The entry shown is left first, as choosing another row leaves it.
     if (!keepShownEntry(SaveWhen::Entered))
@@ -460,7 +440,7 @@ void CatalogueWindow::addEntry()
     addPendingEntry(shown);
 }
 
-void CatalogueWindow::copyEntry()
+void Catalogue::copyEntry()
 {
     // The copy starts from the entry shown as it stands, which keeps its stored values;
     // only a pending entry, copied while it waits, is saved first.
@@ -474,14 +454,14 @@ void CatalogueWindow::copyEntry()
         return;
     // The copy shows the photos of the entry it was made from (the images are shared).
     if (copiedFrom != 0) {
-        Photos(TROVEL::file()).follow(copiedFrom, shown_.PENDINGADD());
+        Photos(this->file()).follow(copiedFrom, shown_.PENDINGADD());
         CHECKERROR(QStringLiteral("Can't Copy Photo"));
     }
     // The menu items come back at once; the buttons wait until the copy is settled.
     setAddCopyItemsEnabled(true);
 }
 
-bool CatalogueWindow::addPendingEntry(const TrovelRecord &shown)
+bool Catalogue::addPendingEntry(const TrovelRecord &shown)
 {
     UndoRow added;
     added.ACTION = UndoAction::AddOrCopy;
@@ -499,18 +479,13 @@ bool CatalogueWindow::addPendingEntry(const TrovelRecord &shown)
     return true;
 }
 
-void CatalogueWindow::ADDRECORD()
-{
-    addPendingRecord();
-}
-
-void CatalogueWindow::DELETEPENDINGADD()
+void Catalogue::DELETEPENDINGADD()
 {
     if (shown_.PENDINGADD() == 0)
         return;
     const qint64 pending = shown_.PENDINGADD();
     const TrovelRecord buffer = TL;
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
 
     // The pending record is marked deleted already: should removing it fail, it is purged
     // at the next open, so the entry is dropped either way.
@@ -540,9 +515,9 @@ void CatalogueWindow::DELETEPENDINGADD()
     refreshList();
 }
 
-void CatalogueWindow::deleteEntry()
+void Catalogue::deleteEntry()
 {
-    const int previousRow = listRow();
+    const int previousRow = selectedRow_;
 
     // A pending entry is dropped, with no undo row.
     if (shown_.PENDINGADD() != 0) {
@@ -557,7 +532,7 @@ void CatalogueWindow::deleteEntry()
     // written into it. Only when that succeeded does anything else change.
     const qint64 position = shown_.CURRENTPOINTER();
     const TrovelRecord typed = TL;
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
     file.get(position);
     if (!failed()) {
         TL.DELETED = 1;
@@ -581,10 +556,10 @@ void CatalogueWindow::deleteEntry()
     showAfterRemoval(previousRow);
 }
 
-bool CatalogueWindow::saveEntry()
+bool Catalogue::saveEntry()
 {
     if (shown_.PENDINGADD() != 0 && isBlank(TL.NAME)) {
-        const int previousRow = listRow();
+        const int previousRow = selectedRow_;
         DELETEPENDINGADD();
         showAfterRemoval(previousRow);
         return true;
@@ -598,16 +573,11 @@ bool CatalogueWindow::saveEntry()
     }
     shown_.markEntered(false);
     DISPLAYSELECTION();
-    select(Ctl::TRVLIST);
+    emit focusWanted(Focus::List);
     return true;
 }
 
-void CatalogueWindow::SAVERECORD()
-{
-    storeEntry(0);
-}
-
-void CatalogueWindow::undo()
+void Catalogue::undo()
 {
     if (undoHistory_.isEmpty())
         return;
@@ -629,12 +599,11 @@ void CatalogueWindow::undo()
 
     if (done)
         undoHistory_.dropNewest();
-    select(Ctl::TRVLIST);
+    emit focusWanted(Focus::List);
 }
 
-void CatalogueWindow::describe()
+void Catalogue::storeDetails()
 {
-    DESCRIPTIONWINDOW(shownDisplayKey());
     // Stored whether or not anything changed, also for a pending entry whatever its name.
     if (storeEntry(0)) {
         shown_.markEntered(false);
@@ -642,11 +611,43 @@ void CatalogueWindow::describe()
     }
 }
 
-void CatalogueWindow::lend()
+// ---- the photo of the entry shown ----
+
+void Catalogue::storePhoto(const PreparedPhoto &prepared, const QString &from)
 {
-    LIBRARIANWINDOW(shownDisplayKey());
-    if (storeEntry(0)) {
-        shown_.markEntered(false);
-        DISPLAYSELECTION();
+    const QString title = QStringLiteral("Can't Add Photo");
+    const qint64 record = fileIsOpen() ? shown_.CURRENTPOINTER() : 0;
+    if (record == 0) {
+        Dialogs::service().tell(title, QStringLiteral("No entry is shown to add a photo to."));
+        return;
     }
+    if (!prepared.ok()) {
+        Dialogs::service().tell(title, prepared.error);
+        return;
+    }
+    const Photo current = Photos(file()).read(record);
+    if (!current.isNull()
+        && !Dialogs::service().ask(
+            QStringLiteral("Replace Photo"),
+            QStringLiteral("Replace the photo of %1 with %2?")
+                .arg(TL.NAME.trimmed().isEmpty() ? QStringLiteral("this entry") : TL.NAME.trimmed(), from)))
+        return;
+    Photos(file()).put(record, prepared.photo);
+    CHECKERROR(title);
+    emit photoChanged();
+}
+
+void Catalogue::removePhoto()
+{
+    const qint64 record = fileIsOpen() ? shown_.CURRENTPOINTER() : 0;
+    if (record == 0 || Photos(file()).read(record).isNull())
+        return;
+    if (!Dialogs::service().ask(
+            QStringLiteral("Remove Photo"),
+            QStringLiteral("Remove the photo of %1?")
+                .arg(TL.NAME.trimmed().isEmpty() ? QStringLiteral("this entry") : TL.NAME.trimmed())))
+        return;
+    Photos(file()).remove(record);
+    CHECKERROR(QStringLiteral("Can't Remove Photo"));
+    emit photoChanged();
 }

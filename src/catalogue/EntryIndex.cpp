@@ -1,7 +1,7 @@
-// The window's side of the entry lists (EntryLists.h): reading the index into them and
-// making the category tabs, the tab change, the letter jump and the switch of sort order,
-// and keeping the tabs and the list box in step after one entry changed.
-#include "CatalogueWindow.h"
+// The catalogue's side of the entry lists (EntryLists.h): reading the index into them and
+// making the category tabs, the tab change and the switch of sort order, and keeping the
+// tabs and the list in step after one entry changed.
+#include "Catalogue.h"
 
 #include "core/Collation.h"
 #include "core/Dialogs.h"
@@ -11,7 +11,6 @@
 #include "core/DisplayKeys.h"
 
 namespace {
-using C = CatalogueWindow::Ctl;
 
 const QString &allText()
 {
@@ -21,32 +20,28 @@ const QString &allText()
 
 } // namespace
 
-void CatalogueWindow::refreshCategoryChoices()
-{
-    if (exists(C::TL_CATEGORY))
-        refreshRows(C::TL_CATEGORY);
-}
+void Catalogue::refreshCategoryChoices() { emit categoriesChanged(); }
 
 // ---- the state of the tabs ----
 
-ShownKey CatalogueWindow::orderKey() const
+ShownKey Catalogue::orderKey() const
 {
     return LISTBYSERIES ? ShownKey::SeriesKey : ShownKey::NameKey;
 }
 
-bool CatalogueWindow::onFindTab() const
+bool Catalogue::onFindTab() const
 {
     return PENDINGFIND != 0 && CURRENTTAB == PENDINGFIND;
 }
 
-bool CatalogueWindow::onCategoryTab() const
+bool Catalogue::onCategoryTab() const
 {
-    return CURRENTTAB > C::ALL && CURRENTTAB <= C::ALL + categoryCount() && !onFindTab();
+    return CURRENTTAB > ALLTAB && CURRENTTAB <= ALLTAB + categoryCount() && !onFindTab();
 }
 
-void CatalogueWindow::updateTabList(qint64 removed, qint64 inserted)
+void Catalogue::updateTabList(qint64 removed, qint64 inserted)
 {
-    if (CURRENTTAB == C::ALL)
+    if (CURRENTTAB == ALLTAB)
         return;
     if (!onFindTab()) {
         BUILDTABQUEUE();
@@ -62,17 +57,17 @@ void CatalogueWindow::updateTabList(qint64 removed, qint64 inserted)
         showAllTab();
 }
 
-void CatalogueWindow::followCurrentTab()
+void Catalogue::followCurrentTab()
 {
     if (!onCategoryTab() || Collation::compare(tabText(CURRENTTAB), CURRENTTEXT) == 0)
         return;
     if (const int k = lists_.categoryNumber(CURRENTTEXT)) {
-        CURRENTTAB = static_cast<qint16>(C::ALL + k);
+        CURRENTTAB = static_cast<qint16>(ALLTAB + k);
         selectTabNumber(CURRENTTAB);
     }
 }
 
-void CatalogueWindow::dropFindTab()
+void Catalogue::dropFindTab()
 {
     if (PENDINGFIND == 0)
         return;
@@ -81,16 +76,16 @@ void CatalogueWindow::dropFindTab()
     holdUndo(false);
 }
 
-void CatalogueWindow::showAllTab()
+void Catalogue::showAllTab()
 {
     dropFindTab();
-    selectTabNumber(C::ALL);
-    CURRENTTAB = C::ALL;
+    selectTabNumber(ALLTAB);
+    CURRENTTAB = ALLTAB;
     CURRENTTEXT = allText();
     makeActive(EntryLists::List::All, orderKey());
 }
 
-bool CatalogueWindow::selectEntry(qint64 position, const QString &displayKey, int near)
+bool Catalogue::selectEntry(qint64 position, const QString &displayKey, int near)
 {
     const int row = lists_.rowOf(position, displayKey, near);
     if (row == 0)
@@ -101,19 +96,19 @@ bool CatalogueWindow::selectEntry(qint64 position, const QString &displayKey, in
 
 // ---- display keys ----
 
-void CatalogueWindow::BUILDKEYS()
+void Catalogue::BUILDKEYS()
 {
     buildDisplayKeys(TL);
 }
 
 // ---- the index ----
 
-void CatalogueWindow::buildIndex(bool withCategories)
+void Catalogue::buildIndex(bool withCategories)
 {
     // The purge removes the records that undo rows name.
     undoHistory_.clear();
 
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
     const Errors::Saved readError = lists_.build(file, LISTBYSERIES != 0, withCategories);
     if (!file.isOpen())
         return;
@@ -125,7 +120,7 @@ void CatalogueWindow::buildIndex(bool withCategories)
 
     if (withCategories) {
         for (int k = 1; k <= categoryCount(); ++k) {
-            const int tab = C::ALL + k;
+            const int tab = ALLTAB + k;
             if (!tabExists(tab))
                 createTab(tab);
             setTabText(tab, lists_.CATEGORYQUEUE().at(k).CATEGORY);
@@ -134,20 +129,7 @@ void CatalogueWindow::buildIndex(bool withCategories)
     }
 }
 
-void CatalogueWindow::INSERTQUEUE()
-{
-    lists_.insertRow(TROVEL::file().position());
-}
-
-void CatalogueWindow::DELETEQUEUE()
-{
-    const qint64 position = TROVEL::file().position();
-    lists_.removeRows(EntryLists::List::All, position);
-    if (CURRENTTAB != C::ALL)
-        updateTabList(position, 0);
-}
-
-void CatalogueWindow::BUILDTABQUEUE()
+void Catalogue::BUILDTABQUEUE()
 {
     // The find tab's rows come from the search, not from a category: here it has none.
     if (onFindTab())
@@ -164,7 +146,7 @@ void CatalogueWindow::BUILDTABQUEUE()
 
 // ---- categories and their tabs ----
 
-void CatalogueWindow::INSERTCATEGORY()
+void Catalogue::INSERTCATEGORY()
 {
     if (!lists_.addCategoryOfRecord())
         return;
@@ -179,11 +161,11 @@ void CatalogueWindow::INSERTCATEGORY()
     }
 
     CHECKERROR(QStringLiteral("Can't Add Category"));
-    createTab(C::ALL + categoryCount());
+    createTab(ALLTAB + categoryCount());
     RENAMECATEGORIES();
 
     if (PENDINGFIND != 0) {
-        PENDINGFIND = static_cast<qint16>(C::ALL + 1 + categoryCount());
+        PENDINGFIND = static_cast<qint16>(ALLTAB + 1 + categoryCount());
         createTab(PENDINGFIND);
         setTabText(PENDINGFIND, findText);
         if (findShown) {
@@ -194,39 +176,32 @@ void CatalogueWindow::INSERTCATEGORY()
     refreshCategoryChoices();
 }
 
-void CatalogueWindow::RENAMECATEGORIES()
+void Catalogue::RENAMECATEGORIES()
 {
     for (int k = 1; k <= categoryCount(); ++k)
-        setTabText(C::ALL + k, lists_.CATEGORYQUEUE().at(k).CATEGORY);
+        setTabText(ALLTAB + k, lists_.CATEGORYQUEUE().at(k).CATEGORY);
 }
 
-void CatalogueWindow::DELETECATEGORY()
+void Catalogue::DELETECATEGORY()
 {
-    if (!lists_.removeCategory(CURRENTTAB - C::ALL)) {
+    if (!lists_.removeCategory(CURRENTTAB - ALLTAB)) {
         CHECKERROR(QStringLiteral("Can't Get Sheet Choice"));
         return;
     }
-    destroyTab(C::ALL + 1 + categoryCount());
+    destroyTab(ALLTAB + 1 + categoryCount());
     RENAMECATEGORIES();
     refreshCategoryChoices();
 }
 
-void CatalogueWindow::SELECTCURRENTENTRY()
-{
-    if (!isBlank(NEWSORTKEY))
-        shown_.setKey(NEWSORTKEY);
-    selectEntry(0, shown_.CURRENTSORTKEY());
-}
-
 // ---- the active list ----
 
-void CatalogueWindow::makeActive(EntryLists::List list, ShownKey shows)
+void Catalogue::makeActive(EntryLists::List list, ShownKey shows)
 {
     lists_.makeActive(list, shows);
     refreshList();
 }
 
-void CatalogueWindow::tabChange()
+void Catalogue::tabChange()
 {
     if (!keepShownEntryOnTabChange())
         return;
@@ -234,15 +209,15 @@ void CatalogueWindow::tabChange()
     dropFindTab();
 
     // Re-selecting the tab already shown changes nothing.
-    CURRENTTAB = static_cast<qint16>(sheetValue(C::SHEET) + 31);
-    SHEET = static_cast<qint16>(sheetValue(C::SHEET));
+    CURRENTTAB = static_cast<qint16>(sheetValue() + 31);
+    SHEET = static_cast<qint16>(sheetValue());
     const QString text = tabText(CURRENTTAB);
     if (Collation::compare(text, CURRENTTEXT) == 0)
         return;
 
     DELETEPENDINGADD();
 
-    if (CURRENTTAB == C::ALL) {
+    if (CURRENTTAB == ALLTAB) {
         CURRENTTEXT = allText();
         makeActive(EntryLists::List::All, orderKey());
     } else {
@@ -259,19 +234,7 @@ void CatalogueWindow::tabChange()
     setAddCopyItemsEnabled(true);
 }
 
-void CatalogueWindow::letterJump()
-{
-    // The first row whose initial's letter is at or after the letter; else the last.
-    const int target = lists_.letterRow(LETTER);
-    if (target == 0)
-        return;
-    selectListRow(target);
-    // The jump chooses another row as a click would, so the shown entry is left the same
-    // way: a pending entry ends and an entered entry is saved, instead of being lost.
-    leaveEntry();
-}
-
-void CatalogueWindow::switchSortOrder()
+void Catalogue::switchSortOrder()
 {
     if (!keepShownEntryOnSortSwitch())
         return;
@@ -280,8 +243,8 @@ void CatalogueWindow::switchSortOrder()
     // Rebuilt in the new order, purging as an open does.
     buildIndex(false);
 
-    CURRENTTAB = static_cast<qint16>(sheetValue(C::SHEET) + 31);
-    if (CURRENTTAB == C::ALL) {
+    CURRENTTAB = static_cast<qint16>(sheetValue() + 31);
+    if (CURRENTTAB == ALLTAB) {
         CURRENTTEXT = allText();
         makeActive(EntryLists::List::All, orderKey());
     } else if (onFindTab()) {

@@ -1,6 +1,6 @@
 // Opening a collection file and rebuilding the window for it, the commands of the File
 // menu, Recent Files, and the settings file that remembers the last file.
-#include "CatalogueWindow.h"
+#include "Catalogue.h"
 
 #include "core/Clock.h"
 #include "core/Dialogs.h"
@@ -52,10 +52,10 @@ QString askForFile(FileDialogKind kind, const QString &title, const QString &sta
 const QString recentSection = QStringLiteral("RecentFiles");
 const QString iniFile = QStringLiteral("Trovel.INI");
 
-QStringList recentFiles()
+QStringList storedRecentFiles()
 {
     QStringList files;
-    for (int k = 1; k <= CatalogueWindow::RECENTCOUNT; ++k) {
+    for (int k = 1; k <= Catalogue::RECENTCOUNT; ++k) {
         const QString path = Settings::get(recentSection, QStringLiteral("File%1").arg(k), QString(), iniFile);
         if (!path.isEmpty() && !files.contains(path))
             files << path;
@@ -65,7 +65,7 @@ QStringList recentFiles()
 
 void storeRecentFiles(const QStringList &files)
 {
-    for (int k = 1; k <= CatalogueWindow::RECENTCOUNT; ++k)
+    for (int k = 1; k <= Catalogue::RECENTCOUNT; ++k)
         Settings::put(recentSection, QStringLiteral("File%1").arg(k),
                       k <= files.size() ? files.at(k - 1) : QString(), iniFile);
 }
@@ -252,58 +252,30 @@ bool makeCollectionFile(const QString &path)
 
 } // namespace
 
-bool CatalogueWindow::fileIsOpen() const
-{
-    return fileOpen_;
-}
+QStringList Catalogue::recentFiles() const { return storedRecentFiles(); }
 
-QString CatalogueWindow::dialogFolder() const
-{
-    if (fileIsOpen())
-        return QFileInfo(clipped(TROVELFILE)).absolutePath();
-    return QDir::homePath();
-}
-
-void CatalogueWindow::showRecentFiles()
-{
-    const QStringList files = recentFiles();
-    for (int k = 1; k <= RECENTCOUNT; ++k) {
-        const int item = Ctl::FILERECENT1 + k - 1;
-        if (k <= files.size()) {
-            setText(item, QStringLiteral("&%1 ").arg(k) + QDir::toNativeSeparators(files.at(k - 1)));
-            unhide(item);
-        } else {
-            hide(item);
-        }
-    }
-    if (files.isEmpty())
-        disable(Ctl::FILERECENT);
-    else
-        enable(Ctl::FILERECENT);
-}
-
-void CatalogueWindow::rememberRecentFile(const QString &path)
+void Catalogue::rememberRecentFile(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    QStringList files = recentFiles();
+    QStringList files = storedRecentFiles();
     if (!files.isEmpty() && files.front() == absolute)
         return; // reopened, as after every report: the list stands as it is
     files.removeAll(absolute);
     files.prepend(absolute);
     storeRecentFiles(files.mid(0, RECENTCOUNT));
-    showRecentFiles();
+    emit recentFilesChanged();
 }
 
-void CatalogueWindow::openRecentFile(int place)
+void Catalogue::openRecentFile(int place)
 {
-    QStringList files = recentFiles();
+    QStringList files = storedRecentFiles();
     if (place < 1 || place > files.size())
         return;
     const QString path = files.at(place - 1);
     if (!QFileInfo(path).isFile()) {
         files.removeAt(place - 1);
         storeRecentFiles(files);
-        showRecentFiles();
+        emit recentFilesChanged();
         MessageBox box;
         box.title = QStringLiteral("Recent Files");
         box.text = QStringLiteral("The collection file\n") + QDir::toNativeSeparators(path)
@@ -317,15 +289,15 @@ void CatalogueWindow::openRecentFile(int place)
     openFile(path);
 }
 
-void CatalogueWindow::OPENTROVEL()
+void Catalogue::OPENTROVEL()
 {
     // 1. The title names the file, whether or not it opens.
-    setTitle(NAMESTRING + QStringLiteral(" (") + clipped(TROVELFILE) + QLatin1Char(')'));
+    emit fileNamed(clipped(TROVELFILE));
 
     startViewAfresh();
 
     // 5. Open for reading and writing, others may only read.
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
     // A backup copy still reading the file ends first: what follows may need it alone.
     Backups::finishCopies();
     if (file.isOpen())
@@ -340,7 +312,7 @@ void CatalogueWindow::OPENTROVEL()
         TL.clear();
         shown_.show(0, TL, QString(), 0);
         refreshList();
-        display();
+        displayEntry();
         setSaveEnabled(false);
         if (code == Errors::KeysMustBeRebuilt && !isBlank(TROVELFILE)) {
             if (askToRepair(clipped(TROVELFILE), failureText()) && repairFile(clipped(TROVELFILE))) {
@@ -350,7 +322,7 @@ void CatalogueWindow::OPENTROVEL()
         } else if (!isBlank(TROVELFILE) && code != Errors::FileNotFound && code != Errors::PathNotFound) {
             tellWhyNotOpened(clipped(TROVELFILE), QStringLiteral("opened"), QString());
         }
-        post(Event::Accepted, Ctl::FILENEW);
+        emit newFileWanted();
         return;
     }
     fileOpen_ = true;
@@ -374,12 +346,12 @@ void CatalogueWindow::OPENTROVEL()
     showFileFromStart();
 }
 
-void CatalogueWindow::startViewAfresh()
+void Catalogue::startViewAfresh()
 {
     // 2. The starting view: ALL tab, no pending entry.
     CURRENTTEXT = QStringLiteral("ALL");
-    selectTabNumber(Ctl::ALL);
-    CURRENTTAB = Ctl::ALL;
+    selectTabNumber(ALLTAB);
+    CURRENTTAB = ALLTAB;
     shown_.setPending(0);
     setAddCopyButtonsEnabled(true);
     setAddCopyItemsEnabled(true);
@@ -394,7 +366,7 @@ void CatalogueWindow::startViewAfresh()
     // 4. No category or find tab.
     const int categories = categoryCount();
     for (int k = 1; k <= categories; ++k)
-        destroyTab(Ctl::ALL + k);
+        destroyTab(ALLTAB + k);
     if (PENDINGFIND != 0)
         destroyTab(PENDINGFIND);
     PENDINGFIND = 0;
@@ -402,7 +374,7 @@ void CatalogueWindow::startViewAfresh()
     lists_.clearCategories();
 }
 
-void CatalogueWindow::showFileFromStart()
+void Catalogue::showFileFromStart()
 {
     // 7. Index and category tabs.
     buildIndex(true);
@@ -412,7 +384,7 @@ void CatalogueWindow::showFileFromStart()
     if (lists_.ALLQUEUE().isEmpty()) {
         TL.clear();
         shown_.show(0, TL, QString(), 0);
-        display();
+        displayEntry();
         setSaveEnabled(false);
         return;
     }
@@ -420,9 +392,9 @@ void CatalogueWindow::showFileFromStart()
     DISPLAYSELECTION();
 }
 
-void CatalogueWindow::watchFullCheck()
+void Catalogue::watchFullCheck()
 {
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
     if (!file.isOpen())
         return;
     if (file.soundness() == KeyedFile::Soundness::Checking) {
@@ -442,7 +414,7 @@ void CatalogueWindow::watchFullCheck()
     OPENTROVEL();
 }
 
-void CatalogueWindow::createNewFile()
+void Catalogue::createNewFile()
 {
     const QString title = QStringLiteral("Create a New File");
     // 1.
@@ -455,7 +427,7 @@ void CatalogueWindow::createNewFile()
 
     // 2. The new file is made beside the collection shown, which stays open and shown
     // should that fail; only a file replacing the open one itself needs it closed first.
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
     const bool replacesOpenFile = fileIsOpen() && sameFile(clipped(TROVELFILE), chosen);
     if (replacesOpenFile) {
         Backups::finishCopies(); // nobody may read a file that is replaced
@@ -486,7 +458,7 @@ void CatalogueWindow::createNewFile()
     OPENTROVEL();
 }
 
-void CatalogueWindow::openDifferentFile()
+void Catalogue::openDifferentFile()
 {
     const QString chosen = askForFile(FileDialogKind::Open, QStringLiteral("Open a Different File"),
                                       TROVELFILE, dialogFolder());
@@ -495,7 +467,7 @@ void CatalogueWindow::openDifferentFile()
     openFile(chosen);
 }
 
-void CatalogueWindow::openFile(const QString &chosen)
+void Catalogue::openFile(const QString &chosen)
 {
     if (!keepShownEntry(SaveWhen::Changed))
         return;
@@ -510,13 +482,13 @@ void CatalogueWindow::openFile(const QString &chosen)
             return;
     }
     TROVELFILE = chosen;
-    if (TROVEL::file().isOpen())
-        TROVEL::file().close();
+    if (file().isOpen())
+        file().close();
     fileOpen_ = false;
     OPENTROVEL();
 }
 
-void CatalogueWindow::saveFileAs()
+void Catalogue::saveFileAs()
 {
     if (!requireFile())
         return;
@@ -531,7 +503,7 @@ void CatalogueWindow::saveFileAs()
     CHANGEFILE = chosen;
 
     // 2.
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
     file.close();
     CHECKERROR(QStringLiteral("Can't Close File"));
     fileOpen_ = false;
@@ -553,7 +525,7 @@ void CatalogueWindow::saveFileAs()
     OPENTROVEL();
 }
 
-void CatalogueWindow::restoreBackup()
+void Catalogue::restoreBackup()
 {
     if (!requireFile())
         return;

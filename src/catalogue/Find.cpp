@@ -1,8 +1,7 @@
 // The find command: every live entry whose record contains a text, listed on a temporary
-// tab, and the text marked in the fields of the entry shown.
-#include "CatalogueWindow.h"
+// tab. The view marks the text in the fields of the entry shown.
+#include "Catalogue.h"
 
-#include "FindWindow.h"
 #include "core/Collation.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"
@@ -201,51 +200,10 @@ void sortFound(std::vector<IndexRow> &rows)
     rows.swap(sorted);
 }
 
-// The text find looks for: as typed, upper-cased under no case.
-QString searchedText(const QString &findString, bool noCase)
-{
-    return noCase ? upperText(clipped(findString)) : clipped(findString);
-}
-
-// Characters first..last (from 1) of `shown` that hold `needle`, or {0, 0}. Under no case
-// the needle is already upper-cased and the field is upper-cased character by character,
-// so that a character whose capital is longer (German sharp s) still maps back to its own
-// place in the field.
-std::pair<int, int> locate(const QString &shown, const QString &needle, bool noCase)
-{
-    if (!noCase) {
-        const auto at = shown.indexOf(needle);
-        if (at < 0)
-            return {0, 0};
-        return {static_cast<int>(at) + 1, static_cast<int>(at + needle.size())};
-    }
-    QString upper;
-    std::vector<int> from; // for each character of `upper`: first index of its source
-    std::vector<int> to;   // ... and one past its source's end
-    upper.reserve(shown.size());
-    for (int i = 0; i < shown.size();) {
-        const int width = shown.at(i).isHighSurrogate() && i + 1 < shown.size()
-                && shown.at(i + 1).isLowSurrogate() ? 2 : 1;
-        const QString capital = upperText(shown.mid(i, width));
-        for (QChar c : capital) {
-            upper += c;
-            from.push_back(i);
-            to.push_back(i + width);
-        }
-        i += width;
-    }
-    const auto at = upper.indexOf(needle);
-    if (at < 0)
-        return {0, 0};
-    const auto end = at + needle.size() - 1;
-    return {from[static_cast<size_t>(at)] + 1, to[static_cast<size_t>(end)]};
-}
-
 } // namespace
 
-void CatalogueWindow::findEntries()
+void Catalogue::findEntries()
 {
-    GETFINDSTRING();
     if (isBlank(FINDSTRING))
         return;
 
@@ -253,12 +211,12 @@ void CatalogueWindow::findEntries()
                                         + QLatin1Char('"'),
                                     24);
     // FINDSTRING keeps the text as the user typed it, for the next find to offer.
-    const QString needle = searchedText(FINDSTRING, IGNORECASE == 1);
+    const QString needle = searchedText();
 
     // The search reads the file itself, not the index, and leaves the record buffer (the
     // entry shown, with any edits not yet saved) as it is.
     std::vector<IndexRow> found;
-    KeyedFile &file = TROVEL::file();
+    KeyedFile &file = this->file();
     const FileDecl &decl = file.declaration();
     const int deletedField = decl.fieldIndex(QLatin1String("DELETED"));
     const int nameField = decl.fieldIndex(QLatin1String("NAME"));
@@ -306,7 +264,7 @@ void CatalogueWindow::findEntries()
             PENDINGFIND = 0;
             // Leaving the find tab gives Undo back, as every other way of leaving it does.
             holdUndo(false);
-            post(Event::NewSelection, Ctl::SHEET);
+            emit tabChangeWanted();
         }
         return;
     }
@@ -342,27 +300,4 @@ void CatalogueWindow::findEntries()
 
     selectListRow(1);
     DISPLAYSELECTION();
-}
-
-void CatalogueWindow::markMatches()
-{
-    const QString needle = searchedText(FINDSTRING, IGNORECASE == 1);
-    if (needle.isEmpty())
-        return;
-    // In this order; the last field that holds the text keeps the focus.
-    static const int fields[] = {
-        Ctl::TL_SERIES, Ctl::TL_MANUF, Ctl::TL_ARTIST, Ctl::TL_YEAR, Ctl::TL_PURDATE,
-        Ctl::TL_VALUE, Ctl::TL_LOCATION, Ctl::TL_PURFROM, Ctl::TL_PURPRICE,
-        Ctl::TL_SERIESNUM, Ctl::TL_CONDITION, Ctl::TL_CUSTOM3, Ctl::TL_CUSTOM1,
-        Ctl::TL_CUSTOM2,
-    };
-    for (int control : fields) {
-        // The text as the field shows it: for a date or an amount the stored digits are
-        // not what the user sees, and only what is shown can be marked.
-        const auto [first, last] = locate(text(control), needle, IGNORECASE == 1);
-        if (first == 0)
-            continue;
-        select(control);
-        selectText(control, first, last);
-    }
 }

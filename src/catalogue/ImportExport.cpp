@@ -1,13 +1,13 @@
-// File > Import... and File > Export (Export CSV..., Spreadsheet (.xlsx)...): the window's
-// side of the exchange library, which does the reading and writing.
-#include "CatalogueWindow.h"
+// File > Import... and File > Export (Export CSV..., Spreadsheet (.xlsx)...): the
+// catalogue's side of the exchange library, which does the reading and writing.
+#include "Catalogue.h"
 
 #include "core/Dialogs.h"
+#include "core/DisplayLocale.h"
 #include "core/Text.h"
 #include "exchange/Export.h"
 #include "exchange/Import.h"
 #include "exchange/Spreadsheet.h"
-#include "print/PhotoImage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -201,7 +201,7 @@ QString exportedTo(int written, const QString &path)
 
 } // namespace
 
-bool CatalogueWindow::entrySavedFirst()
+bool Catalogue::entrySavedFirst()
 {
     if (shown_.RECORDCHANGED() == 1 || shown_.PENDINGADD() != 0) {
         saveEntry();
@@ -211,7 +211,7 @@ bool CatalogueWindow::entrySavedFirst()
     return true;
 }
 
-void CatalogueWindow::importEntries()
+void Catalogue::importEntries()
 {
     // The entry being edited is saved first: the list is read afresh after the import.
     if (!entrySavedFirst())
@@ -227,7 +227,7 @@ void CatalogueWindow::importEntries()
 
     Exchange::ImportPlan plan;
     QString error;
-    if (!Exchange::planImport(path, &plan, &error, &PhotoImage::fromFile)) {
+    if (!Exchange::planImport(path, &plan, &error, photoReader_)) {
         tell(QStringLiteral("Can't Import"),
              shown(path) + QStringLiteral("\ncannot be imported: ") + error
                  + QStringLiteral("\n\nThe collection has been left as it is."),
@@ -252,7 +252,7 @@ void CatalogueWindow::importEntries()
     {
         const std::unique_ptr<ProgressWindow> progress = Dialogs::service().progress(
             QStringLiteral("Import"), QStringLiteral("Importing %1 entries from %2").arg(check.good).arg(shown(path)));
-        end = Exchange::runImport(plan, TROVEL::file(), TL, [&](int permille) { return progress->update(permille); },
+        end = Exchange::runImport(plan, file(), TL, [&](int permille) { return progress->update(permille); },
                                   &added, &error, &photoProblems);
     }
     if (end != Exchange::ImportEnd::Done) {
@@ -276,7 +276,7 @@ void CatalogueWindow::importEntries()
     tell(QStringLiteral("Import"), text, MessageIcon::Exclamation);
 }
 
-void CatalogueWindow::exportEntries()
+void Catalogue::exportEntries()
 {
     // What the window shows is what is written: the entry being edited is saved first.
     if (!entrySavedFirst())
@@ -293,14 +293,14 @@ void CatalogueWindow::exportEntries()
     QString error;
     const Exchange::CsvCells cells =
         options.at(0).checked ? Exchange::CsvCells::FormulasProtected : Exchange::CsvCells::Exact;
-    if (!Exchange::exportCsv(TROVEL::file(), path, &written, &error, cells)) {
+    if (!Exchange::exportCsv(file(), path, &written, &error, cells)) {
         tell(QStringLiteral("Can't Export"), error, MessageIcon::Exclamation);
         return;
     }
     tell(title, exportedTo(written, path), MessageIcon::Information);
 }
 
-void CatalogueWindow::exportSpreadsheet()
+void Catalogue::exportSpreadsheet()
 {
     if (!entrySavedFirst())
         return;
@@ -313,7 +313,7 @@ void CatalogueWindow::exportSpreadsheet()
         return;
     int written = 0;
     QString error;
-    if (!Exchange::exportXlsx(TROVEL::file(), path, DisplayLocale::shown(), &written, &error)) {
+    if (!Exchange::exportXlsx(file(), path, DisplayLocale::shown(), &written, &error)) {
         tell(QStringLiteral("Can't Export"), error, MessageIcon::Exclamation);
         return;
     }

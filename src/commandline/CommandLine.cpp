@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "catalogue/CatalogueWindow.h"
+#include "cataloguewindow/CatalogueWindow.h"
 #include "core/CheckOpen.h"
 #include "core/DisplayLocale.h"
 #include "core/FieldKinds.h"

@@ -40,6 +40,26 @@ std::unique_ptr<DialogService> &current()
 
 } // namespace
 
+void DialogService::tell(const QString &title, const QString &text, MessageIcon icon)
+{
+    MessageBox box;
+    box.title = title;
+    box.text = text;
+    box.icon = icon;
+    message(box);
+}
+
+bool DialogService::ask(const QString &title, const QString &text)
+{
+    MessageBox box;
+    box.title = title;
+    box.text = text;
+    box.icon = MessageIcon::Question;
+    box.buttons = Button::Yes | Button::No;
+    box.defaultButton = Button::No;
+    return message(box) == Button::Yes;
+}
+
 namespace Dialogs {
 
 DialogService &service()

@@ -108,6 +108,11 @@ public:
     virtual bool choosePreferences(DisplayLocale &form, const DisplayLocale &system) = 0;
     virtual std::unique_ptr<ProgressWindow> progress(const QString &title, const QString &text) = 0;
     [[noreturn]] virtual void endProgram(int exitCode) = 0;
+
+    // The two boxes most messages are: one that tells, with OK alone, and a question
+    // answered Yes or No, No the default (true for Yes). Both go through message().
+    void tell(const QString &title, const QString &text, MessageIcon icon = MessageIcon::Exclamation);
+    bool ask(const QString &title, const QString &text);
 };
 
 namespace Dialogs {

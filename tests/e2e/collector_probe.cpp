@@ -10,7 +10,7 @@
 //                                           the controls the test clicks, as the catalogue
 //                                           window lays them out at that size (pixels)
 //   collector_probe clipboard               prints the clipboard's text
-#include "catalogue/CatalogueWindow.h"
+#include "cataloguewindow/CatalogueWindow.h"
 #include "ScriptedDialogs.h"
 #include "ui/Window.h"
 

@@ -4,7 +4,7 @@
 #include "CollectionFixture.h"
 #include "TestSupport.h"
 
-#include "catalogue/CatalogueWindow.h"
+#include "cataloguewindow/CatalogueWindow.h"
 #include "core/Errors.h"
 #include "core/Settings.h"
 #include "core/Trovel.h"

@@ -1,8 +1,6 @@
 #include "PhotoPanel.h"
 
-#include "CatalogueWindow.h"
-
-#include "core/CheckOpen.h"
+#include "catalogue/Catalogue.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/Photos.h"
@@ -22,29 +20,9 @@
 
 namespace {
 
-using C = CatalogueWindow::Ctl;
-
 const QString AddTitle = QStringLiteral("Can't Add Photo");
 
-void tell(const QString &title, const QString &text)
-{
-    MessageBox box;
-    box.title = title;
-    box.text = text;
-    box.icon = MessageIcon::Exclamation;
-    Dialogs::service().message(box);
-}
-
-bool ask(const QString &title, const QString &text)
-{
-    MessageBox box;
-    box.title = title;
-    box.text = text;
-    box.icon = MessageIcon::Question;
-    box.buttons = Button::Yes | Button::No;
-    box.defaultButton = Button::No;
-    return Dialogs::service().message(box) == Button::Yes;
-}
+void tell(const QString &text) { Dialogs::service().tell(AddTitle, text); }
 
 QString localFileOf(const QMimeData &data)
 {
@@ -56,8 +34,8 @@ QString localFileOf(const QMimeData &data)
 
 } // namespace
 
-PhotoPanel::PhotoPanel(CatalogueWindow &window)
-    : QLabel(window.widget(C::PANELUSE)->parentWidget()), window_(window)
+PhotoPanel::PhotoPanel(Catalogue &catalogue, QWidget *panel, QWidget *letterRow)
+    : QLabel(panel->parentWidget()), catalogue_(catalogue), panel_(panel), letterRow_(letterRow)
 {
     setObjectName(QStringLiteral("photo"));
     setAlignment(Qt::AlignCenter);
@@ -67,8 +45,8 @@ PhotoPanel::PhotoPanel(CatalogueWindow &window)
     setToolTip(QStringLiteral("The entry's photo: drop an image file here, paste one (Ctrl+V), or right-click to "
                               "add, replace or remove it. Double-click to see it larger."));
     // Placed from the controls around it, wherever the layout puts them.
-    window.widget(C::PANELUSE)->installEventFilter(this);
-    window.widget(C::A)->installEventFilter(this);
+    panel_->installEventFilter(this);
+    letterRow_->installEventFilter(this);
     followTimer_.setSingleShot(true);
     followTimer_.setInterval(0);
     connect(&followTimer_, &QTimer::timeout, this, [this] { showPhotoOf(following_); });
@@ -91,7 +69,7 @@ void PhotoPanel::follow(qint64 position)
 
 qint64 PhotoPanel::shownRecord() const
 {
-    return window_.fileIsOpen() ? window_.shownEntry().CURRENTPOINTER() : 0;
+    return catalogue_.fileIsOpen() ? catalogue_.shownEntry().CURRENTPOINTER() : 0;
 }
 
 void PhotoPanel::showPhotoOf(qint64 position)
@@ -100,7 +78,7 @@ void PhotoPanel::showPhotoOf(qint64 position)
     const Errors::Saved before = Errors::save();
     followTimer_.stop();
     position_ = position;
-    stored_ = position != 0 ? Photos(TROVEL::file()).read(position) : Photo();
+    stored_ = position != 0 ? Photos(catalogue_.file()).read(position) : Photo();
     if (Errors::code() != Errors::NoError)
         stored_ = Photo(); // an unreadable photo shows as none; the file's check tells of damage
     before.restore();
@@ -132,8 +110,8 @@ void PhotoPanel::redraw()
 
 void PhotoPanel::place()
 {
-    const QWidget *panel = window_.widget(C::PANELUSE);
-    const QWidget *letter = window_.widget(C::A);
+    const QWidget *panel = panel_;
+    const QWidget *letter = letterRow_;
     QWidget *parent = parentWidget();
     const QPoint panelAt = parent->mapFromGlobal(panel->mapToGlobal(QPoint(0, 0)));
     const int gap = 4;
@@ -158,80 +136,47 @@ void PhotoPanel::resizeEvent(QResizeEvent *event)
     redraw();
 }
 
-void PhotoPanel::store(const PhotoImage::Prepared &prepared, const QString &from)
-{
-    const qint64 record = shownRecord();
-    if (record == 0) {
-        tell(AddTitle, QStringLiteral("No entry is shown to add a photo to."));
-        return;
-    }
-    if (!prepared.ok()) {
-        tell(AddTitle, prepared.error);
-        return;
-    }
-    const Photo current = Photos(TROVEL::file()).read(record);
-    if (!current.isNull()
-        && !ask(QStringLiteral("Replace Photo"),
-                QStringLiteral("Replace the photo of %1 with %2?")
-                    .arg(TL.NAME.trimmed().isEmpty() ? QStringLiteral("this entry") : TL.NAME.trimmed(), from)))
-        return;
-    Photos(TROVEL::file()).put(record, prepared.photo);
-    CHECKERROR(AddTitle);
-    showPhotoOf(record);
-}
-
 void PhotoPanel::addFromFile()
 {
     if (shownRecord() == 0) {
-        tell(AddTitle, QStringLiteral("No entry is shown to add a photo to."));
+        tell(QStringLiteral("No entry is shown to add a photo to."));
         return;
     }
     FileDialog dialog;
     dialog.kind = FileDialogKind::Open;
     dialog.title = QStringLiteral("Add Photo");
     dialog.filter = QStringLiteral("Images|") + PhotoImage::readablePatterns() + QStringLiteral("|All files|*");
-    dialog.startPath = window_.dialogFolder();
+    dialog.startPath = catalogue_.dialogFolder();
     const QString chosen = Dialogs::service().fileDialog(dialog);
     if (chosen.isEmpty())
         return;
-    store(PhotoImage::fromFile(chosen), QFileInfo(chosen).fileName());
+    catalogue_.storePhoto(PhotoImage::fromFile(chosen), QFileInfo(chosen).fileName());
 }
 
 void PhotoPanel::addFromMime(const QMimeData &data)
 {
     const QString file = localFileOf(data);
     if (!file.isEmpty())
-        store(PhotoImage::fromFile(file), QFileInfo(file).fileName());
+        catalogue_.storePhoto(PhotoImage::fromFile(file), QFileInfo(file).fileName());
     else if (data.hasImage())
-        store(PhotoImage::fromImage(qvariant_cast<QImage>(data.imageData())), QStringLiteral("the pasted image"));
+        catalogue_.storePhoto(PhotoImage::fromImage(qvariant_cast<QImage>(data.imageData())),
+                             QStringLiteral("the pasted image"));
     else
-        tell(AddTitle, QStringLiteral("There is no image here to make a photo of: drop or paste an image, or an "
-                                      "image file."));
+        tell(QStringLiteral("There is no image here to make a photo of: drop or paste an image, or an "
+                            "image file."));
 }
 
 void PhotoPanel::paste()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data) {
-        tell(AddTitle, QStringLiteral("The clipboard holds no image."));
+        tell(QStringLiteral("The clipboard holds no image."));
         return;
     }
     addFromMime(*data);
 }
 
-void PhotoPanel::remove()
-{
-    const qint64 record = shownRecord();
-    if (record == 0 || Photos(TROVEL::file()).read(record).isNull())
-        return;
-    if (!ask(QStringLiteral("Remove Photo"),
-             QStringLiteral("Remove the photo of %1?")
-                 .arg(TL.NAME.trimmed().isEmpty() ? QStringLiteral("this entry") : TL.NAME.trimmed())))
-        return;
-    Photos(TROVEL::file()).remove(record);
-    CHECKERROR(QStringLiteral("Can't Remove Photo"));
-    showPhotoOf(record);
-}
+void PhotoPanel::remove() { catalogue_.removePhoto(); }
 
 void PhotoPanel::showLarger()
 {

@@ -3,7 +3,7 @@
 #include "EntryFixture.h"
 #include "PhotoFiles.h"
 
-#include "catalogue/PhotoPanel.h"
+#include "cataloguewindow/PhotoPanel.h"
 #include "core/Backups.h"
 #include "core/Clock.h"
 #include "core/Photos.h"

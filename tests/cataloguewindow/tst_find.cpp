@@ -2,8 +2,8 @@
 // the find tab's text and life, the marks in the fields, and the states while it shows.
 #include "TestSupport.h"
 
-#include "catalogue/CatalogueWindow.h"
-#include "catalogue/FindWindow.h"
+#include "cataloguewindow/CatalogueWindow.h"
+#include "cataloguewindow/FindWindow.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/Settings.h"
@@ -224,8 +224,8 @@ private slots:
         window_ = std::make_unique<CatalogueWindow>();
         window_->open();
         window_->startUp();
-        QVERIFY(window_->fileIsOpen());
-        QCOMPARE(window_->CURRENTTEXT, QStringLiteral("ALL"));
+        QVERIFY(window_->catalogue().fileIsOpen());
+        QCOMPARE(window_->catalogue().CURRENTTEXT, QStringLiteral("ALL"));
     }
 
     void cleanup()
@@ -266,19 +266,19 @@ private slots:
             QCOMPARE(box.text, QStringLiteral("No Matching Keepsels Were Found"));
             QCOMPARE(box.icon, MessageIcon::None);
             QCOMPARE(box.buttons, int(Button::OK));
-            QCOMPARE(w.PENDINGFIND, qint16(0));
-            QCOMPARE(w.CURRENTTEXT, QStringLiteral("ALL"));
+            QCOMPARE(w.catalogue().PENDINGFIND, qint16(0));
+            QCOMPARE(w.catalogue().CURRENTTEXT, QStringLiteral("ALL"));
         } else {
             QVERIFY(dialogs_->messages.empty());
-            QCOMPARE(w.PENDINGFIND, qint16(w.categoryCount() + 33));
-            QCOMPARE(w.CURRENTTAB, w.PENDINGFIND);
-            QCOMPARE(w.tabText(w.PENDINGFIND), QStringLiteral("Has \"") + text + QLatin1Char('"'));
-            QCOMPARE(w.CURRENTTEXT, w.tabText(w.PENDINGFIND));
+            QCOMPARE(w.catalogue().PENDINGFIND, qint16(w.catalogue().categoryCount() + 33));
+            QCOMPARE(w.catalogue().CURRENTTAB, w.catalogue().PENDINGFIND);
+            QCOMPARE(w.catalogue().tabText(w.catalogue().PENDINGFIND), QStringLiteral("Has \"") + text + QLatin1Char('"'));
+            QCOMPARE(w.catalogue().CURRENTTEXT, w.catalogue().tabText(w.catalogue().PENDINGFIND));
             QCOMPARE(listRows(w), rows);
             QCOMPARE(w.listRow(), 1);
             QCOMPARE(TL.NAME, QStringLiteral("Angel"));
         }
-        QCOMPARE(w.FINDSTRING, remembered);
+        QCOMPARE(w.catalogue().FINDSTRING, remembered);
 
         // The next find opens with the remembered text as it was typed and the choice.
         QString shown;
@@ -296,7 +296,7 @@ private slots:
         CatalogueWindow &w = *window_;
         answerFind(QStringLiteral("angel"), true);
         w.dispatch(Event::Accepted, C::FIND);
-        QCOMPARE(w.FINDSTRING, QStringLiteral("angel"));
+        QCOMPARE(w.catalogue().FINDSTRING, QStringLiteral("angel"));
 
         QString selected;
         int frameWidth = 0, titleWidth = 0;
@@ -320,7 +320,7 @@ private slots:
         poll->start();
         w.dispatch(Event::Accepted, C::FIND);
         QCOMPARE(selected, QStringLiteral("angel"));
-        QCOMPARE(w.FINDSTRING, QStringLiteral("Bell"));
+        QCOMPARE(w.catalogue().FINDSTRING, QStringLiteral("Bell"));
         QVERIFY2(frameWidth > titleWidth, qPrintable(QStringLiteral("%1 %2").arg(frameWidth).arg(titleWidth)));
     }
 
@@ -390,7 +390,7 @@ private slots:
         answerFind(text, true);
         window_->dispatch(Event::Accepted, C::FIND);
         QCOMPARE(int(dialogs_->messages.size()), 1);
-        QCOMPARE(window_->PENDINGFIND, qint16(0));
+        QCOMPARE(window_->catalogue().PENDINGFIND, qint16(0));
     }
 
     // Every entry's created stamp holds the byte of "Q" (day 82001 is 0x14051): a number
@@ -413,11 +413,11 @@ private slots:
         QCOMPARE(listRows(w), (QStringList{QStringLiteral(" (Zed)"), QStringLiteral("Apple"),
                                            QStringLiteral("Apple"), QStringLiteral("Lantern Alpha"),
                                            QStringLiteral("Lantern Zeta")}));
-        QCOMPARE(w.lists().TABQUEUE().at(1).KEYTYPE, quint8(2));
-        QCOMPARE(clipped(w.lists().TABQUEUE().at(1).NAME), QStringLiteral("Zed"));
-        QCOMPARE(w.lists().TABQUEUE().at(2).KEYTYPE, quint8(1));
-        QVERIFY(w.lists().TABQUEUE().at(2).NAME.isEmpty());
-        QVERIFY(w.lists().TABQUEUE().at(2).POINTER < w.lists().TABQUEUE().at(3).POINTER);
+        QCOMPARE(w.catalogue().lists().TABQUEUE().at(1).KEYTYPE, quint8(2));
+        QCOMPARE(clipped(w.catalogue().lists().TABQUEUE().at(1).NAME), QStringLiteral("Zed"));
+        QCOMPARE(w.catalogue().lists().TABQUEUE().at(2).KEYTYPE, quint8(1));
+        QVERIFY(w.catalogue().lists().TABQUEUE().at(2).NAME.isEmpty());
+        QVERIFY(w.catalogue().lists().TABQUEUE().at(2).POINTER < w.catalogue().lists().TABQUEUE().at(3).POINTER);
     }
 
     void tabTextIsCutAt24_data()
@@ -438,9 +438,9 @@ private slots:
         answerFind(text, false);
         w.dispatch(Event::Accepted, C::FIND);
         QCOMPARE(listRows(w), QStringList{QStringLiteral("Ruler")});
-        QCOMPARE(w.tabText(w.PENDINGFIND), tab);
-        QCOMPARE(w.CURRENTTEXT, tab);
-        QCOMPARE(w.FINDSTRING, text);
+        QCOMPARE(w.catalogue().tabText(w.catalogue().PENDINGFIND), tab);
+        QCOMPARE(w.catalogue().CURRENTTEXT, tab);
+        QCOMPARE(w.catalogue().FINDSTRING, text);
     }
 
     void secondFindReusesTheTab()
@@ -448,15 +448,15 @@ private slots:
         CatalogueWindow &w = *window_;
         answerFind(QStringLiteral("Sharedword"), false);
         w.dispatch(Event::Accepted, C::FIND);
-        const qint16 tab = w.PENDINGFIND;
+        const qint16 tab = w.catalogue().PENDINGFIND;
         const int tabs = w.sheetValue(C::SHEET);
         QCOMPARE(listRows(w).size(), 5);
 
         answerFind(QStringLiteral("zephyr"), false);
         w.dispatch(Event::Accepted, C::FIND);
-        QCOMPARE(w.PENDINGFIND, tab);
+        QCOMPARE(w.catalogue().PENDINGFIND, tab);
         QCOMPARE(w.sheetValue(C::SHEET), tabs); // still the last tab: no second find tab
-        QCOMPARE(w.tabText(tab), QStringLiteral("Has \"zephyr\""));
+        QCOMPARE(w.catalogue().tabText(tab), QStringLiteral("Has \"zephyr\""));
         QCOMPARE(listRows(w), QStringList{QStringLiteral("Bell")});
         QCOMPARE(TL.NAME, QStringLiteral("Bell"));
     }
@@ -465,28 +465,28 @@ private slots:
     {
         CatalogueWindow &w = *window_;
         // Something to undo, so that leaving the find tab has Undo to give back.
-        w.selectListRow(1);
+        w.selectRow(CatalogueWindow::Ctl::TRVLIST, 1);
         w.dispatch(Event::NewSelection, C::TRVLIST);
         w.dispatch(Event::Accepted, C::DELETE);
-        QVERIFY(!w.undoHistory().isEmpty());
+        QVERIFY(!w.catalogue().undoHistory().isEmpty());
         QVERIFY(w.isEnabled(C::UNDO));
 
         answerFind(QStringLiteral("Sharedword"), false);
         w.dispatch(Event::Accepted, C::FIND);
-        const qint16 tab = w.PENDINGFIND;
+        const qint16 tab = w.catalogue().PENDINGFIND;
         QVERIFY(tab != 0);
         QVERIFY(!w.isEnabled(C::UNDO));
 
         answerFind(QStringLiteral("nowhere at all"), false);
         w.dispatch(Event::Accepted, C::FIND);
         QCOMPARE(int(dialogs_->messages.size()), 1);
-        QCOMPARE(w.PENDINGFIND, qint16(0));
-        QVERIFY(!w.tabExists(tab));
+        QCOMPARE(w.catalogue().PENDINGFIND, qint16(0));
+        QVERIFY(!w.catalogue().tabExists(tab));
         // The tab then selected is shown: the last category tab.
-        const int last = 32 + w.categoryCount();
-        QTRY_COMPARE(w.CURRENTTAB, qint16(last));
-        QCOMPARE(w.CURRENTTEXT, w.tabText(last));
-        QVERIFY(&w.lists().ACTQUEUE() == &w.lists().TABQUEUE());
+        const int last = 32 + w.catalogue().categoryCount();
+        QTRY_COMPARE(w.catalogue().CURRENTTAB, qint16(last));
+        QCOMPARE(w.catalogue().CURRENTTEXT, w.catalogue().tabText(last));
+        QVERIFY(&w.catalogue().lists().ACTQUEUE() == &w.catalogue().lists().TABQUEUE());
         QVERIFY(w.rowCount() > 0);
         QVERIFY(w.isEnabled(C::UNDO));
         QVERIFY(w.isEnabled(C::TRVUNDO));
@@ -496,23 +496,23 @@ private slots:
     {
         CatalogueWindow &w = *window_;
         // On a category tab, with an edit not yet saved.
-        w.selectTabNumber(33);
+        w.selectTab(33);
         w.dispatch(Event::NewSelection, C::SHEET);
-        QCOMPARE(w.CURRENTTEXT, QStringLiteral("Figurines"));
+        QCOMPARE(w.catalogue().CURRENTTEXT, QStringLiteral("Figurines"));
         const QStringList before = listRows(w);
-        const qint64 shown = w.shownEntry().CURRENTPOINTER();
+        const qint64 shown = w.catalogue().shownEntry().CURRENTPOINTER();
         TL.ARTIST = QStringLiteral("typed, not saved");
 
         answerFind(QStringLiteral("nowhere at all"), false);
         w.dispatch(Event::Accepted, C::FIND);
         QCOMPARE(int(dialogs_->messages.size()), 1);
         QCoreApplication::processEvents();
-        QCOMPARE(w.CURRENTTEXT, QStringLiteral("Figurines"));
+        QCOMPARE(w.catalogue().CURRENTTEXT, QStringLiteral("Figurines"));
         QCOMPARE(listRows(w), before);
-        QCOMPARE(w.shownEntry().CURRENTPOINTER(), shown);
+        QCOMPARE(w.catalogue().shownEntry().CURRENTPOINTER(), shown);
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
         QCOMPARE(TL.ARTIST, QStringLiteral("typed, not saved"));
-        QVERIFY(w.tabExists(33));
+        QVERIFY(w.catalogue().tabExists(33));
     }
 
     void cancelEndsTheFind_data()
@@ -528,15 +528,15 @@ private slots:
         CatalogueWindow &w = *window_;
         answerFind(QStringLiteral("Sharedword"), false);
         w.dispatch(Event::Accepted, C::FIND);
-        const qint16 tab = w.PENDINGFIND;
+        const qint16 tab = w.catalogue().PENDINGFIND;
         const QStringList rows = listRows(w);
 
         answerFind(QStringLiteral("zephyr"), true, button);
         w.dispatch(Event::Accepted, C::FIND);
-        QVERIFY(w.FINDSTRING.isEmpty());
-        QCOMPARE(w.IGNORECASE, quint8(0)); // the choice stays as it was
-        QCOMPARE(w.PENDINGFIND, tab);
-        QCOMPARE(w.CURRENTTAB, tab);
+        QVERIFY(w.catalogue().FINDSTRING.isEmpty());
+        QCOMPARE(w.catalogue().IGNORECASE, quint8(0)); // the choice stays as it was
+        QCOMPARE(w.catalogue().PENDINGFIND, tab);
+        QCOMPARE(w.catalogue().CURRENTTAB, tab);
         QCOMPARE(listRows(w), rows);
         QVERIFY(dialogs_->messages.empty());
 
@@ -583,7 +583,7 @@ private slots:
         QStringList rows = listRows(w);
         const int mug = int(rows.indexOf(QStringLiteral("Mug"))) + 1;
         QVERIFY(mug > 0);
-        w.selectListRow(mug);
+        w.selectRow(CatalogueWindow::Ctl::TRVLIST, mug);
         w.dispatch(Event::NewSelection, C::TRVLIST);
         QCOMPARE(TL.NAME, QStringLiteral("Mug"));
         QCOMPARE(focusIn(w), int(C::TL_MANUF));
@@ -594,11 +594,11 @@ private slots:
     {
         CatalogueWindow &w = *window_;
         // Something to undo first: a save of Bell.
-        w.selectListRow(int(listRows(w).indexOf(QStringLiteral("Bell"))) + 1);
+        w.selectRow(CatalogueWindow::Ctl::TRVLIST, int(listRows(w).indexOf(QStringLiteral("Bell"))) + 1);
         w.dispatch(Event::NewSelection, C::TRVLIST);
         QCOMPARE(TL.NAME, QStringLiteral("Bell"));
         w.dispatch(Event::Accepted, C::SAVE);
-        QVERIFY(!w.undoHistory().isEmpty());
+        QVERIFY(!w.catalogue().undoHistory().isEmpty());
         const qint64 records = TROVEL::file().records();
 
         answerFind(QStringLiteral("Sharedword"), false);
@@ -611,20 +611,20 @@ private slots:
         // Entering a field keeps Save off and changes nothing, so moving on saves nothing.
         w.dispatch(Event::Selected, C::TL_MANUF);
         QVERIFY(!w.isEnabled(C::SAVE));
-        QCOMPARE(w.shownEntry().RECORDCHANGED(), quint8(0));
-        w.selectListRow(2);
+        QCOMPARE(w.catalogue().shownEntry().RECORDCHANGED(), quint8(0));
+        w.selectRow(CatalogueWindow::Ctl::TRVLIST, 2);
         w.dispatch(Event::NewSelection, C::TRVLIST);
         QCOMPARE(TL.NAME, QStringLiteral("Apple"));
         QCOMPARE(TROVEL::file().records(), records);
         QVERIFY(!w.isEnabled(C::UNDO));
 
         // Another tab ends the find tab and gives Undo back.
-        const qint16 tab = w.PENDINGFIND;
-        w.selectTabNumber(C::ALL);
+        const qint16 tab = w.catalogue().PENDINGFIND;
+        w.selectTab(C::ALL);
         w.dispatch(Event::NewSelection, C::SHEET);
-        QCOMPARE(w.PENDINGFIND, qint16(0));
-        QVERIFY(!w.tabExists(tab));
-        QCOMPARE(w.CURRENTTEXT, QStringLiteral("ALL"));
+        QCOMPARE(w.catalogue().PENDINGFIND, qint16(0));
+        QVERIFY(!w.catalogue().tabExists(tab));
+        QCOMPARE(w.catalogue().CURRENTTEXT, QStringLiteral("ALL"));
         QVERIFY(w.isEnabled(C::UNDO));
     }
 
@@ -633,19 +633,19 @@ private slots:
         CatalogueWindow &w = *window_;
         const qint64 records = TROVEL::file().records();
         w.dispatch(Event::Accepted, C::NEW);
-        QVERIFY(w.shownEntry().PENDINGADD() != 0);
+        QVERIFY(w.catalogue().shownEntry().PENDINGADD() != 0);
         QCOMPARE(TROVEL::file().records(), records + 1);
 
         answerFind(QStringLiteral("Sharedword"), false);
         w.dispatch(Event::Accepted, C::FIND);
-        QCOMPARE(w.shownEntry().PENDINGADD(), qint64(0));
+        QCOMPARE(w.catalogue().shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(TROVEL::file().records(), records);
         QVERIFY(w.isEnabled(C::NEW));
         QVERIFY(w.isEnabled(C::DUPLICATE));
         QCOMPARE(listRows(w).size(), 5);
         QCoreApplication::processEvents();
-        QVERIFY(w.PENDINGFIND != 0); // nothing queued takes the window off the find tab
-        QCOMPARE(w.CURRENTTAB, w.PENDINGFIND);
+        QVERIFY(w.catalogue().PENDINGFIND != 0); // nothing queued takes the window off the find tab
+        QCOMPARE(w.catalogue().CURRENTTAB, w.catalogue().PENDINGFIND);
     }
 
 private:

@@ -36,10 +36,10 @@ std::unique_ptr<CatalogueWindow> catalogueOn(const QString &fileName, const QStr
     Fixture::nameInSettings(TestSupport::tempPath(fileName));
     auto w = Fixture::startWindow();
     if (!tab.isEmpty()) {
-        for (int number = CatalogueWindow::Ctl::ALL + 1; w->tabExists(number); ++number)
-            if (w->tabText(number).trimmed() == tab) {
-                w->selectTabNumber(number);
-                w->tabChange();
+        for (int number = CatalogueWindow::Ctl::ALL + 1; w->catalogue().tabExists(number); ++number)
+            if (w->catalogue().tabText(number).trimmed() == tab) {
+                w->selectTab(number);
+                w->dispatch(Event::NewSelection, CatalogueWindow::Ctl::SHEET);
             }
     }
     return w;
@@ -86,8 +86,8 @@ void TestSummaryCommands::doubleClickShowsTheEntry()
 
     QVERIFY(!innermostRunning<SummaryWindow>());
     QCOMPARE(TL.NAME, shown);
-    QCOMPARE(w->tabText(w->CURRENTTAB).trimmed(), tabAfter);
-    QCOMPARE(w->lists().ACTQUEUE().at(w->listRow()).POINTER, w->shownEntry().CURRENTPOINTER());
+    QCOMPARE(w->catalogue().tabText(w->catalogue().CURRENTTAB).trimmed(), tabAfter);
+    QCOMPARE(w->catalogue().lists().ACTQUEUE().at(w->listRow()).POINTER, w->catalogue().shownEntry().CURRENTPOINTER());
     if (editedName != shown) {
         bool edited = false;
         for (const TrovelRecord &r : Fixture::readAll(TestSupport::tempPath(QStringLiteral("commands.TRV"))))
@@ -102,7 +102,7 @@ void TestSummaryCommands::withoutAFileNothingOpens()
     Fixture::nameInSettings(TestSupport::tempPath(QStringLiteral("missing/none.TRV")));
     ScriptedDialogs &dialogs = TestSupport::scriptDialogs(); // Create a New File cancelled
     auto w = Fixture::startWindow();
-    QVERIFY(!w->fileIsOpen());
+    QVERIFY(!w->catalogue().fileIsOpen());
     SummaryFixture::whenRunning<SummaryWindow>([](SummaryWindow &s) {
         QFAIL("the summary opened without a file");
         s.postClose();

@@ -33,7 +33,7 @@ class TestEntryIndex : public QObject {
     {
         QVERIFY(EntryFixture::makeCollection(path(), entriesOf(rows)));
         window = EntryFixture::openWindow(path());
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
     }
 
     void switchSortOrder()
@@ -97,7 +97,7 @@ private slots:
         TL.clear();
         TL.NAME = name;
         TL.SERIES = series;
-        window->BUILDKEYS();
+        window->catalogue().BUILDKEYS();
         QCOMPARE(TL.NAMEKEY, nameKey);
         QCOMPARE(TL.SERIESKEY, seriesKey);
         QVERIFY(TL.NAMEKEY.size() <= 513 && TL.SERIESKEY.size() <= 513);
@@ -192,10 +192,10 @@ private slots:
         openOn(entries);
         if (bySeries)
             switchSortOrder();
-        QCOMPARE(window->LISTBYSERIES, quint8(bySeries ? 1 : 0));
+        QCOMPARE(window->catalogue().LISTBYSERIES, quint8(bySeries ? 1 : 0));
         QCOMPARE(EntryFixture::shownRows(*window), rows);
         QCOMPARE(window->listRow(), 1);
-        QCOMPARE(window->shownEntry().CURRENTSORTKEY(), rows.first());
+        QCOMPARE(window->catalogue().shownEntry().CURRENTSORTKEY(), rows.first());
     }
 
     // Rows with the same name key keep (name key, name) order, whatever the file order.
@@ -208,8 +208,8 @@ private slots:
         QVERIFY(EntryFixture::makeCollection(path(), entries));
         window = EntryFixture::openWindow(path());
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel (Heirloom)", "Angel (Heirloom)"}));
-        QCOMPARE(window->lists().ALLQUEUE().at(1).NAME, QStringLiteral("Angel"));
-        QCOMPARE(window->lists().ALLQUEUE().at(2).NAME, QStringLiteral("Angel (Heirloom)"));
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(1).NAME, QStringLiteral("Angel"));
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(2).NAME, QStringLiteral("Angel (Heirloom)"));
     }
 
     // Opening another file makes its index afresh: nothing of the rows before stays in a
@@ -221,18 +221,18 @@ private slots:
         switchSortOrder();
         const QString other = path(QStringLiteral("other.TRV"));
         QVERIFY(EntryFixture::makeCollection(other, entriesOf(L({"Eel|Sea|", "Ant||Toys", "Fox"}))));
-        window->TROVELFILE = other;
-        window->OPENTROVEL();
+        window->catalogue().TROVELFILE = other;
+        window->catalogue().OPENTROVEL();
         EntryFixture::settle();
-        QCOMPARE(window->LISTBYSERIES, quint8(0));
-        QCOMPARE(window->lists().ALLQUEUE().count(), 3);
+        QCOMPARE(window->catalogue().LISTBYSERIES, quint8(0));
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().count(), 3);
         struct Expected {
             qint64 position;
             const char *name, *nameKey, *category;
         };
         const Expected expected[] = {{3, "Ant", "Ant", "Toys"}, {2, "Eel", "Eel (Sea)", ""}, {4, "Fox", "Fox", ""}};
         for (int i = 0; i < 3; ++i) {
-            const IndexRow &row = window->lists().ALLQUEUE().at(i + 1);
+            const IndexRow &row = window->catalogue().lists().ALLQUEUE().at(i + 1);
             QCOMPARE(row.POINTER, expected[i].position);
             QCOMPARE(row.NAME, QString::fromUtf8(expected[i].name));
             QCOMPARE(row.NAMEKEY, QString::fromUtf8(expected[i].nameKey));
@@ -242,17 +242,17 @@ private slots:
             QCOMPARE(row.KEYTYPE, quint8(0));
         }
         QCOMPARE(EntryFixture::shownRows(*window), L({"Ant", "Eel (Sea)", "Fox"}));
-        QCOMPARE(window->categoryCount(), 1);
+        QCOMPARE(window->catalogue().categoryCount(), 1);
 
         // And back: the longer names come back whole.
-        window->TROVELFILE = path();
-        window->OPENTROVEL();
+        window->catalogue().TROVELFILE = path();
+        window->catalogue().OPENTROVEL();
         EntryFixture::settle();
         QCOMPARE(EntryFixture::shownRows(*window),
                  L({"A name longer than the next file's names (A long series)", "Bear (Heirloom)", "Cat", "Dog"}));
-        QCOMPARE(window->lists().ALLQUEUE().at(1).NAME, QStringLiteral("A name longer than the next file's names"));
-        QCOMPARE(window->lists().ALLQUEUE().at(2).CATEGORY, QStringLiteral("Plates"));
-        QCOMPARE(window->lists().ALLQUEUE().at(4).CATEGORY, QString());
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(1).NAME, QStringLiteral("A name longer than the next file's names"));
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(2).CATEGORY, QStringLiteral("Plates"));
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(4).CATEGORY, QString());
     }
 
     // ---- the purge on open ----
@@ -268,8 +268,8 @@ private slots:
 
         window = EntryFixture::openWindow(path());
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
-        QCOMPARE(window->lists().ALLQUEUE().at(1).POINTER, before[1].position);
-        QCOMPARE(window->lists().ALLQUEUE().at(2).POINTER, before[4].position);
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(1).POINTER, before[1].position);
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(2).POINTER, before[4].position);
 
         // The header record stays first, blank name and all; the rest are gone.
         const QVector<EntryFixture::Stored> after = EntryFixture::readAll(path());
@@ -286,7 +286,7 @@ private slots:
         openOn(L({}));
         QCOMPARE(window->rowCount(), 0);
         QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL"}));
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), qint64(0));
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), qint64(0));
         QCOMPARE(TL.NAME, QString());
         QCOMPARE(window->text(C::TL_NAME), QString());
         QVERIFY(!window->isEnabled(C::SAVE));
@@ -302,25 +302,25 @@ private slots:
         // Told apart by their first 24 characters, sorted, case second to the letter.
         QCOMPARE(EntryFixture::tabTexts(*window),
                  L({"ALL", "Angels", "Christmas Ornaments Coll", "toys", "Toys"}));
-        QCOMPARE(window->categoryCount(), 4);
-        QCOMPARE(window->lists().CATEGORYQUEUE().at(2).CATEGORY, QStringLiteral("Christmas Ornaments Coll"));
-        QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
+        QCOMPARE(window->catalogue().categoryCount(), 4);
+        QCOMPARE(window->catalogue().lists().CATEGORYQUEUE().at(2).CATEGORY, QStringLiteral("Christmas Ornaments Coll"));
+        QCOMPARE(window->catalogue().CURRENTTAB, qint16(C::ALL));
         QCOMPARE(window->rowCount(), 7);
 
         EntryFixture::clickTab(*window, QStringLiteral("Christmas Ornaments Coll"));
-        QCOMPARE(window->CURRENTTAB, qint16(C::ALL + 2));
-        QCOMPARE(window->CURRENTTEXT, QStringLiteral("Christmas Ornaments Coll"));
+        QCOMPARE(window->catalogue().CURRENTTAB, qint16(C::ALL + 2));
+        QCOMPARE(window->catalogue().CURRENTTEXT, QStringLiteral("Christmas Ornaments Coll"));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Bell", "Star"}));
         QCOMPARE(window->listRow(), 1);
         QCOMPARE(TL.NAME, QStringLiteral("Bell"));
 
         EntryFixture::clickTab(*window, QStringLiteral("Toys"));
-        QCOMPARE(window->CURRENTTAB, qint16(C::ALL + 4));
+        QCOMPARE(window->catalogue().CURRENTTAB, qint16(C::ALL + 4));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Rocking Horse", "Top"}));
 
         EntryFixture::clickTab(*window, QStringLiteral("ALL"));
-        QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
-        QCOMPARE(window->CURRENTTEXT, QStringLiteral("ALL"));
+        QCOMPARE(window->catalogue().CURRENTTAB, qint16(C::ALL));
+        QCOMPARE(window->catalogue().CURRENTTEXT, QStringLiteral("ALL"));
         QCOMPARE(window->rowCount(), 7);
     }
 
@@ -330,15 +330,15 @@ private slots:
     {
         openOn(L({"Car||Toys", "Drum||Toys", "Angel||Angels"}));
         EntryFixture::clickTab(*window, QStringLiteral("Toys"));
-        QCOMPARE(window->CURRENTTAB, qint16(C::ALL + 2));
+        QCOMPARE(window->catalogue().CURRENTTAB, qint16(C::ALL + 2));
         QCOMPARE(TL.NAME, QStringLiteral("Car"));
 
         EntryFixture::typeInto(*window, C::TL_CATEGORY, QStringLiteral("Bears"));
         EntryFixture::press(*window, C::SAVE);
 
         QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL", "Angels", "Bears", "Toys"}));
-        QCOMPARE(window->CURRENTTAB, qint16(C::ALL + 3));
-        QCOMPARE(window->CURRENTTEXT, QStringLiteral("Toys"));
+        QCOMPARE(window->catalogue().CURRENTTAB, qint16(C::ALL + 3));
+        QCOMPARE(window->catalogue().CURRENTTEXT, QStringLiteral("Toys"));
         QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("Toys"));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Drum"}));
         QCOMPARE(TL.NAME, QStringLiteral("Drum"));
@@ -380,11 +380,11 @@ private slots:
         }
 
         QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL", "Toys"}));
-        QCOMPARE(window->categoryCount(), 1);
-        QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
-        QCOMPARE(window->CURRENTTEXT, QStringLiteral("ALL"));
+        QCOMPARE(window->catalogue().categoryCount(), 1);
+        QCOMPARE(window->catalogue().CURRENTTAB, qint16(C::ALL));
+        QCOMPARE(window->catalogue().CURRENTTEXT, QStringLiteral("ALL"));
         QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("ALL"));
-        QVERIFY(&window->lists().ACTQUEUE() == &window->lists().ALLQUEUE());
+        QVERIFY(&window->catalogue().lists().ACTQUEUE() == &window->catalogue().lists().ALLQUEUE());
         QCOMPARE(window->rowCount(), how == QLatin1String("delete") ? 2 : 3);
         QVERIFY(window->listRow() >= 1);
         QCOMPARE(TL.NAME, EntryFixture::selectedText(*window));
@@ -442,7 +442,7 @@ private slots:
         jumpTo(letter);
         QCOMPARE(EntryFixture::selectedText(*window), selected);
         QCOMPARE(TL.NAME, selected);
-        QCOMPARE(window->shownEntry().CURRENTSORTKEY(), selected);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTSORTKEY(), selected);
         QVERIFY(dialogs->messages.empty());
     }
 
@@ -476,7 +476,7 @@ private slots:
         openOn(QStringList{QStringLiteral("Apple"), name});
         EntryFixture::clickRow(*window, EntryFixture::rowShowing(*window, name));
         QCOMPARE(TL.NAME, name);
-        QCOMPARE(window->LETTER, letter);
+        QCOMPARE(window->catalogue().LETTER, letter);
         for (int i = 1; i <= 26; ++i)
             QCOMPARE(window->isChecked(C::A + i - 1), i == letter);
     }
@@ -489,24 +489,24 @@ private slots:
         // A deleted entry (with its undo row) and a pending one before the switch.
         EntryFixture::clickRow(*window, EntryFixture::rowShowing(*window, QStringLiteral("Cat")));
         EntryFixture::press(*window, C::DELETE);
-        QCOMPARE(window->undoHistory().count(), 1);
+        QCOMPARE(window->catalogue().undoHistory().count(), 1);
         EntryFixture::press(*window, C::NEW);
-        QVERIFY(window->shownEntry().PENDINGADD() != 0);
+        QVERIFY(window->catalogue().shownEntry().PENDINGADD() != 0);
         QVERIFY(!window->isEnabled(C::NEW));
         dialogs->sounds.clear();
 
         switchSortOrder();
 
-        QCOMPARE(window->LISTBYSERIES, quint8(1));
-        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
+        QCOMPARE(window->catalogue().LISTBYSERIES, quint8(1));
+        QCOMPARE(window->catalogue().shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(EntryFixture::shownRows(*window), L({" (Bear)", "Heirloom (Angel)"}));
         QCOMPARE(window->listRow(), 1);
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
-        QCOMPARE(window->shownEntry().CURRENTSORTKEY(), QStringLiteral(" (Bear)"));
-        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
+        QCOMPARE(window->catalogue().shownEntry().CURRENTSORTKEY(), QStringLiteral(" (Bear)"));
+        QCOMPARE(window->catalogue().shownEntry().RECORDCHANGED(), quint8(0));
         // The pending entry was dropped and the deleted one purged, so no undo row is left.
         QCOMPARE(EntryFixture::namesIn(path()), L({"", "Angel", "Bear"}));
-        QVERIFY(window->undoHistory().isEmpty());
+        QVERIFY(window->catalogue().undoHistory().isEmpty());
         QVERIFY(!window->isEnabled(C::UNDO));
         QVERIFY(!window->isEnabled(C::TRVUNDO));
         QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
@@ -514,7 +514,7 @@ private slots:
         QVERIFY(std::find(dialogs->sounds.begin(), dialogs->sounds.end(), Sound::Question) != dialogs->sounds.end());
 
         switchSortOrder();
-        QCOMPARE(window->LISTBYSERIES, quint8(0));
+        QCOMPARE(window->catalogue().LISTBYSERIES, quint8(0));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel (Heirloom)", "Bear"}));
     }
 
@@ -525,7 +525,7 @@ private slots:
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bell (Holly)"}));
         switchSortOrder();
         QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("Xmas"));
-        QCOMPARE(window->CURRENTTEXT, QStringLiteral("Xmas"));
+        QCOMPARE(window->catalogue().CURRENTTEXT, QStringLiteral("Xmas"));
         QCOMPARE(EntryFixture::shownRows(*window), L({" (Angel)", "Holly (Bell)"}));
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
     }
@@ -535,21 +535,21 @@ private slots:
     {
         QVERIFY(EntryFixture::makeCollection(path(), entriesOf(L({"Angel", "Bear"})), 70000));
         window = EntryFixture::openWindow(path());
-        QCOMPARE(window->lists().ALLQUEUE().at(1).POINTER, qint64(70000));
-        QCOMPARE(window->lists().ALLQUEUE().at(2).POINTER, qint64(70001));
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(1).POINTER, qint64(70000));
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(2).POINTER, qint64(70001));
         EntryFixture::clickRow(*window, 2);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), qint64(70001));
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), qint64(70001));
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
 
         EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Bruin"));
         EntryFixture::press(*window, C::SAVE);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), qint64(70002));
-        QCOMPARE(window->undoHistory().at(1).OLDPOINTER, qint64(70001));
-        QCOMPARE(window->undoHistory().at(1).POINTER, qint64(70002));
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), qint64(70002));
+        QCOMPARE(window->catalogue().undoHistory().at(1).OLDPOINTER, qint64(70001));
+        QCOMPARE(window->catalogue().undoHistory().at(1).POINTER, qint64(70002));
         QCOMPARE(EntryFixture::recordAt(path(), 70001).record.DELETED, quint8(1));
 
         EntryFixture::press(*window, C::UNDO);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), qint64(70001));
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), qint64(70001));
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
         QCOMPARE(EntryFixture::recordAt(path(), 70001).record.DELETED, quint8(0));
         QCOMPARE(EntryFixture::recordAt(path(), 70002).record.DELETED, quint8(1));

@@ -4,6 +4,9 @@
 #include "core/Text.h"
 #include "windows/DetailWindows.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 WindowSpec findSpec()
 {
@@ -72,6 +75,73 @@ void FindWindow::dispatch(Event event, int control)
 
 void CatalogueWindow::GETFINDSTRING()
 {
-    FindWindow window(FINDSTRING, IGNORECASE);
+    FindWindow window(catalogue_.FINDSTRING, catalogue_.IGNORECASE);
     window.run();
+}
+
+void CatalogueWindow::findEntries()
+{
+    GETFINDSTRING();
+    catalogue_.findEntries();
+}
+
+namespace {
+
+// Characters first..last (from 1) of `shown` that hold `needle`, or {0, 0}. Under no case
+// the needle is already upper-cased and the field is upper-cased character by character,
+// so that a character whose capital is longer (German sharp s) still maps back to its own
+// place in the field.
+std::pair<int, int> locate(const QString &shown, const QString &needle, bool noCase)
+{
+    if (!noCase) {
+        const auto at = shown.indexOf(needle);
+        if (at < 0)
+            return {0, 0};
+        return {static_cast<int>(at) + 1, static_cast<int>(at + needle.size())};
+    }
+    QString upper;
+    std::vector<int> from; // for each character of `upper`: first index of its source
+    std::vector<int> to;   // ... and one past its source's end
+    upper.reserve(shown.size());
+    for (int i = 0; i < shown.size();) {
+        const int width = shown.at(i).isHighSurrogate() && i + 1 < shown.size()
+                && shown.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QString capital = upperText(shown.mid(i, width));
+        for (QChar c : capital) {
+            upper += c;
+            from.push_back(i);
+            to.push_back(i + width);
+        }
+        i += width;
+    }
+    const auto at = upper.indexOf(needle);
+    if (at < 0)
+        return {0, 0};
+    const auto end = at + needle.size() - 1;
+    return {from[static_cast<size_t>(at)] + 1, to[static_cast<size_t>(end)]};
+}
+
+} // namespace
+
+void CatalogueWindow::markMatches()
+{
+    const QString needle = catalogue_.searchedText();
+    if (needle.isEmpty())
+        return;
+    // In this order; the last field that holds the text keeps the focus.
+    static const int fields[] = {
+        Ctl::TL_SERIES, Ctl::TL_MANUF, Ctl::TL_ARTIST, Ctl::TL_YEAR, Ctl::TL_PURDATE,
+        Ctl::TL_VALUE, Ctl::TL_LOCATION, Ctl::TL_PURFROM, Ctl::TL_PURPRICE,
+        Ctl::TL_SERIESNUM, Ctl::TL_CONDITION, Ctl::TL_CUSTOM3, Ctl::TL_CUSTOM1,
+        Ctl::TL_CUSTOM2,
+    };
+    for (int control : fields) {
+        // The text as the field shows it: for a date or an amount the stored digits are
+        // not what the user sees, and only what is shown can be marked.
+        const auto [first, last] = locate(text(control), needle, catalogue_.IGNORECASE == 1);
+        if (first == 0)
+            continue;
+        select(control);
+        selectText(control, first, last);
+    }
 }

@@ -2,22 +2,24 @@
 // The shown entry's main photo, in the space the layout leaves below the fields: an image
 // file dropped onto it or pasted into it becomes the photo, its menu (a right click, or the
 // Keepsel menu) adds one through the file dialog, replaces or removes it, each after a
-// question where a photo would be lost, and a double click shows it larger. Photos are
-// written to the file at once, whether or not the entry's fields are saved; a save's new
-// version shows them too (core/Photos.h).
+// question where a photo would be lost, and a double click shows it larger. The catalogue
+// writes them to the file at once, whether or not the entry's fields are saved; a save's
+// new version shows them too (core/Photos.h).
 #include "print/PhotoImage.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
-class CatalogueWindow;
+class Catalogue;
 class QMimeData;
 
 class PhotoPanel : public QLabel {
     Q_OBJECT
 public:
-    explicit PhotoPanel(CatalogueWindow &window);
+    // Placed below `panel` (the fields' panel), above `letterRow` (a letter button), in
+    // their parent, wherever the layout puts them.
+    PhotoPanel(Catalogue &catalogue, QWidget *panel, QWidget *letterRow);
 
     // Shows the main photo of the record at `position` (0: none), read afresh.
     void showPhotoOf(qint64 position);
@@ -44,13 +46,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Stores the photo on the shown entry, asking first when it would replace one.
-    void store(const PhotoImage::Prepared &prepared, const QString &from);
     void place();   // below the fields, above the letter row
     void redraw();
     qint64 shownRecord() const;
 
-    CatalogueWindow &window_;
+    Catalogue &catalogue_;
+    QWidget *panel_;
+    QWidget *letterRow_;
     qint64 position_ = 0;
     qint64 following_ = 0;
     QTimer followTimer_;

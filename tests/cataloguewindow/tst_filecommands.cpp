@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(shown.filter, QStringLiteral("Trovel|*.TRV|ALL|*.*"));
         // With no collection open it starts in the home folder.
         QCOMPARE(shown.startPath, QDir::homePath());
-        QVERIFY(!window->fileIsOpen());
+        QVERIFY(!window->catalogue().fileIsOpen());
         QCOMPARE(window->rowCount(), 0);
     }
 
@@ -111,12 +111,12 @@ private slots:
         window = Fixture::startWindow();
 
         QVERIFY(dialogs->messages.empty());
-        QVERIFY(window->fileIsOpen());
-        QCOMPARE(window->TROVELFILE, file);
+        QVERIFY(window->catalogue().fileIsOpen());
+        QCOMPARE(window->catalogue().TROVELFILE, file);
         QCOMPARE(window->frame()->windowTitle(), Fixture::titleFor(file));
         QCOMPARE(Fixture::namedInSettings(), file);
         QCOMPARE(window->rowCount(), 0);
-        QCOMPARE(window->categoryCount(), 0);
+        QCOMPARE(window->catalogue().categoryCount(), 0);
 
         bool ok = false;
         const auto records = Fixture::readAll(file, &ok);
@@ -139,19 +139,19 @@ private slots:
         QVERIFY(Fixture::makeCollection(file, {{QStringLiteral("Angel")}}));
         Fixture::nameInSettings(file);
         window = Fixture::startWindow();
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
 
         // Cancelled: the open file stays open and whole.
         window->dispatch(Event::Accepted, C::FILENEW);
         QCOMPARE(fileDialogsTitled(*dialogs, QStringLiteral("Create a New File")), 1);
         QCOMPARE(dialogs->fileDialogs.back().startPath, file);
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
         QCOMPARE(Fixture::readAll(file).size(), 2);
 
         // Chosen (the dialog asked about replacing): a new, empty file.
         dialogs->fileAnswers = {file};
         window->dispatch(Event::Accepted, C::FILENEW);
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
         QCOMPARE(Fixture::readAll(file).size(), 1);
         QCOMPARE(window->rowCount(), 0);
     }
@@ -172,8 +172,8 @@ private slots:
         QFETCH(QString, created);
         dialogs->fileAnswers = {path(typed)};
         window = Fixture::startWindow();
-        QVERIFY(window->fileIsOpen());
-        QCOMPARE(window->TROVELFILE, path(created));
+        QVERIFY(window->catalogue().fileIsOpen());
+        QCOMPARE(window->catalogue().TROVELFILE, path(created));
         QCOMPARE(Fixture::namedInSettings(), path(created));
         QCOMPARE(Fixture::readAll(path(created)).size(), 1);
         if (typed != created)
@@ -207,9 +207,9 @@ private slots:
         QVERIFY(asked.text.contains(existing));
         if (answer == Button::No) {
             QCOMPARE(Fixture::digest(existing), before);
-            QVERIFY(!window->fileIsOpen());
+            QVERIFY(!window->catalogue().fileIsOpen());
         } else {
-            QVERIFY(window->fileIsOpen());
+            QVERIFY(window->catalogue().fileIsOpen());
             QCOMPARE(Fixture::readAll(existing).size(), 1);
         }
     }
@@ -242,7 +242,7 @@ private slots:
     {
         QFETCH(int, control);
         window = Fixture::startWindow();
-        QVERIFY(!window->fileIsOpen());
+        QVERIFY(!window->catalogue().fileIsOpen());
         const size_t dialogsBefore = dialogs->fileDialogs.size();
         const QStringList filesBefore = QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
 
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(dialogs->messages.size(), size_t(1));
         QVERIFY(dialogs->messages.front().box.text.startsWith(QStringLiteral("No collection file is open")));
         QCOMPARE(dialogs->fileDialogs.size(), dialogsBefore);
-        QVERIFY(!window->fileIsOpen());
+        QVERIFY(!window->catalogue().fileIsOpen());
         QCOMPARE(QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), filesBefore);
         QVERIFY(!TROVEL::file().isOpen());
     }
@@ -267,7 +267,7 @@ private slots:
                                                  {QStringLiteral("Drum")}}));
         Fixture::nameInSettings(first);
         window = Fixture::startWindow();
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
         QCOMPARE(window->rowCount(), 1);
 
         // Cancelled: nothing changes.
@@ -277,24 +277,24 @@ private slots:
         QCOMPARE(dialogs->fileDialogs.back().kind, FileDialogKind::Open);
         QCOMPARE(dialogs->fileDialogs.back().filter, QStringLiteral("Trovel|*.TRV|ALL|*.*"));
         QCOMPARE(dialogs->fileDialogs.back().startPath, first);
-        QVERIFY(window->fileIsOpen());
-        QCOMPARE(window->TROVELFILE, first);
+        QVERIFY(window->catalogue().fileIsOpen());
+        QCOMPARE(window->catalogue().TROVELFILE, first);
 
         // Every open starts on ALL in name order, whatever was shown before.
-        window->LISTBYSERIES = 1;
+        window->catalogue().LISTBYSERIES = 1;
         window->display(C::LISTBYSERIES);
         dialogs->fileAnswers = {second};
         window->dispatch(Event::Accepted, C::FILEOPEN);
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
         QCOMPARE(window->frame()->windowTitle(), Fixture::titleFor(second));
         QCOMPARE(Fixture::namedInSettings(), second);
-        QCOMPARE(window->LISTBYSERIES, quint8(0));
+        QCOMPARE(window->catalogue().LISTBYSERIES, quint8(0));
         QVERIFY(!window->isChecked(C::LISTBYSERIES));
-        QCOMPARE(window->CURRENTTEXT, QStringLiteral("ALL"));
-        QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
+        QCOMPARE(window->catalogue().CURRENTTEXT, QStringLiteral("ALL"));
+        QCOMPARE(window->catalogue().CURRENTTAB, qint16(C::ALL));
         QCOMPARE(window->rowCount(), 3);
         QCOMPARE(window->rowText(1), QStringLiteral("Bell"));
-        QCOMPARE(window->categoryCount(), 2);
+        QCOMPARE(window->catalogue().categoryCount(), 2);
         // The first file was closed: a writer may take it.
         TrovelRecord rec;
         KeyedFile other(trovelDeclaration(), rec);
@@ -311,7 +311,7 @@ private slots:
         QVERIFY(Fixture::makeCollection(original, {{QStringLiteral("Angel")}, {QStringLiteral("Bell")}}));
         Fixture::nameInSettings(original);
         window = Fixture::startWindow();
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
 
         // A record marked deleted while the file is open travels with the copy.
         KeyedFile &file = TROVEL::file();
@@ -332,9 +332,9 @@ private slots:
         QCOMPARE(dialogs->fileDialogs.front().startPath, QFileInfo(original).absolutePath());
         QVERIFY(dialogs->messages.empty());
 
-        QVERIFY(window->fileIsOpen());
-        QCOMPARE(window->TROVELFILE, copy);
-        QCOMPARE(window->CHANGEFILE, copy);
+        QVERIFY(window->catalogue().fileIsOpen());
+        QCOMPARE(window->catalogue().TROVELFILE, copy);
+        QCOMPARE(window->catalogue().CHANGEFILE, copy);
         QCOMPARE(TROVEL::file().name(), copy);
         QCOMPARE(window->frame()->windowTitle(), Fixture::titleFor(copy));
         QCOMPARE(Fixture::namedInSettings(), copy);
@@ -359,8 +359,8 @@ private slots:
         dialogs->fileAnswers = {file};
         window->dispatch(Event::Accepted, C::FILESAVEAS);
         QVERIFY(dialogs->messages.empty());
-        QVERIFY(window->fileIsOpen());
-        QCOMPARE(window->TROVELFILE, file);
+        QVERIFY(window->catalogue().fileIsOpen());
+        QCOMPARE(window->catalogue().TROVELFILE, file);
         QCOMPARE(window->rowCount(), 2);
         QCOMPARE(Fixture::readAll(file).size(), 3);
     }
@@ -390,8 +390,8 @@ private slots:
         QVERIFY(shown.text.size() > 10);
         // The window goes on with the original: no create dialog, nothing lost.
         QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
-        QVERIFY(window->fileIsOpen());
-        QCOMPARE(window->TROVELFILE, original);
+        QVERIFY(window->catalogue().fileIsOpen());
+        QCOMPARE(window->catalogue().TROVELFILE, original);
         QCOMPARE(Fixture::namedInSettings(), original);
         QCOMPARE(window->rowCount(), 1);
         QVERIFY(!QFileInfo::exists(target));
@@ -418,8 +418,8 @@ private slots:
         // The path tried lies in no folder: the dialog comes again in the home folder, with
         // the name that was typed.
         QCOMPARE(dialogs->fileDialogs.at(1).startPath, QDir::home().filePath(QStringLiteral("new.TRV")));
-        QVERIFY(window->fileIsOpen());
-        QCOMPARE(window->TROVELFILE, good);
+        QVERIFY(window->catalogue().fileIsOpen());
+        QCOMPARE(window->catalogue().TROVELFILE, good);
         QCOMPARE(Fixture::readAll(good).size(), 1);
     }
 
@@ -479,7 +479,7 @@ private slots:
         // From that path, or with its name in the home folder when its folder is gone.
         QCOMPARE(dialogs->fileDialogs.front().startPath,
                  kind == QLatin1String("nofolder") ? QDir::home().filePath(QStringLiteral("named.TRV")) : named);
-        QVERIFY(!window->fileIsOpen());
+        QVERIFY(!window->catalogue().fileIsOpen());
         QCOMPARE(window->rowCount(), 0);
         QCOMPARE(Fixture::digest(named), before);
         QCOMPARE(Fixture::namedInSettings(), named);
@@ -533,7 +533,7 @@ private slots:
         QVERIFY2(aside.contains(QStringLiteral("named-damaged-")), qPrintable(aside));
         QCOMPARE(Fixture::digest(aside), before);
 
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
         QCOMPARE(window->rowCount(), 3);
         QVERIFY(Fixture::readAll(named).size() == 4);
         TROVEL::file().waitForCheck();
@@ -589,8 +589,8 @@ private slots:
         const QByteArray before = Fixture::digest(chosen);
         Fixture::nameInSettings(kept);
         window = Fixture::startWindow();
-        QVERIFY(window->fileIsOpen());
-        window->selectListRow(2);
+        QVERIFY(window->catalogue().fileIsOpen());
+        window->selectRow(CatalogueWindow::Ctl::TRVLIST, 2);
         window->dispatch(Event::NewSelection, C::TRVLIST);
         window->dispatch(Event::Accepted, C::DELETE); // something to undo
         QCOMPARE(window->rowCount(), 1);
@@ -604,8 +604,8 @@ private slots:
         QVERIFY2(why.text.contains(chosen), qPrintable(why.text));
         QVERIFY2(why.text.contains(reason), qPrintable(why.text));
         QVERIFY2(why.text.contains(kept + QStringLiteral(" is still open")), qPrintable(why.text));
-        QVERIFY(window->fileIsOpen());
-        QCOMPARE(window->TROVELFILE, kept);
+        QVERIFY(window->catalogue().fileIsOpen());
+        QCOMPARE(window->catalogue().TROVELFILE, kept);
         QCOMPARE(window->frame()->windowTitle(), Fixture::titleFor(kept));
         QCOMPARE(Fixture::namedInSettings(), kept);
         QCOMPARE(window->rowCount(), 1);
@@ -646,14 +646,14 @@ private slots:
         QCOMPARE(shown.items.size(), 1);
         QVERIFY2(shown.items.front().startsWith(backups.front().taken.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
                  qPrintable(shown.items.front()));
-        QCOMPARE(window->TROVELFILE, file);
+        QCOMPARE(window->catalogue().TROVELFILE, file);
 
         dialogs->choiceAnswers = {0};
         window->dispatch(Event::Accepted, C::FILERESTORE);
         const QString restored = path(QStringLiteral("kept (backup ")
                                       + backups.front().taken.toString(QStringLiteral("yyyy-MM-dd hh.mm"))
                                       + QStringLiteral(").TRV"));
-        QCOMPARE(window->TROVELFILE, restored);
+        QCOMPARE(window->catalogue().TROVELFILE, restored);
         QCOMPARE(window->frame()->windowTitle(), Fixture::titleFor(restored));
         QCOMPARE(window->rowCount(), 1);
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
@@ -677,7 +677,7 @@ private slots:
         QCOMPARE(dialogs->messages.size(), size_t(1));
         QCOMPARE(dialogs->messages.front().box.title, QStringLiteral("Restore Backup"));
         QVERIFY(dialogs->messages.front().box.text.contains(QStringLiteral("There is no backup of")));
-        QCOMPARE(window->TROVELFILE, file);
+        QCOMPARE(window->catalogue().TROVELFILE, file);
     }
 
     // A collection whose copy the backups' disk has no room for (grown sparse to that
@@ -695,8 +695,8 @@ private slots:
             QSKIP("This filesystem takes no sparse file as large as its free space");
         Fixture::nameInSettings(file);
         window = Fixture::startWindow();
-        QVERIFY(window->fileIsOpen());
-        QCOMPARE(window->TROVELFILE, file);
+        QVERIFY(window->catalogue().fileIsOpen());
+        QCOMPARE(window->catalogue().TROVELFILE, file);
         QCOMPARE(window->rowCount(), 2);
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
         QTest::qWait(20);
@@ -716,7 +716,7 @@ private slots:
         dialogs->fileAnswers = {small};
         window->dispatch(Event::Accepted, C::FILEOPEN);
         QTest::qWait(20);
-        QCOMPARE(window->TROVELFILE, small);
+        QCOMPARE(window->catalogue().TROVELFILE, small);
         QCOMPARE(dialogs->messages.size(), size_t(1));
         Backups::finishCopies();
         QCOMPARE(Backups::of(small).size(), size_t(1));
@@ -748,7 +748,7 @@ private slots:
         QCOMPARE(refused.title, QStringLiteral("Can't Create File"));
         QVERIFY(refused.text.contains(file));
         QVERIFY(refused.text.contains(QStringLiteral("in use by another copy of Trovella")));
-        QVERIFY(!window->fileIsOpen());
+        QVERIFY(!window->catalogue().fileIsOpen());
         holder.close();
         QCOMPARE(Fixture::readAll(file).size(), 3);
     }
@@ -764,7 +764,7 @@ private slots:
         }
         Fixture::nameInSettings(files.at(0));
         window = Fixture::startWindow();
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
         QCOMPARE(recentItems(), QStringList{files.at(0)});
 
         // Opened by File > Open, by Create and by Save File As alike; opened again, a file
@@ -791,8 +791,8 @@ private slots:
         QVERIFY(recent);
         recent->actions().at(2)->trigger();
         Fixture::settle();
-        QVERIFY(window->fileIsOpen());
-        QCOMPARE(window->TROVELFILE, files.at(5));
+        QVERIFY(window->catalogue().fileIsOpen());
+        QCOMPARE(window->catalogue().TROVELFILE, files.at(5));
         QCOMPARE(window->rowText(1), QStringLiteral("Entry 6"));
         QCOMPARE(recentItems().front(), files.at(5));
     }
@@ -820,8 +820,8 @@ private slots:
         QVERIFY2(shown.text.contains(gone), qPrintable(shown.text));
         QVERIFY(shown.text.contains(QStringLiteral("removed from Recent Files")));
         QCOMPARE(recentItems(), QStringList{kept});
-        QVERIFY(window->fileIsOpen());
-        QCOMPARE(window->TROVELFILE, kept);
+        QVERIFY(window->catalogue().fileIsOpen());
+        QCOMPARE(window->catalogue().TROVELFILE, kept);
         QCOMPARE(window->rowText(1), QStringLiteral("Angel"));
         QVERIFY(!QFileInfo::exists(gone));
     }
@@ -830,7 +830,7 @@ private slots:
     void recentFilesEmptyOnTheFirstStart()
     {
         window = Fixture::startWindow();
-        QVERIFY(!window->fileIsOpen());
+        QVERIFY(!window->catalogue().fileIsOpen());
         QVERIFY(recentItems().isEmpty());
         QVERIFY(!window->isEnabled(C::FILERECENT));
     }
@@ -885,7 +885,7 @@ private slots:
 
         QVERIFY(!dialogs->messages.empty());
         QVERIFY(dialogs->messages.front().box.text.contains(QStringLiteral("in use by another copy of Trovella")));
-        QVERIFY(!window->fileIsOpen());
+        QVERIFY(!window->catalogue().fileIsOpen());
         QCOMPARE(dialogs->fileDialogs.size(), size_t(1));
         QCOMPARE(Fixture::readAll(file).size(), 2);
     }

@@ -2,11 +2,11 @@
 #include "PhotoPanel.h"
 
 #include "core/Dialogs.h"
-#include "core/Settings.h"
+#include "print/PhotoImage.h"
 #include "reports/Reports.h"
-#include "core/Backups.h"
 #include "windows/DetailWindows.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScreen>
@@ -102,7 +102,7 @@ CatalogueWindow::CatalogueWindow()
     : Window(catalogueSpec())
 {
     NAMESTRING = QStringLiteral("'Trovella'").leftJustified(40, QLatin1Char(' '));
-    CURRENTTEXT = QStringLiteral("ALL");
+    TrovelRecord &TL = catalogue_.entry(); // the entry shown, as the fields edit it
 
     std::vector<ControlDecl> c;
 
@@ -176,10 +176,10 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(item(C::HELPABOUT, "?HELPABOUT", C::HELP, "&About Trovella ..."));
 
     // Window body, in definition order.
-    c.push_back(ControlDecl(C::SHEET, QStringLiteral("?SHEET"), ControlKind::Sheet, {3, 3, 418, 249}).bind(SHEET));
+    c.push_back(ControlDecl(C::SHEET, QStringLiteral("?SHEET"), ControlKind::Sheet, {3, 3, 418, 249}).bind(catalogue_.SHEET));
     c.push_back(ControlDecl(C::ALL, QStringLiteral("?ALL"), ControlKind::Tab).in(C::SHEET).text(QStringLiteral("ALL")));
 
-    c.push_back(ControlDecl(C::LETTER, QStringLiteral("?LETTER"), ControlKind::OptionGroup, {9, 14, 347, 22}).bind(LETTER));
+    c.push_back(ControlDecl(C::LETTER, QStringLiteral("?LETTER"), ControlKind::OptionGroup, {9, 14, 347, 22}).bind(catalogue_.LETTER));
     for (int i = 0; i < 26; ++i) {
         const QChar letter(QLatin1Char(static_cast<char>('A' + i)));
         const QString label = letter == QLatin1Char('K') ? QStringLiteral("?KA") : QStringLiteral("?") + letter;
@@ -222,7 +222,7 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(ControlDecl(C::PANELUSE, QStringLiteral("?PANELUSE"), ControlKind::Panel, {187, 57, 230, 158}));
     c.push_back(ControlDecl(C::LISTBYSERIES, QStringLiteral("?LISTBYSERIES"), ControlKind::Check, {60, 217, -1, -1})
                     .text(QStringLiteral("Sort by Series:"))
-                    .bind(LISTBYSERIES)
+                    .bind(catalogue_.LISTBYSERIES)
                     .font(FontSpec{QStringLiteral("Ariel"), 12, true, false, QColor(0, 0, 128)}));
 
     c.push_back(prompt(C::BEGIN, "?BEGIN", "Name:", 190, 64));
@@ -273,13 +273,83 @@ CatalogueWindow::CatalogueWindow()
     setAlertKey(Ctl::TRVLIST, Qt::Key_Insert);
     setAlertKey(Ctl::TRVLIST, Qt::Key_Delete);
 
-    photoPanel_ = new PhotoPanel(*this);
+    photoPanel_ = new PhotoPanel(catalogue_, widget(C::PANELUSE), widget(C::A));
+    // Decoding an imported photo needs Qt Gui, which the catalogue does without.
+    catalogue_.setPhotoReader(&PhotoImage::fromFile);
 
-    connect(&undoHistory_, &UndoHistory::canUndoChanged, this, &CatalogueWindow::offerUndo);
+    followCatalogue();
 }
 
-// The backup copy the window started ends with it.
-CatalogueWindow::~CatalogueWindow() { Backups::finishCopies(); }
+CatalogueWindow::~CatalogueWindow() = default;
+
+void CatalogueWindow::followCatalogue()
+{
+    Catalogue &c = catalogue_;
+    connect(&c, &Catalogue::entryShown, this, &CatalogueWindow::displayEntry);
+    connect(&c, &Catalogue::findTextToMark, this, &CatalogueWindow::markMatches);
+    connect(&c, &Catalogue::sortOrderShown, this, [this] { display(Ctl::LISTBYSERIES); });
+    connect(&c, &Catalogue::photoChanged, this, [this] {
+        photoPanel_->showPhotoOf(catalogue_.fileIsOpen() ? catalogue_.shownEntry().CURRENTPOINTER() : 0);
+    });
+    connect(&c, &Catalogue::rowSelected, this, [this](int row) { selectRow(Ctl::TRVLIST, row); });
+    connect(&c, &Catalogue::listChanged, this, &CatalogueWindow::refreshList);
+    connect(&c, &Catalogue::tabCreated, this, [this](int number) {
+        addTab(Ctl::SHEET, number, QString());
+        unhide(number);
+    });
+    connect(&c, &Catalogue::tabRemoved, this, [this](int number) {
+        if (exists(number))
+            destroy(number);
+    });
+    connect(&c, &Catalogue::tabTextChanged, this, [this](int number, const QString &text) { setText(number, text); });
+    connect(&c, &Catalogue::tabSelected, this, [this](int number) { selectTab(number); });
+    connect(&c, &Catalogue::categoriesChanged, this, [this] {
+        if (exists(Ctl::TL_CATEGORY))
+            refreshRows(Ctl::TL_CATEGORY);
+    });
+    connect(&c, &Catalogue::commandEnabled, this, &CatalogueWindow::enableCommand);
+    connect(&c, &Catalogue::focusWanted, this,
+            [this](Catalogue::Focus focus) { select(focus == Catalogue::Focus::Name ? Ctl::TL_NAME : Ctl::TRVLIST); });
+    connect(&c, &Catalogue::fileNamed, this,
+            [this](const QString &path) { setTitle(NAMESTRING + QStringLiteral(" (") + path + QLatin1Char(')')); });
+    connect(&c, &Catalogue::recentFilesChanged, this, &CatalogueWindow::showRecentFiles);
+    connect(&c, &Catalogue::newFileWanted, this, [this] { post(Event::Accepted, Ctl::FILENEW); });
+    connect(&c, &Catalogue::tabChangeWanted, this, [this] { post(Event::NewSelection, Ctl::SHEET); });
+}
+
+// Redisplays the controls that show the entry and the state it sets: the letter buttons,
+// the Sort by Series check box, the panel's prompts and fields; the photo follows.
+void CatalogueWindow::displayEntry()
+{
+    display(C::LETTER);
+    display(C::LISTBYSERIES);
+    display(C::BEGIN, C::TL_CUSTOM3);
+    photoPanel_->follow(catalogue_.fileIsOpen() ? catalogue_.shownEntry().CURRENTPOINTER() : 0);
+}
+
+void CatalogueWindow::refreshList()
+{
+    refreshRows(Ctl::TRVLIST);
+    selectRow(Ctl::TRVLIST, catalogue_.selectedRow());
+}
+
+void CatalogueWindow::showRecentFiles()
+{
+    const QStringList files = catalogue_.recentFiles();
+    for (int k = 1; k <= RECENTCOUNT; ++k) {
+        const int item = Ctl::FILERECENT1 + k - 1;
+        if (k <= files.size()) {
+            setText(item, QStringLiteral("&%1 ").arg(k) + QDir::toNativeSeparators(files.at(k - 1)));
+            unhide(item);
+        } else {
+            hide(item);
+        }
+    }
+    if (files.isEmpty())
+        disable(Ctl::FILERECENT);
+    else
+        enable(Ctl::FILERECENT);
+}
 
 void CatalogueWindow::startUp(const QString &fileToOpen)
 {
@@ -293,26 +363,18 @@ void CatalogueWindow::startUp(const QString &fileToOpen)
     awaitMaximizedWidth(frame());
     layOut();
 
-    // 5, 6. Undo is offered whenever the undo list has something to undo.
-    offerUndo(undoHistory_.canUndo());
-    selectTabNumber(Ctl::ALL);
-
-    showRecentFiles();
-
-    // 7, 8.
-    TROVELFILE = fileToOpen.isEmpty()
-        ? Settings::get(QStringLiteral("CurrentFile"), QStringLiteral("TrovelFile"), QString(),
-                        QStringLiteral("Trovel.INI"))
-        : fileToOpen;
-    OPENTROVEL();
+    // 5 to 8: Undo offered as the undo list says, the ALL tab, Recent Files, and the file
+    // named (else the one the settings remember) opened.
+    catalogue_.openAtStart(fileToOpen);
 }
 
 void CatalogueWindow::dispatch(Event event, int control)
 {
+    Catalogue &c = catalogue_;
     switch (event) {
     case Event::CloseWindow:
         // Exit and the close box save the entry shown first; a save that fails asks.
-        if (!keepShownEntry(SaveWhen::Changed) && !exitWithoutSaving())
+        if (!c.keepShownEntry(Catalogue::SaveWhen::Changed) && !exitWithoutSaving())
             keepOpen();
         return;
     case Event::LoseFocus:
@@ -337,80 +399,75 @@ void CatalogueWindow::dispatch(Event event, int control)
     if (event == Event::Accepted) {
         switch (control) {
         case Ctl::DESCRIPTION:
-            if (requireFile())
+            if (c.requireFile())
                 describe();
             return;
         case Ctl::LIBRARIAN:
-            if (requireFile())
+            if (c.requireFile())
                 lend();
             return;
         case Ctl::LISTBYSERIES:
-            if (fileIsOpen()) {
-                switchSortOrder();
-            } else {
-                LISTBYSERIES = 0;
-                display(Ctl::LISTBYSERIES);
-            }
+            c.sortOrderChosen();
             return;
         case Ctl::FILENEW:
-            createNewFile();
+            c.createNewFile();
             return;
         case Ctl::FILEOPEN:
-            openDifferentFile();
+            c.openDifferentFile();
             return;
         case Ctl::FILESAVEAS:
-            saveFileAs();
+            c.saveFileAs();
             return;
         case Ctl::FILEIMPORT:
-            if (requireFile())
-                importEntries();
+            if (c.requireFile())
+                c.importEntries();
             return;
         case Ctl::FILEEXPORT:
-            if (requireFile())
-                exportEntries();
+            if (c.requireFile())
+                c.exportEntries();
             return;
         case Ctl::FILEEXPORTXLSX:
-            if (requireFile())
-                exportSpreadsheet();
+            if (c.requireFile())
+                c.exportSpreadsheet();
             return;
         case Ctl::FILERESTORE:
-            restoreBackup();
+            c.restoreBackup();
             return;
         case Ctl::FILEPREFERENCES:
             choosePreferences();
             return;
         case Ctl::TRVNEW:
         case Ctl::NEW:
-            if (requireFile())
-                addEntry();
+            if (c.requireFile())
+                c.addEntry();
             return;
         case Ctl::TRVDUPLICATE:
         case Ctl::DUPLICATE:
-            if (requireFile())
-                copyEntry();
+            if (c.requireFile())
+                c.copyEntry();
             return;
         case Ctl::TRVDELETE:
         case Ctl::DELETE:
-            if (requireFile())
-                deleteEntry();
+            if (c.requireFile())
+                c.deleteEntry();
             return;
         case Ctl::TRVSAVE:
         case Ctl::SAVE:
-            if (requireFile())
-                saveEntry();
+            if (c.requireFile())
+                c.saveEntry();
             return;
         case Ctl::TRVUNDO:
         case Ctl::UNDO:
-            if (requireFile())
-                undo();
+            if (c.requireFile())
+                c.undo();
             return;
         case Ctl::TRVFIND:
         case Ctl::FIND:
-            if (requireFile())
+            if (c.requireFile())
                 findEntries();
             return;
         case Ctl::COLLECTIONSUMMARY:
-            if (requireFile())
+            if (c.requireFile())
                 showSummary();
             return;
         case Ctl::HELPCONTENTS:
@@ -426,7 +483,7 @@ void CatalogueWindow::dispatch(Event event, int control)
             break;
         }
         if (control >= Ctl::FILERECENT1 && control <= Ctl::FILERECENT5) {
-            openRecentFile(control - Ctl::FILERECENT1 + 1);
+            c.openRecentFile(control - Ctl::FILERECENT1 + 1);
             return;
         }
         if ((control >= Ctl::JUSTNAMEREPORT && control <= Ctl::JUSTGIVENDATEREPORT) ||
@@ -437,23 +494,17 @@ void CatalogueWindow::dispatch(Event event, int control)
         }
         // The letter group reports its value; a radio button may report itself.
         if (control == Ctl::LETTER || (control >= Ctl::A && control <= Ctl::Z)) {
-            if (control != Ctl::LETTER)
-                LETTER = control - Ctl::A + 1;
-            if (fileIsOpen())
-                letterJump();
+            c.chooseLetter(control == Ctl::LETTER ? c.LETTER : control - Ctl::A + 1);
             return;
         }
         return;
     }
 
     if (event == Event::NewSelection) {
-        if (control == Ctl::SHEET) {
-            if (fileIsOpen())
-                tabChange();
-        } else if (control == Ctl::TRVLIST) {
-            if (fileIsOpen())
-                leaveEntry();
-        }
+        if (control == Ctl::SHEET)
+            c.chooseTab(sheetValue(Ctl::SHEET));
+        else if (control == Ctl::TRVLIST)
+            c.chooseRow(listRow());
         return;
     }
 
@@ -466,60 +517,51 @@ void CatalogueWindow::dispatch(Event event, int control)
     }
 
     if (event == Event::Selected && control >= Ctl::TL_NAME && control <= Ctl::TL_CUSTOM3) {
-        if (PENDINGFIND != 0) {
-            setSaveEnabled(false);
-        } else {
-            setSaveEnabled(true);
-            shown_.markEntered(true);
-        }
+        c.fieldEntered();
         return;
     }
 }
 
 void CatalogueWindow::runReport(int control)
 {
-    if (!requireFile() || !keepShownEntry(SaveWhen::Changed))
+    if (!catalogue_.requireFile() || !catalogue_.keepShownEntry(Catalogue::SaveWhen::Changed))
         return;
     runReportOfMenuItem(control);
-    OPENTROVEL();
+    catalogue_.OPENTROVEL();
+}
+
+void CatalogueWindow::describe()
+{
+    DESCRIPTIONWINDOW(catalogue_.shownDisplayKey());
+    catalogue_.storeDetails();
+}
+
+void CatalogueWindow::lend()
+{
+    LIBRARIANWINDOW(catalogue_.shownDisplayKey());
+    catalogue_.storeDetails();
 }
 
 bool CatalogueWindow::exitWithoutSaving()
 {
-    MessageBox box;
-    box.title = QStringLiteral("Trovella");
-    box.text = QStringLiteral("The entry shown could not be saved.\n\nExit anyway? What was typed "
-                              "into it since it was last saved is then lost.");
-    box.icon = MessageIcon::Question;
-    box.buttons = Button::Yes | Button::No;
-    box.defaultButton = Button::No;
-    return Dialogs::service().message(box) == Button::Yes;
-}
-
-bool CatalogueWindow::requireFile()
-{
-    if (fileIsOpen())
-        return true;
-    MessageBox box;
-    box.title = QStringLiteral("Trovella");
-    box.text = QStringLiteral("No collection file is open. Create a new file or open an existing "
-                              "one from the File menu.");
-    box.icon = MessageIcon::Information;
-    Dialogs::service().message(box);
-    return false;
+    return Dialogs::service().ask(QStringLiteral("Trovella"),
+                                  QStringLiteral("The entry shown could not be saved.\n\nExit anyway? What was "
+                                                 "typed into it since it was last saved is then lost."));
 }
 
 // ---- the active list as the list box's rows ----
 
-int CatalogueWindow::rowCount() const { return lists_.ACTQUEUE().count(); }
+int CatalogueWindow::rowCount() const { return catalogue_.lists().ACTQUEUE().count(); }
 
 QString CatalogueWindow::rowText(int row) const
 {
-    const Queue<IndexRow> &active = lists_.ACTQUEUE();
+    const Queue<IndexRow> &active = catalogue_.lists().ACTQUEUE();
     if (row < 1 || row > active.count())
         return QString();
-    return shownKeyOf(active.at(row));
+    return catalogue_.shownKeyOf(active.at(row));
 }
+
+int CatalogueWindow::listRow() const { return selectedRow(Ctl::TRVLIST); }
 
 // ---- enabled states ----
 
@@ -533,45 +575,23 @@ void CatalogueWindow::enableControls(bool on, std::initializer_list<int> control
     }
 }
 
-void CatalogueWindow::offerUndo(bool on) { enableControls(on, {Ctl::UNDO, Ctl::TRVUNDO}); }
-
-void CatalogueWindow::setSaveEnabled(bool on) { enableControls(on, {Ctl::SAVE, Ctl::TRVSAVE}); }
-
-void CatalogueWindow::setAddCopyButtonsEnabled(bool on) { enableControls(on, {Ctl::NEW, Ctl::DUPLICATE}); }
-
-void CatalogueWindow::setAddCopyItemsEnabled(bool on) { enableControls(on, {Ctl::TRVNEW, Ctl::TRVDUPLICATE}); }
-
-// ---- tabs and the list box ----
-
-bool CatalogueWindow::tabExists(int number) const { return exists(number); }
-
-QString CatalogueWindow::tabText(int number) const { return exists(number) ? text(number) : QString(); }
-
-void CatalogueWindow::setTabText(int number, const QString &text) { setText(number, text); }
-
-void CatalogueWindow::createTab(int number)
+void CatalogueWindow::enableCommand(Catalogue::Command command, bool on)
 {
-    addTab(Ctl::SHEET, number, QString());
-    unhide(number);
+    switch (command) {
+    case Catalogue::Command::Save:
+        enableControls(on, {Ctl::SAVE, Ctl::TRVSAVE});
+        break;
+    case Catalogue::Command::Undo:
+        enableControls(on, {Ctl::UNDO, Ctl::TRVUNDO});
+        break;
+    case Catalogue::Command::AddCopyButtons:
+        enableControls(on, {Ctl::NEW, Ctl::DUPLICATE});
+        break;
+    case Catalogue::Command::AddCopyItems:
+        enableControls(on, {Ctl::TRVNEW, Ctl::TRVDUPLICATE});
+        break;
+    }
 }
-
-void CatalogueWindow::destroyTab(int number)
-{
-    if (exists(number))
-        destroy(number);
-}
-
-void CatalogueWindow::selectTabNumber(int number)
-{
-    selectTab(number);
-    SHEET = static_cast<qint16>(sheetValue(Ctl::SHEET));
-}
-
-int CatalogueWindow::listRow() const { return selectedRow(Ctl::TRVLIST); }
-
-void CatalogueWindow::selectListRow(int row) { selectRow(Ctl::TRVLIST, row); }
-
-void CatalogueWindow::refreshList() { refreshRows(Ctl::TRVLIST); }
 
 // ---- the window procedure ----
 
@@ -582,9 +602,9 @@ void DISPLAYTROVEL(const QString &fileToOpen)
     window.startUp(fileToOpen);
     // Without a collection (the first start, or a file that would not open) the user is
     // asked for one at once: the splash gives way to that question.
-    if (window.fileIsOpen())
+    if (window.catalogue().fileIsOpen())
         TRVSPLASH();
     window.run();
     // Nothing is saved on the way out: the file is closed as it stands.
-    TROVEL::file().close();
+    window.catalogue().file().close();
 }

@@ -3,7 +3,7 @@
 // and what each leaves in the file.
 #include "EntryFixture.h"
 
-#include "catalogue/FindWindow.h"
+#include "cataloguewindow/FindWindow.h"
 #include "core/Clock.h"
 #include "core/DisplayLocale.h"
 #include "reports/ReportRun.h"
@@ -136,7 +136,7 @@ class TestEditing : public QObject {
     {
         QVERIFY(EntryFixture::makeCollection(path(), entriesOf(rows)));
         window = EntryFixture::openWindow(path());
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
     }
 
     void reopen()
@@ -211,7 +211,7 @@ private slots:
         } else {
             EntryFixture::typeInto(*window, C::TL_VALUE, typed);
         }
-        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(1));
+        QCOMPARE(window->catalogue().shownEntry().RECORDCHANGED(), quint8(1));
         QVERIFY(window->isEnabled(C::SAVE) && window->isEnabled(C::TRVSAVE));
 
         EntryFixture::clickRow(*window, 3);
@@ -234,20 +234,20 @@ private slots:
         QCOMPARE(added.record.CHANGEDDATE, Clock::dayNumber(openedAt.date()));
         QCOMPARE(added.record.CHANGEDTIME, Clock::clockValue(openedAt.time()));
 
-        QCOMPARE(window->undoHistory().count(), 1);
-        QCOMPARE(window->undoHistory().at(1).ACTION, UndoAction::Save);
-        QCOMPARE(window->undoHistory().at(1).POINTER, added.position);
-        QCOMPARE(window->undoHistory().at(1).OLDPOINTER, angel);
+        QCOMPARE(window->catalogue().undoHistory().count(), 1);
+        QCOMPARE(window->catalogue().undoHistory().at(1).ACTION, UndoAction::Save);
+        QCOMPARE(window->catalogue().undoHistory().at(1).POINTER, added.position);
+        QCOMPARE(window->catalogue().undoHistory().at(1).OLDPOINTER, angel);
         QVERIFY(undoEnabled());
 
         // The chosen row, shown and selected; the index names the new version.
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel (Heirloom)", "Bear", "Cat"}));
         QCOMPARE(window->listRow(), 3);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), cat);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), cat);
         QCOMPARE(TL.NAME, QStringLiteral("Cat"));
         QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Cat"));
-        QCOMPARE(window->lists().ALLQUEUE().at(1).POINTER, added.position);
-        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(1).POINTER, added.position);
+        QCOMPARE(window->catalogue().shownEntry().RECORDCHANGED(), quint8(0));
         QVERIFY(!window->isEnabled(C::SAVE));
         QVERIFY(dialogs->messages.empty());
     }
@@ -291,9 +291,9 @@ private slots:
 
         QCOMPARE(EntryFixture::shownRows(*window), rows);
         QCOMPARE(EntryFixture::selectedText(*window), shownName);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), after.position);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), after.position);
         QCOMPARE(TL.NAME, shownName);
-        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
+        QCOMPARE(window->catalogue().shownEntry().RECORDCHANGED(), quint8(0));
         QVERIFY(!window->isEnabled(C::SAVE));
         QCOMPARE(window->focusControl(), int(C::TRVLIST));
         QVERIFY(undoEnabled());
@@ -302,7 +302,7 @@ private slots:
         EntryFixture::press(*window, C::UNDO);
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), before.position);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), before.position);
     }
 
     // Copy takes the shown entry with the edits not yet saved; the original stays as it is.
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(all[1].record.NAME, QStringLiteral("Angel"));
         QCOMPARE(all[1].record.DELETED, quint8(0));
         const Stored &copy = all.last();
-        QCOMPARE(window->shownEntry().PENDINGADD(), copy.position);
+        QCOMPARE(window->catalogue().shownEntry().PENDINGADD(), copy.position);
         QCOMPARE(copy.record.NAME, QStringLiteral("Angel II"));
         QCOMPARE(copy.record.SERIES, QStringLiteral("Heirloom"));
         QCOMPARE(copy.record.VALUE, QStringLiteral("5.00"));
@@ -334,18 +334,18 @@ private slots:
         // A blank row at the end shows the copy; the Name field has the focus.
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel (Heirloom)", "Bear", ""}));
         QCOMPARE(window->listRow(), 3);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), copy.position);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), copy.position);
         QCOMPARE(TL.NAME, QStringLiteral("Angel II"));
         QCOMPARE(window->focusControl(), int(C::TL_NAME));
-        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(1));
+        QCOMPARE(window->catalogue().shownEntry().RECORDCHANGED(), quint8(1));
         QVERIFY(window->isEnabled(C::SAVE));
         // The menu items come back at once, the buttons once the copy is settled.
         QVERIFY(!window->isEnabled(C::NEW) && !window->isEnabled(C::DUPLICATE));
         QVERIFY(window->isEnabled(C::TRVNEW) && window->isEnabled(C::TRVDUPLICATE));
         QVERIFY(undoEnabled());
-        QCOMPARE(window->undoHistory().at(1).ACTION, UndoAction::AddOrCopy);
-        QCOMPARE(window->undoHistory().at(1).POINTER, copy.position);
-        QCOMPARE(window->undoHistory().at(1).OLDPOINTER, angel);
+        QCOMPARE(window->catalogue().undoHistory().at(1).ACTION, UndoAction::AddOrCopy);
+        QCOMPARE(window->catalogue().undoHistory().at(1).POINTER, copy.position);
+        QCOMPARE(window->catalogue().undoHistory().at(1).OLDPOINTER, angel);
 
         EntryFixture::press(*window, C::SAVE);
         QCOMPARE(liveNames(path()), L({"Angel", "Bear", "Angel II"}));
@@ -368,7 +368,7 @@ private slots:
         openOn(L({"Angel||Xmas", "Bear"}));
         EntryFixture::clickTab(*window, tab);
         EntryFixture::press(*window, C::NEW);
-        QCOMPARE(EntryFixture::recordAt(path(), window->shownEntry().PENDINGADD()).record.CATEGORY, category);
+        QCOMPARE(EntryFixture::recordAt(path(), window->catalogue().shownEntry().PENDINGADD()).record.CATEGORY, category);
         QCOMPARE(window->text(C::TL_CATEGORY), category);
         QVERIFY(!window->isEnabled(C::NEW) && !window->isEnabled(C::TRVNEW));
         QCOMPARE(window->focusControl(), int(C::TL_NAME));
@@ -393,18 +393,18 @@ private slots:
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Cat"));
         QCOMPARE(TL.NAME, QStringLiteral("Cat"));
         QCOMPARE(window->focusControl(), int(C::TRVLIST));
-        QCOMPARE(window->undoHistory().count(), 1);
-        QCOMPARE(window->undoHistory().at(1).ACTION, UndoAction::Delete);
-        QCOMPARE(window->undoHistory().at(1).POINTER, bear);
+        QCOMPARE(window->catalogue().undoHistory().count(), 1);
+        QCOMPARE(window->catalogue().undoHistory().at(1).ACTION, UndoAction::Delete);
+        QCOMPARE(window->catalogue().undoHistory().at(1).POINTER, bear);
         QVERIFY(undoEnabled());
 
         EntryFixture::press(*window, C::UNDO);
         QCOMPARE(EntryFixture::recordAt(path(), bear).record.DELETED, quint8(0));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), bear);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), bear);
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
-        QVERIFY(window->undoHistory().isEmpty());
+        QVERIFY(window->catalogue().undoHistory().isEmpty());
         QVERIFY(undoDisabled());
         QCOMPARE(window->focusControl(), int(C::TRVLIST));
         QVERIFY(dialogs->messages.empty());
@@ -443,13 +443,13 @@ private slots:
         const qint64 bear = positionOf(QStringLiteral("Bear"));
         choose(QStringLiteral("Bear"));
         EntryFixture::press(*window, command);
-        const qint64 pending = window->shownEntry().PENDINGADD();
+        const qint64 pending = window->catalogue().shownEntry().PENDINGADD();
         QVERIFY(pending > bear);
         EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Dove"));
         EntryFixture::press(*window, C::SAVE);
         const qint64 saved = positionOf(QStringLiteral("Dove"));
         QVERIFY(saved > pending);
-        QCOMPARE(window->undoHistory().count(), 2);
+        QCOMPARE(window->catalogue().undoHistory().count(), 2);
         QCOMPARE(EntryFixture::recordAt(path(), pending).record.DELETED, quint8(1));
 
         // The first Undo: the saved version goes, the entry is pending again as it was
@@ -461,29 +461,29 @@ private slots:
         QCOMPARE(back.record.NAME, restoredName);
         QCOMPARE(liveNames(path()), L({"Angel", "Bear", "Cat"}));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat", ""}));
-        QCOMPARE(window->shownEntry().PENDINGADD(), pending);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), pending);
+        QCOMPARE(window->catalogue().shownEntry().PENDINGADD(), pending);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), pending);
         QCOMPARE(TL.NAME, restoredName);
         QVERIFY(!window->isEnabled(C::NEW) && !window->isEnabled(C::DUPLICATE));
-        QCOMPARE(window->undoHistory().count(), 1);
+        QCOMPARE(window->catalogue().undoHistory().count(), 1);
         QVERIFY(undoEnabled());
 
         // The second removes the record the Add or Copy created and shows the entry shown
         // before it, which stays in place.
         EntryFixture::press(*window, C::UNDO);
-        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), bear);
+        QCOMPARE(window->catalogue().shownEntry().PENDINGADD(), qint64(0));
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), bear);
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
-        QCOMPARE(window->lists().ALLQUEUE().at(window->listRow()).POINTER, bear);
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(window->listRow()).POINTER, bear);
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
         QCOMPARE(EntryFixture::recordAt(path(), pending).position, qint64(0));
-        QVERIFY(window->undoHistory().isEmpty());
+        QVERIFY(window->catalogue().undoHistory().isEmpty());
         QVERIFY(undoDisabled());
         QVERIFY(dialogs->messages.empty());
         QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
 
         // Undo with nothing left to undo does nothing.
-        window->undo();
+        window->catalogue().undo();
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
 
         // Undoing every action gave the collection back as it was.
@@ -504,10 +504,10 @@ private slots:
         EntryFixture::typeInto(*window, C::TL_CONDITION, QStringLiteral("Mint"));
         EntryFixture::press(*window, C::SAVE);
         EntryFixture::press(*window, C::DELETE);
-        QCOMPARE(window->undoHistory().count(), 4);
+        QCOMPARE(window->catalogue().undoHistory().count(), 4);
         for (int k = 0; k < 4; ++k)
             EntryFixture::press(*window, C::UNDO);
-        QVERIFY(window->undoHistory().isEmpty());
+        QVERIFY(window->catalogue().undoHistory().isEmpty());
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
         QCOMPARE(liveNames(path()), L({"Angel", "Bear"}));
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
@@ -537,7 +537,7 @@ private slots:
         else
             QTest::keyClick(window->widget(C::TL_CONDITION), Qt::Key_A, Qt::ControlModifier);
         EntryFixture::settle();
-        QVERIFY(window->shownEntry().PENDINGADD() != 0);
+        QVERIFY(window->catalogue().shownEntry().PENDINGADD() != 0);
         QCOMPARE(EntryFixture::recordAt(path(), positionOf(QStringLiteral("Bear"))).record.CONDITION,
                  QStringLiteral("Chipped"));
         // Undo of the Add goes back to the saved entry, the next Undo to the one before.
@@ -596,7 +596,7 @@ private slots:
         } else {
             QTest::mouseClick(window->widget(C::LISTBYSERIES), Qt::LeftButton);
             EntryFixture::settle();
-            QCOMPARE(window->LISTBYSERIES, quint8(1));
+            QCOMPARE(window->catalogue().LISTBYSERIES, quint8(1));
         }
         EntryFixture::finish(window);
 
@@ -657,7 +657,7 @@ private slots:
         QFETCH(int, undoRows);
         openOn(L({"Angel||Xmas", "Bear"}));
         EntryFixture::press(*window, C::NEW);
-        const qint64 pending = window->shownEntry().PENDINGADD();
+        const qint64 pending = window->catalogue().shownEntry().PENDINGADD();
         QVERIFY(pending != 0);
         if (!typed.isEmpty())
             QTest::keyClicks(window->widget(C::TL_NAME), typed);
@@ -686,15 +686,15 @@ private slots:
             window = EntryFixture::openWindow(path());
         }
 
-        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
+        QCOMPARE(window->catalogue().shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(liveNames(path()), live);
         QCOMPARE(deletedNames(path()), deleted);
         QCOMPARE(EntryFixture::shownRows(*window), rows);
-        QCOMPARE(window->undoHistory().count(), undoRows);
+        QCOMPARE(window->catalogue().undoHistory().count(), undoRows);
         QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
         QVERIFY(window->isEnabled(C::TRVNEW) && window->isEnabled(C::TRVDUPLICATE));
         QVERIFY(window->listRow() >= 1);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), window->lists().ACTQUEUE().at(window->listRow()).POINTER);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), window->catalogue().lists().ACTQUEUE().at(window->listRow()).POINTER);
         QVERIFY(dialogs->messages.empty());
     }
 
@@ -729,7 +729,7 @@ private slots:
         QCOMPARE(EntryFixture::recordAt(path(), positionOf(QStringLiteral("Angel"))).record.VALUE,
                  QStringLiteral("7.00"));
         QCOMPARE(deletedNames(path()), L({"Angel"}));
-        QCOMPARE(window->undoHistory().count(), 1);
+        QCOMPARE(window->catalogue().undoHistory().count(), 1);
     }
 
     void lendSavesTheEntry()
@@ -749,8 +749,8 @@ private slots:
         QVERIFY(saved > angel);
         QCOMPARE(EntryFixture::recordAt(path(), saved).record.LENTTO, QStringLiteral("Aunt Helen"));
         QCOMPARE(EntryFixture::recordAt(path(), angel).record.DELETED, quint8(1));
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), saved);
-        QCOMPARE(window->undoHistory().count(), 1);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), saved);
+        QCOMPARE(window->catalogue().undoHistory().count(), 1);
         QVERIFY(dialogs->messages.empty());
     }
 
@@ -765,10 +765,10 @@ private slots:
         QVERIFY(saved > bear);
         QCOMPARE(EntryFixture::recordAt(path(), saved).record.DESCRIPTION, QStringLiteral("Mint in box."));
         QCOMPARE(EntryFixture::recordAt(path(), bear).record.DELETED, quint8(1));
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), saved);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), saved);
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
-        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
-        QCOMPARE(window->undoHistory().at(1).ACTION, UndoAction::Save);
+        QCOMPARE(window->catalogue().shownEntry().RECORDCHANGED(), quint8(0));
+        QCOMPARE(window->catalogue().undoHistory().at(1).ACTION, UndoAction::Save);
 
         // A second save starts from the version now shown.
         describeWith(QStringLiteral(" Boxed."));
@@ -789,7 +789,7 @@ private slots:
         QCOMPARE(EntryFixture::shownRows(*window), L({"First"}));
         EntryFixture::press(*window, C::UNDO);
         EntryFixture::press(*window, C::UNDO);
-        QVERIFY(window->undoHistory().isEmpty());
+        QVERIFY(window->catalogue().undoHistory().isEmpty());
         QVERIFY(undoDisabled());
         QVERIFY(dialogs->messages.empty());
     }
@@ -802,12 +802,12 @@ private slots:
     {
         openOn(L({"Angel", "Angel II", "Bear"}));
         findWith(*window, QStringLiteral("Angel"));
-        QVERIFY(window->PENDINGFIND != 0);
+        QVERIFY(window->catalogue().PENDINGFIND != 0);
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Angel II"}));
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
 
         EntryFixture::press(*window, C::DELETE);
-        QVERIFY(window->PENDINGFIND != 0);
+        QVERIFY(window->catalogue().PENDINGFIND != 0);
         QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("Has \"Angel\""));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel II"}));
         QCOMPARE(TL.NAME, QStringLiteral("Angel II"));
@@ -815,9 +815,9 @@ private slots:
         QVERIFY(undoDisabled());
 
         EntryFixture::press(*window, C::DELETE);
-        QCOMPARE(window->PENDINGFIND, qint16(0));
+        QCOMPARE(window->catalogue().PENDINGFIND, qint16(0));
         QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL"}));
-        QCOMPARE(window->CURRENTTEXT, QStringLiteral("ALL"));
+        QCOMPARE(window->catalogue().CURRENTTEXT, QStringLiteral("ALL"));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Bear"}));
         QCOMPARE(TL.NAME, QStringLiteral("Bear"));
         QVERIFY(undoEnabled());
@@ -836,11 +836,11 @@ private slots:
         openOn(L({"Angel||Xmas", "Bear"}));
         findWith(*window, QStringLiteral("Angel"));
         EntryFixture::press(*window, C::NEW);
-        const qint64 pending = window->shownEntry().PENDINGADD();
+        const qint64 pending = window->catalogue().shownEntry().PENDINGADD();
         QCOMPARE(EntryFixture::recordAt(path(), pending).record.CATEGORY, QString());
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", ""}));
         QCOMPARE(window->focusControl(), int(C::TL_NAME));
-        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
+        QCOMPARE(window->catalogue().shownEntry().RECORDCHANGED(), quint8(0));
         QVERIFY(!window->isEnabled(C::SAVE));
 
         QTest::keyClicks(window->widget(C::TL_NAME), QStringLiteral("Angel Tree"));
@@ -852,12 +852,12 @@ private slots:
         QVERIFY(saved > pending);
         QCOMPARE(EntryFixture::recordAt(path(), saved).record.CATEGORY, QStringLiteral("Garden"));
         QCOMPARE(EntryFixture::tabTexts(*window), L({"ALL", "Garden", "Xmas", "Has \"Angel\""}));
-        QCOMPARE(window->PENDINGFIND, qint16(window->categoryCount() + 33));
-        QCOMPARE(window->CURRENTTAB, window->PENDINGFIND);
+        QCOMPARE(window->catalogue().PENDINGFIND, qint16(window->catalogue().categoryCount() + 33));
+        QCOMPARE(window->catalogue().CURRENTTAB, window->catalogue().PENDINGFIND);
         QCOMPARE(EntryFixture::currentTabText(*window), QStringLiteral("Has \"Angel\""));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Angel Tree"}));
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Angel Tree"));
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), saved);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), saved);
         QVERIFY(undoDisabled());
         QVERIFY(dialogs->messages.empty());
 
@@ -874,11 +874,11 @@ private slots:
         openOn(L({"Angel", "Angel II", "Bear"}));
         findWith(*window, QStringLiteral("Angel"));
         EntryFixture::press(*window, C::DUPLICATE);
-        const qint64 copy = window->shownEntry().PENDINGADD();
-        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
+        const qint64 copy = window->catalogue().shownEntry().PENDINGADD();
+        QCOMPARE(window->catalogue().shownEntry().RECORDCHANGED(), quint8(0));
         EntryFixture::clickRow(*window, 2);
 
-        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
+        QCOMPARE(window->catalogue().shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(TL.NAME, QStringLiteral("Angel II"));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Angel II", ""}));
         QCOMPARE(EntryFixture::recordAt(path(), copy).record.DELETED, quint8(1));
@@ -887,7 +887,7 @@ private slots:
 
         // Chosen again, the blank row shows the copy.
         EntryFixture::clickRow(*window, 3);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), copy);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), copy);
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
         QVERIFY(dialogs->messages.empty());
     }
@@ -969,7 +969,7 @@ private slots:
         QFETCH(QString, caption);
         openOn(L({"Angel", "Bear", "Cat"}));
         choose(QStringLiteral("Bear"));
-        const qint64 bear = window->shownEntry().CURRENTPOINTER();
+        const qint64 bear = window->catalogue().shownEntry().CURRENTPOINTER();
         EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Bruin"));
         const QStringList fileBefore = EntryFixture::namesIn(path());
 
@@ -995,20 +995,20 @@ private slots:
         QCOMPARE(EntryFixture::namesIn(path()), fileBefore);
         QCOMPARE(EntryFixture::recordAt(path(), bear).record.DELETED, quint8(0));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear", "Cat"}));
-        QCOMPARE(window->lists().ALLQUEUE().at(2).POINTER, bear);
+        QCOMPARE(window->catalogue().lists().ALLQUEUE().at(2).POINTER, bear);
         QCOMPARE(EntryFixture::selectedText(*window), QStringLiteral("Bear"));
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), bear);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), bear);
         QCOMPARE(TL.NAME, QStringLiteral("Bruin"));
         QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Bruin"));
-        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(1));
-        QVERIFY(window->undoHistory().isEmpty());
+        QCOMPARE(window->catalogue().shownEntry().RECORDCHANGED(), quint8(1));
+        QVERIFY(window->catalogue().undoHistory().isEmpty());
         QVERIFY(undoDisabled());
 
         // Once the file takes writes again, the same entry saves as typed.
         EntryFixture::press(*window, C::SAVE);
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bruin", "Cat"}));
         QCOMPARE(deletedNames(path()), L({"Bear"}));
-        QCOMPARE(window->undoHistory().count(), 1);
+        QCOMPARE(window->catalogue().undoHistory().count(), 1);
     }
 
     // A pending entry whose save fails stays pending, with its name as typed.
@@ -1024,7 +1024,7 @@ private slots:
         QFETCH(bool, byLeaving);
         openOn(L({"Angel"}));
         EntryFixture::press(*window, C::NEW);
-        const qint64 pending = window->shownEntry().PENDINGADD();
+        const qint64 pending = window->catalogue().shownEntry().PENDINGADD();
         QTest::keyClicks(window->widget(C::TL_NAME), QStringLiteral("Dove"));
         QVERIFY(EntryFixture::refuseAdds(path()));
         if (byLeaving)
@@ -1033,8 +1033,8 @@ private slots:
             EntryFixture::press(*window, C::SAVE);
         QVERIFY(EntryFixture::allowWrites(path()));
         QCOMPARE(EntryFixture::captions(*dialogs), L({"Can't Add Saved Record"}));
-        QCOMPARE(window->shownEntry().PENDINGADD(), pending);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), pending);
+        QCOMPARE(window->catalogue().shownEntry().PENDINGADD(), pending);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), pending);
         QCOMPARE(TL.NAME, QStringLiteral("Dove"));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", ""}));
         QCOMPARE(window->listRow(), 2);
@@ -1042,7 +1042,7 @@ private slots:
         QVERIFY(!window->isEnabled(C::TRVNEW));
 
         EntryFixture::press(*window, C::SAVE);
-        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
+        QCOMPARE(window->catalogue().shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(liveNames(path()), L({"Angel", "Dove"}));
     }
 
@@ -1066,12 +1066,12 @@ private slots:
         QVERIFY(EntryFixture::allowWrites(path()));
 
         QCOMPARE(EntryFixture::captions(*dialogs), QStringList{caption});
-        QCOMPARE(window->shownEntry().PENDINGADD(), qint64(0));
+        QCOMPARE(window->catalogue().shownEntry().PENDINGADD(), qint64(0));
         QCOMPARE(EntryFixture::namesIn(path()), QStringList({QString(), QStringLiteral("Angel"), QStringLiteral("Bear")}));
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
         QCOMPARE(TL.NAME, QStringLiteral("Archangel"));
         QCOMPARE(TL.DELETED, quint8(0));
-        QVERIFY(window->undoHistory().isEmpty());
+        QVERIFY(window->catalogue().undoHistory().isEmpty());
         QVERIFY(undoDisabled());
         QVERIFY(window->isEnabled(C::NEW) && window->isEnabled(C::DUPLICATE));
     }
@@ -1087,7 +1087,7 @@ private slots:
         QVERIFY(deletedNames(path()).isEmpty());
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
-        QVERIFY(window->undoHistory().isEmpty());
+        QVERIFY(window->catalogue().undoHistory().isEmpty());
         QVERIFY(undoDisabled());
     }
 
@@ -1121,14 +1121,14 @@ private slots:
         QCOMPARE(EntryFixture::captions(*dialogs), QStringList{caption});
         QCOMPARE(EntryFixture::namesIn(path()), fileBefore);
         QCOMPARE(EntryFixture::shownRows(*window), rowsBefore);
-        QCOMPARE(window->undoHistory().count(), 1);
+        QCOMPARE(window->catalogue().undoHistory().count(), 1);
         QVERIFY(undoEnabled());
 
         EntryFixture::press(*window, C::UNDO);
         QCOMPARE(EntryFixture::shownRows(*window), L({"Angel", "Bear"}));
         QCOMPARE(liveNames(path()), L({"Angel", "Bear"}));
         QCOMPARE(TL.NAME, QStringLiteral("Angel"));
-        QVERIFY(window->undoHistory().isEmpty());
+        QVERIFY(window->catalogue().undoHistory().isEmpty());
     }
 
     // ---- the user's form of amounts and dates ----

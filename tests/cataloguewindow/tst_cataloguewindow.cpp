@@ -2,7 +2,7 @@
 // real key input, the Help menu, and ending by Exit or from the frame.
 #include "CatalogueFixture.h"
 
-#include "catalogue/FindWindow.h"
+#include "cataloguewindow/FindWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -89,7 +89,7 @@ class TestCatalogueWindow : public QObject {
         QVERIFY(Fixture::makeCollection(file, entries));
         Fixture::nameInSettings(file);
         window = Fixture::startWindow<Probe>();
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
     }
 
 private slots:
@@ -281,8 +281,8 @@ private slots:
                        int(C::TRVFIND), int(C::FILENEW), int(C::FILEOPEN), int(C::FILESAVEAS), int(C::FILEEXIT),
                        int(C::HELPABOUT), int(C::TRVLIST), int(C::TL_NAME)})
             QVERIFY2(window->isEnabled(on), qPrintable(QString::number(on)));
-        QCOMPARE(window->CURRENTTAB, qint16(C::ALL));
-        QCOMPARE(window->SHEET, qint16(1));
+        QCOMPARE(window->catalogue().CURRENTTAB, qint16(C::ALL));
+        QCOMPARE(window->catalogue().SHEET, qint16(1));
         QCOMPARE(window->rowCount(), withEntries ? 2 : 0);
         if (withEntries)
             QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Angel"));
@@ -294,16 +294,16 @@ private slots:
     void enteringAFieldEnablesSave()
     {
         startOnCollection({{QStringLiteral("Angel")}});
-        window->PENDINGFIND = 40;
+        window->catalogue().PENDINGFIND = 40;
         window->dispatch(Event::Selected, C::TL_SERIES);
         QVERIFY(!window->isEnabled(C::SAVE));
         QVERIFY(!window->isEnabled(C::TRVSAVE));
-        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(0));
-        window->PENDINGFIND = 0;
+        QCOMPARE(window->catalogue().shownEntry().RECORDCHANGED(), quint8(0));
+        window->catalogue().PENDINGFIND = 0;
         window->dispatch(Event::Selected, C::TL_SERIES);
         QVERIFY(window->isEnabled(C::SAVE));
         QVERIFY(window->isEnabled(C::TRVSAVE));
-        QCOMPARE(window->shownEntry().RECORDCHANGED(), quint8(1));
+        QCOMPARE(window->catalogue().shownEntry().RECORDCHANGED(), quint8(1));
     }
 
     // The menu keys choose their items from anywhere in the window, also from an entry
@@ -469,7 +469,7 @@ private slots:
 
         QTest::mouseClick(window->widget(C::A + 2), Qt::LeftButton);
         Fixture::settle();
-        QCOMPARE(window->LETTER, 3);
+        QCOMPARE(window->catalogue().LETTER, 3);
         QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Candle"));
 
         auto *list = qobject_cast<QListView *>(window->widget(C::TRVLIST));
@@ -486,12 +486,12 @@ private slots:
         QCOMPARE(tabs->tabText(2), QStringLiteral("Figures"));
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(2).center());
         Fixture::settle();
-        QCOMPARE(window->CURRENTTEXT, QStringLiteral("Figures"));
+        QCOMPARE(window->catalogue().CURRENTTEXT, QStringLiteral("Figures"));
         QCOMPARE(window->rowCount(), 2);
 
         QTest::mouseClick(window->widget(C::LISTBYSERIES), Qt::LeftButton);
         Fixture::settle();
-        QCOMPARE(window->LISTBYSERIES, quint8(1));
+        QCOMPARE(window->catalogue().LISTBYSERIES, quint8(1));
         QCOMPARE(window->rowText(1), QStringLiteral(" (Drum)"));
         QCOMPARE(window->rowText(2), QStringLiteral("Heirloom (Angel)"));
     }

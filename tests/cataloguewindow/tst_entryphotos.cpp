@@ -5,7 +5,7 @@
 #include "EntryFixture.h"
 #include "PhotoFiles.h"
 
-#include "catalogue/PhotoPanel.h"
+#include "cataloguewindow/PhotoPanel.h"
 
 #include "core/Clock.h"
 #include "core/Photos.h"
@@ -95,7 +95,7 @@ class TestEntryPhotos : public QObject {
             QCOMPARE(Errors::code(), 0);
         }
         window = EntryFixture::openWindow(path());
-        QVERIFY(window->fileIsOpen());
+        QVERIFY(window->catalogue().fileIsOpen());
     }
 
     qint64 positionOf(const QString &name) const
@@ -142,7 +142,7 @@ private slots:
         QFETCH(bool, replacedAfterSave);
         openOn(L({"Angel", "Bear", "Cat"}));
         choose(QStringLiteral("Bear"));
-        const qint64 old = window->shownEntry().CURRENTPOINTER();
+        const qint64 old = window->catalogue().shownEntry().CURRENTPOINTER();
         EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Brown Bear"));
         EntryFixture::press(*window, C::SAVE);
         const qint64 saved = positionOf(QStringLiteral("Brown Bear"));
@@ -156,7 +156,7 @@ private slots:
         }
         const QByteArray current = replacedAfterSave ? photoOf('n').image : photoOf('b').image;
         EntryFixture::press(*window, C::UNDO);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), old);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), old);
         QCOMPARE(imageAt(path(), old), current);
         QVERIFY(dialogs->messages.empty());
 
@@ -177,9 +177,9 @@ private slots:
     {
         openOn(L({"Angel", "Bear"}));
         choose(QStringLiteral("Angel"));
-        const qint64 angel = window->shownEntry().CURRENTPOINTER();
+        const qint64 angel = window->catalogue().shownEntry().CURRENTPOINTER();
         EntryFixture::press(*window, C::DUPLICATE);
-        const qint64 pending = window->shownEntry().PENDINGADD();
+        const qint64 pending = window->catalogue().shownEntry().PENDINGADD();
         QVERIFY(pending > angel);
         QCOMPARE(imageAt(path(), pending), photoOf('a').image);
         EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Angel II"));
@@ -195,7 +195,7 @@ private slots:
         // A copy undone at once takes its photo link along.
         choose(QStringLiteral("Bear"));
         EntryFixture::press(*window, C::DUPLICATE);
-        const qint64 undone = window->shownEntry().PENDINGADD();
+        const qint64 undone = window->catalogue().shownEntry().PENDINGADD();
         QCOMPARE(imageAt(path(), undone), photoOf('b').image);
         EntryFixture::press(*window, C::UNDO);
         QVERIFY(imageAt(path(), undone).isEmpty());
@@ -209,10 +209,10 @@ private slots:
     {
         openOn(L({"Angel", "Bear", "Cat"}));
         choose(QStringLiteral("Bear"));
-        const qint64 bear = window->shownEntry().CURRENTPOINTER();
+        const qint64 bear = window->catalogue().shownEntry().CURRENTPOINTER();
         EntryFixture::press(*window, C::DELETE);
         EntryFixture::press(*window, C::UNDO);
-        QCOMPARE(window->shownEntry().CURRENTPOINTER(), bear);
+        QCOMPARE(window->catalogue().shownEntry().CURRENTPOINTER(), bear);
         QCOMPARE(imageAt(path(), bear), photoOf('b').image);
 
         EntryFixture::press(*window, C::DELETE);
@@ -234,7 +234,7 @@ private slots:
             EntryFixture::press(*window, C::DUPLICATE);
             EntryFixture::typeInto(*window, C::TL_NAME, QStringLiteral("Angel %1").arg(round));
             EntryFixture::press(*window, C::SAVE);
-            Photos(TROVEL::file()).put(window->shownEntry().CURRENTPOINTER(), photoOf(char('k' + round), 300000));
+            Photos(TROVEL::file()).put(window->catalogue().shownEntry().CURRENTPOINTER(), photoOf(char('k' + round), 300000));
             EntryFixture::press(*window, C::DELETE);
             EntryFixture::finish(window);
             window = EntryFixture::openWindow(path());
@@ -269,7 +269,7 @@ private slots:
         QFETCH(bool, storedAsItCame);
         openOn(L({"Angel", "Bear", "Cat"}));
         choose(QStringLiteral("Cat"));
-        const qint64 cat = window->shownEntry().CURRENTPOINTER();
+        const qint64 cat = window->catalogue().shownEntry().CURRENTPOINTER();
         const QString image = PhotoFiles::make(dir, kind);
         const QByteArray original = PhotoFiles::bytesOf(image);
         QVERIFY(!original.isEmpty());
@@ -310,7 +310,7 @@ private slots:
         QFETCH(QString, said);
         openOn(L({"Angel", "Bear"}));
         choose(QStringLiteral("Bear"));
-        const qint64 bear = window->shownEntry().CURRENTPOINTER();
+        const qint64 bear = window->catalogue().shownEntry().CURRENTPOINTER();
         const TrovelRecord before = TL;
         const QString image = PhotoFiles::make(dir, kind);
         const QByteArray original = PhotoFiles::bytesOf(image);
@@ -340,7 +340,7 @@ private slots:
         QFETCH(int, answer);
         openOn(L({"Angel", "Bear"}));
         choose(QStringLiteral("Angel"));
-        const qint64 angel = window->shownEntry().CURRENTPOINTER();
+        const qint64 angel = window->catalogue().shownEntry().CURRENTPOINTER();
         QVERIFY(window->photoPanel()->showsPhoto());
         const QString image = PhotoFiles::make(dir, QStringLiteral("jpeg"));
         dialogs->fileAnswers.push_back(image);
@@ -367,7 +367,7 @@ private slots:
     {
         openOn(L({"Angel", "Bear", "Cat"}));
         choose(QStringLiteral("Cat"));
-        const qint64 cat = window->shownEntry().CURRENTPOINTER();
+        const qint64 cat = window->catalogue().shownEntry().CURRENTPOINTER();
         QVERIFY(!window->photoPanel()->showsPhoto());
         PhotoPanel *panel = window->photoPanel();
         QVERIFY(panel->isVisible() && panel->height() > 10);
@@ -393,14 +393,14 @@ private slots:
         panel->setFocus();
         QTest::keySequence(panel, QKeySequence::Paste);
         QCOMPARE(dialogs->messages.size(), size_t(1)); // the question: it replaces Bear's
-        const Photo stored = Photos(TROVEL::file()).read(window->shownEntry().CURRENTPOINTER());
+        const Photo stored = Photos(TROVEL::file()).read(window->catalogue().shownEntry().CURRENTPOINTER());
         QCOMPARE(PhotoImage::decode(stored.image).size(), QSize(500, 200));
         QCOMPARE(stored.format, QByteArray("jpeg"));
 
         panel->showLarger();
         QVERIFY(panel->largerView() && panel->largerView()->isVisible());
         choose(QStringLiteral("Angel"));
-        QCOMPARE(Photos(TROVEL::file()).read(window->shownEntry().CURRENTPOINTER()).image, photoOf('a').image);
+        QCOMPARE(Photos(TROVEL::file()).read(window->catalogue().shownEntry().CURRENTPOINTER()).image, photoOf('a').image);
     }
 };
 
