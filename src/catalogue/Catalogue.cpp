@@ -2,6 +2,8 @@
 // the list, the commands offered, and the start-up's open.
 #include "Catalogue.h"
 
+#include "core/Collation.h"
+
 #include "core/Backups.h"
 #include "core/Dialogs.h"
 #include "core/Settings.h"
@@ -80,7 +82,7 @@ void Catalogue::setPhotoReader(std::function<PreparedPhoto(const QString &, cons
 
 QString Catalogue::searchedText() const
 {
-    return IGNORECASE == 1 ? upperText(clipped(FINDSTRING)) : clipped(FINDSTRING);
+    return IGNORECASE == 1 ? Collation::searchForm(clipped(FINDSTRING)) : clipped(FINDSTRING);
 }
 
 QString Catalogue::shownDisplayKey() const

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QtEndian>
 
+#include <unordered_set>
+
 #include <algorithm>
 #include <cstring>
 
@@ -315,9 +317,14 @@ QString EntryLists::categoryOf(const QString &category)
 Errors::Saved EntryLists::build(KeyedFile &file, bool bySeries, bool withCategories)
 {
     tab_.clear();
+    tabCategory_ = QString();
     bySeries_ = bySeries;
+    if (observer_)
+        observer_->entriesRead();
     if (!file.isOpen()) {
         all_.clear();
+        tellReset(List::All);
+        tellReset(List::Tab);
         return Errors::Saved();
     }
 
@@ -425,6 +432,8 @@ Errors::Saved EntryLists::build(KeyedFile &file, bool bySeries, bool withCategor
             row.CATEGORY = QString();
     }
 
+    tellReset(List::All);
+    tellReset(List::Tab);
     return readError;
 }
 
@@ -432,6 +441,29 @@ void EntryLists::clearRows()
 {
     all_.clear();
     tab_.clear();
+    tabCategory_ = QString();
+    if (observer_)
+        observer_->entriesRead();
+    tellReset(List::All);
+    tellReset(List::Tab);
+}
+
+void EntryLists::tellInserted(List list, int row, bool fromBuffer)
+{
+    if (observer_)
+        observer_->rowInserted(list, row, fromBuffer);
+}
+
+void EntryLists::tellRemoved(List list, int row)
+{
+    if (observer_)
+        observer_->rowRemoved(list, row);
+}
+
+void EntryLists::tellReset(List list)
+{
+    if (observer_)
+        observer_->listReset(list);
 }
 
 void EntryLists::clearCategories() { categories_.clear(); }
@@ -440,8 +472,11 @@ void EntryLists::clearCategories() { categories_.clear(); }
 
 void EntryLists::makeActive(List list, ShownKey shows)
 {
+    const bool changed = active_ != list || shows_ != shows;
     active_ = list;
     shows_ = shows;
+    if (changed)
+        tellReset(list);
 }
 
 int EntryLists::rowOf(qint64 position, const QString &displayKey, int near) const
@@ -483,7 +518,9 @@ void EntryLists::appendPending(qint64 position)
 {
     IndexRow row;
     row.POINTER = position;
-    (active_ == List::All ? all_ : tab_).append(row);
+    Queue<IndexRow> &list = active_ == List::All ? all_ : tab_;
+    list.append(row);
+    tellInserted(active_, list.count(), true);
 }
 
 // ---- one entry changed ----
@@ -502,17 +539,21 @@ int EntryLists::insertRow(qint64 position)
 {
     IndexRow row = rowOfRecord(position);
     row.CATEGORY = sharedCategory(row.CATEGORY);
-    if (bySeries_)
-        return insertSortedBeforeAppended(all_, row, bySeriesKey);
-    return insertSortedBeforeAppended(all_, row, byNameKey);
+    const int at = bySeries_ ? insertSortedBeforeAppended(all_, row, bySeriesKey)
+                             : insertSortedBeforeAppended(all_, row, byNameKey);
+    tellInserted(List::All, at, true);
+    return at;
 }
 
 void EntryLists::removeRows(List list, qint64 position)
 {
     std::vector<IndexRow> &rows = (list == List::All ? all_ : tab_).rows();
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [position](const IndexRow &r) { return r.POINTER == position; }),
-               rows.end());
+    for (size_t i = rows.size(); i-- > 0;) {
+        if (rows[i].POINTER == position) {
+            rows.erase(rows.begin() + std::ptrdiff_t(i));
+            tellRemoved(list, int(i) + 1);
+        }
+    }
 }
 
 int EntryLists::replaceIndexedRow(qint64 oldPosition, const TrovelRecord &oldVersion, qint64 newPosition)
@@ -528,6 +569,7 @@ int EntryLists::replaceIndexedRow(qint64 oldPosition, const TrovelRecord &oldVer
         return insertRow(newPosition);
     }
     // The row moves to the new version's place; only the rows in between shift.
+    const int from = static_cast<int>(old - rows.begin()) + 1;
     IndexRow row = rowOfRecord(newPosition);
     row.CATEGORY = sharedCategory(row.CATEGORY);
     auto place = std::upper_bound(rows.begin(), end, row, less);
@@ -538,7 +580,10 @@ int EntryLists::replaceIndexedRow(qint64 oldPosition, const TrovelRecord &oldVer
         std::rotate(place, old, old + 1);
     }
     *place = std::move(row);
-    return static_cast<int>(place - rows.begin()) + 1;
+    const int to = static_cast<int>(place - rows.begin()) + 1;
+    if (observer_)
+        observer_->rowReplaced(List::All, from, to);
+    return to;
 }
 
 void EntryLists::removeIndexedRow(qint64 position, const TrovelRecord *version)
@@ -549,7 +594,9 @@ void EntryLists::removeIndexedRow(qint64 position, const TrovelRecord *version)
     while (end != rows.begin() && isAppendedRow(*(end - 1))) {
         --end;
         if (end->POINTER == position) {
+            const int row = static_cast<int>(end - rows.begin()) + 1;
             rows.erase(end);
+            tellRemoved(List::All, row);
             return;
         }
     }
@@ -560,7 +607,9 @@ void EntryLists::removeIndexedRow(qint64 position, const TrovelRecord *version)
                                      : std::equal_range(rows.begin(), end, probe, byNameKey);
         for (auto it = range.first; it != range.second; ++it) {
             if (it->POINTER == position) {
+                const int row = static_cast<int>(it - rows.begin()) + 1;
                 rows.erase(it);
+                tellRemoved(List::All, row);
                 return;
             }
         }
@@ -572,16 +621,46 @@ void EntryLists::removeIndexedRow(qint64 position, const TrovelRecord *version)
 
 void EntryLists::buildTab(const QString &category)
 {
+    // The same category's list made again (after a change of one of its entries) is told
+    // as the rows that left it and those that joined it; another category's as anew.
+    const bool again =
+        observer_ && !tabCategory_.isNull() && compareKeys(tabCategory_, category) == 0;
+    std::vector<IndexRow> before;
+    if (again)
+        before.swap(tab_.rows());
     tab_.clear();
+    tabCategory_ = category.isNull() ? QString(QLatin1String("")) : category;
     for (const IndexRow &row : all_.rows())
         if (!row.CATEGORY.isEmpty() && compareKeys(row.CATEGORY, category) == 0)
             tab_.append(row);
+    if (!again) {
+        tellReset(List::Tab);
+        return;
+    }
+    // The rows both lists hold keep their order (ALLQUEUE's): the rows that left are told
+    // from the last, then those that joined from the first.
+    const std::vector<IndexRow> &after = tab_.rows();
+    std::unordered_set<qint64> inBefore, inAfter;
+    inBefore.reserve(before.size());
+    inAfter.reserve(after.size());
+    for (const IndexRow &row : before)
+        inBefore.insert(row.POINTER);
+    for (const IndexRow &row : after)
+        inAfter.insert(row.POINTER);
+    for (size_t i = before.size(); i-- > 0;)
+        if (!inAfter.count(before[i].POINTER))
+            tellRemoved(List::Tab, int(i) + 1);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (!inBefore.count(after[i].POINTER))
+            tellInserted(List::Tab, int(i) + 1, false);
 }
 
 void EntryLists::setFound(std::vector<IndexRow> rows)
 {
     tab_.clear();
     tab_.rows() = std::move(rows);
+    tabCategory_ = QString();
+    tellReset(List::Tab);
 }
 
 void EntryLists::insertFound(qint64 position)
@@ -595,7 +674,7 @@ void EntryLists::insertFound(qint64 position)
     } else {
         row.NAME.clear();
     }
-    insertSortedBeforeAppended(tab_, row, bySortKey);
+    tellInserted(List::Tab, insertSortedBeforeAppended(tab_, row, bySortKey), true);
 }
 
 // ---- categories ----

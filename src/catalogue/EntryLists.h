@@ -36,6 +36,8 @@ struct CategoryRow {
 // Which field of the active list the list box shows (and ACT:SORTKEY refers to).
 enum class ShownKey { NameKey, SeriesKey, SortKey };
 
+class EntryListsObserver;
+
 class EntryLists {
 public:
     enum class List { All, Tab };
@@ -112,8 +114,15 @@ public:
     // The text order of the lists (Collation.h): 0 only for equal texts.
     static int compareKeys(const QString &a, const QString &b);
 
+    // The one observer told of every change of the lists' rows, after it was made (a view's
+    // model over them); nullptr for none.
+    void setObserver(EntryListsObserver *observer) { observer_ = observer; }
+
 private:
     QString sharedCategory(const QString &category) const;
+    void tellInserted(List list, int row, bool fromBuffer);
+    void tellRemoved(List list, int row);
+    void tellReset(List list);
 
     Queue<IndexRow> all_;
     Queue<IndexRow> tab_;
@@ -121,4 +130,24 @@ private:
     List active_ = List::All;
     ShownKey shows_ = ShownKey::NameKey;
     bool bySeries_ = false;
+    QString tabCategory_; // the category TABQUEUE was built for, null for the find results
+    EntryListsObserver *observer_ = nullptr;
+};
+
+// What the lists tell of each change of their rows, once it is made. Rows count from 1 in
+// the list as it is after the change. A row inserted with `fromBuffer` holds the entry in
+// the record buffer (TL) at that moment.
+class EntryListsObserver
+{
+public:
+    virtual ~EntryListsObserver() = default;
+    virtual void rowInserted(EntryLists::List list, int row, bool fromBuffer) = 0;
+    virtual void rowRemoved(EntryLists::List list, int row) = 0;
+    // The row at `from` gave way to the entry in the record buffer, now at row `to`.
+    virtual void rowReplaced(EntryLists::List list, int from, int to) = 0;
+    // The list was made anew, or another list became the active one.
+    virtual void listReset(EntryLists::List list) = 0;
+    // The lists are about to be read anew from a file (another one, maybe): what was kept
+    // of their entries is no longer theirs.
+    virtual void entriesRead() = 0;
 };

@@ -16,15 +16,15 @@
 
 namespace {
 
-// Copies n bytes, upper-casing a to z; false when a byte is not ASCII (what was copied
-// is then to be dropped).
-inline bool copyUpperAscii(char *to, const char *from, int n)
+// Copies n bytes, A to Z as small letters (their search form); false when a byte is not
+// ASCII (what was copied is then to be dropped).
+inline bool copyLowerAscii(char *to, const char *from, int n)
 {
     unsigned char any = 0;
     for (int i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(from[i]);
         any |= c;
-        to[i] = char(c - ((static_cast<unsigned char>(c - 'a') < 26u) ? 32 : 0));
+        to[i] = char(c + ((static_cast<unsigned char>(c - 'A') < 26u) ? 32 : 0));
     }
     return any < 0x80;
 }
@@ -51,7 +51,8 @@ int utf16Length(const char *p, int n)
 
 // The record image find searches, built as UTF-8 straight from the stored fields: every
 // field in stored order, strings padded with blanks to their width, numbers as blanks of
-// their byte width, all upper-cased under no case. A run of padding
+// their byte width, all in their search form under no case (Collation::searchForm: case
+// and accents set aside). A run of padding
 // blanks longer than the find text can never lie inside a match whole, so at most
 // `keepBlanks` of each run are kept: the result holds the find text exactly when the full
 // image does. UTF-8 text holds UTF-8 text exactly where the characters hold them, so a
@@ -64,7 +65,7 @@ public:
         size_t bound = 0;
         for (const FieldDecl &field : decl.fields) {
             fields_.push_back({field.type, field.width});
-            // A character takes at most 3 bytes, its capital at most 3 characters.
+            // A character takes at most 3 bytes, its search form mostly at most 3 characters.
             bound += field.type == FieldType::String ? size_t(9 * field.width + keepBlanks) : 16;
         }
         buffer_.resize(bound);
@@ -124,7 +125,7 @@ private:
         } else if (!noCase_) {
             std::memcpy(out, p, size_t(n));
             out += n;
-        } else if (copyUpperAscii(out, p, n)) {
+        } else if (copyLowerAscii(out, p, n)) {
             out += n;
         } else {
             out = appendUnicode(out, QString::fromUtf8(p, n), width);
@@ -139,7 +140,7 @@ private:
 
     char *appendUnicode(char *out, const QString &text, int width)
     {
-        const QByteArray utf8 = (noCase_ ? upperText(text) : text).toUtf8();
+        const QByteArray utf8 = (noCase_ ? Collation::searchForm(text) : text).toUtf8();
         const size_t room = size_t(9 * width);
         const size_t n = std::min(size_t(utf8.size()), room);
         std::memcpy(out, utf8.constData(), n);

@@ -1,5 +1,7 @@
 #include "FindWindow.h"
 
+#include "core/Collation.h"
+
 #include "CatalogueWindow.h"
 #include "core/Text.h"
 #include "windows/DetailWindows.h"
@@ -88,9 +90,8 @@ void CatalogueWindow::findEntries()
 namespace {
 
 // Characters first..last (from 1) of `shown` that hold `needle`, or {0, 0}. Under no case
-// the needle is already upper-cased and the field is upper-cased character by character,
-// so that a character whose capital is longer (German sharp s) still maps back to its own
-// place in the field.
+// the needle is already in its search form and the field's search form maps each of its
+// units back to the character it came from (a sharp s read as ss, an accent dropped).
 std::pair<int, int> locate(const QString &shown, const QString &needle, bool noCase)
 {
     if (!noCase) {
@@ -99,26 +100,14 @@ std::pair<int, int> locate(const QString &shown, const QString &needle, bool noC
             return {0, 0};
         return {static_cast<int>(at) + 1, static_cast<int>(at + needle.size())};
     }
-    QString upper;
-    std::vector<int> from; // for each character of `upper`: first index of its source
-    std::vector<int> to;   // ... and one past its source's end
-    upper.reserve(shown.size());
-    for (int i = 0; i < shown.size();) {
-        const int width = shown.at(i).isHighSurrogate() && i + 1 < shown.size()
-                && shown.at(i + 1).isLowSurrogate() ? 2 : 1;
-        const QString capital = upperText(shown.mid(i, width));
-        for (QChar c : capital) {
-            upper += c;
-            from.push_back(i);
-            to.push_back(i + width);
-        }
-        i += width;
-    }
-    const auto at = upper.indexOf(needle);
-    if (at < 0)
+    std::vector<int> from; // for each unit of the form: the index of its character
+    const QString form = Collation::searchForm(shown, &from);
+    const auto at = form.indexOf(needle);
+    if (at < 0 || needle.isEmpty())
         return {0, 0};
-    const auto end = at + needle.size() - 1;
-    return {from[static_cast<size_t>(at)] + 1, to[static_cast<size_t>(end)]};
+    const int last = from[static_cast<size_t>(at + needle.size() - 1)];
+    const bool pair = shown.at(last).isHighSurrogate() && last + 1 < shown.size();
+    return {from[static_cast<size_t>(at)] + 1, last + (pair ? 2 : 1)};
 }
 
 } // namespace

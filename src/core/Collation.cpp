@@ -524,6 +524,41 @@ inline char32_t decodeUtf8(const unsigned char *s, int n, int &i)
     return cp;
 }
 
+// Appends the search form of one character (searchForm).
+void appendSearchForm(QString &out, char32_t c, int depth = 0)
+{
+    if (c < 0x80) {
+        out.append(QChar(char16_t(c >= 'A' && c <= 'Z' ? c + 32 : c)));
+        return;
+    }
+    if (QChar::decompositionTag(c) != QChar::NoDecomposition && depth < 4) {
+        const QString parts = QChar::decomposition(c);
+        for (qsizetype i = 0; i < parts.size();)
+            appendSearchForm(out, nextCodePoint(parts, i), depth + 1);
+        return;
+    }
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return;
+    case QChar::Number_DecimalDigit:
+        out.append(QChar(char16_t(u'0' + QChar::digitValue(c))));
+        return;
+    default:
+        break;
+    }
+    if (!QChar::isLetter(c)) {
+        out.append(QString::fromUcs4(&c, 1));
+        return;
+    }
+    const char32_t folded = QChar::toCaseFolded(c);
+    if (const char *reading = latinReading(folded))
+        out.append(QLatin1String(reading));
+    else
+        out.append(QString::fromUcs4(&folded, 1));
+}
+
 } // namespace
 
 namespace Collation {
@@ -576,6 +611,22 @@ int initialLetter(QStringView text)
     if (first >= ShortDigit)
         return 0;
     return first > ShortBlank ? -1 : -2; // a sign; a blank or nothing
+}
+
+QString searchForm(QStringView text, std::vector<int> *sourceAt)
+{
+    QString out;
+    out.reserve(text.size());
+    if (sourceAt)
+        sourceAt->clear();
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype from = i;
+        const char32_t c = nextCodePoint(text, i);
+        appendSearchForm(out, c);
+        if (sourceAt)
+            sourceAt->resize(size_t(out.size()), int(from));
+    }
+    return out;
 }
 
 int compareNumbers(QStringView a, QStringView b) { return compareNumberSpans(spanOf(a), spanOf(b)); }

@@ -19,7 +19,10 @@
 // Amounts and day numbers (plain decimal text) have an order of their own, as have series
 // numbers and years, which are mostly numbers with some text.
 #include <QByteArray>
+#include <QString>
 #include <QStringView>
+
+#include <vector>
 
 namespace Collation {
 
@@ -43,6 +46,14 @@ void primaryPrefix(QStringView text, uchar *out, int size);
 // and either case; below 1 for blanks, signs and digits, above 26 for other scripts. Rises
 // with the order of the texts.
 int initialLetter(QStringView text);
+
+// The text as a search that ignores case and accents sees it: the base letters of the
+// first level in small letters (É as e, ß as ss, ﬁ as fi, a digit of any script as its
+// ASCII digit), accents left out, blanks and signs as they are. A text holds another
+// under the search when its search form holds the other's. With `sourceAt`, each unit of
+// the result gets the index in `text` of the character it came from, so that a match can
+// be marked in the text itself.
+QString searchForm(QStringView text, std::vector<int> *sourceAt = nullptr);
 
 // Amounts and day numbers: decimal numbers (an optional sign, digits, an optional decimal
 // point) by value, then any other text in the text order.

@@ -248,6 +248,12 @@ private slots:
         QTest::newRow("Angel, case kept") << QStringLiteral("Angel") << false
                                           << QStringList{QStringLiteral("Angel (Heirloom)")}
                                           << QStringLiteral("Angel");
+        // Ignoring case ignores accents too; keeping it keeps them.
+        QTest::newRow("ANGÉL, case ignored")
+            << QStringLiteral("ANG\u00c9L") << true
+            << QStringList{QStringLiteral("Angel (Heirloom)")} << QStringLiteral("ANG\u00c9L");
+        QTest::newRow("angél, case kept") << QStringLiteral("ang\u00e9l") << false << QStringList()
+                                          << QStringLiteral("ang\u00e9l");
     }
 
     void findsWithOrWithoutCase()
@@ -555,6 +561,8 @@ private slots:
         // Manufacturer "Gold Crest" comes before Custom1 "gold leaf" in the marking order.
         QTest::newRow("case kept") << QStringLiteral("gold") << false << int(C::TL_CUSTOM2) << QStringLiteral("gold");
         QTest::newRow("case ignored") << QStringLiteral("gold") << true << int(C::TL_CUSTOM2) << QStringLiteral("gold");
+        QTest::newRow("accents ignored")
+            << QStringLiteral("G\u00d6LD") << true << int(C::TL_CUSTOM2) << QStringLiteral("gold");
         QTest::newRow("only the manufacturer") << QStringLiteral("Crest") << false << int(C::TL_MANUF) << QStringLiteral("Crest");
         QTest::newRow("series, never the name") << QStringLiteral("Heirloom") << false << int(C::TL_SERIES) << QStringLiteral("Heirloom");
     }

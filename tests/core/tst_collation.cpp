@@ -56,6 +56,9 @@ private slots:
     void keysStayTheSame();
     void codePointsOfEarlierFiles_data();
     void codePointsOfEarlierFiles();
+    void searchIgnoresCaseAndAccents_data();
+    void searchIgnoresCaseAndAccents();
+    void searchMapsBackToTheText();
 };
 
 // Each row: texts in the order expected, case counting.
@@ -294,6 +297,50 @@ void tst_Collation::codePointsOfEarlierFiles()
              cased);
     QCOMPARE(sign(Collation::compareCodePointsUtf8(x.constData(), int(x.size()), y.constData(), int(y.size()), true)),
              noCase);
+}
+
+// A search ignoring case and accents finds a word where its search form lies inside the
+// text's, and only there.
+void tst_Collation::searchIgnoresCaseAndAccents_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("accent on the text") << u("Édith Piaf") << u("edith") << true;
+    QTest::newRow("umlaut") << u("Köln") << u("koln") << true;
+    QTest::newRow("accent typed, none in the text") << u("Edith") << u("édith") << true;
+    QTest::newRow("capitals typed") << u("la vie en rose") << u("VIE EN") << true;
+    QTest::newRow("sharp s read as ss") << u("Straße") << u("strasse") << true;
+    QTest::newRow("ligature taken apart") << u("ﬁne") << u("fin") << true;
+    QTest::newRow("stroke letter") << u("Søren") << u("soren") << true;
+    QTest::newRow("decomposed accent") << u("Cafe\xcc\x81") << u("café") << true;
+    QTest::newRow("full-width digits") << u("No. \xef\xbc\x91\xef\xbc\x92") << u("12") << true;
+    QTest::newRow("other letters fold their case") << u("ΑΘΗΝΑ") << u("αθηνα") << true;
+    QTest::newRow("signs stay signs") << u("C-3PO") << u("c 3") << false;
+    QTest::newRow("a different letter") << u("Kolin") << u("koln") << false;
+    QTest::newRow("accents do not become letters") << u("Köln") << u("koeln") << false;
+}
+
+void tst_Collation::searchIgnoresCaseAndAccents()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, word);
+    QFETCH(bool, found);
+    QCOMPARE(Collation::searchForm(text).contains(Collation::searchForm(word)), found);
+}
+
+// Every unit of the search form names the character of the text it came from, so that a
+// match found in the form can be marked in the text.
+void tst_Collation::searchMapsBackToTheText()
+{
+    std::vector<int> at;
+    const QString text = u("Große Édith 𝐀");
+    const QString form = Collation::searchForm(text, &at);
+    QCOMPARE(form, u("grosse edith a"));
+    QCOMPARE(int(at.size()), int(form.size()));
+    const std::vector<int> expected = {0, 1, 2, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    QCOMPARE(at, expected);
+    QCOMPARE(Collation::searchForm(QString()), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_Collation)
