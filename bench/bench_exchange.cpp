@@ -1,15 +1,17 @@
 // Data in and out on generated collections: the store's bulk add (records in one
 // transaction, the keys built by sort afterwards), importing a CSV file through the window
 // from pressing Import to the list shown (without photos, and with a camera photo on every
-// row), exporting a collection to CSV, and the peak memory of an import and of an export.
+// row), exporting a collection to CSV and as a web catalogue, and the peak memory of an import and
+// of an export.
 #include "generator.h"
 
-#include "cataloguewindow/CatalogueWindow.h"
-#include "exchange/Collection.h"
-#include "exchange/Export.h"
 #include "ScriptedDialogs.h"
+#include "cataloguewindow/CatalogueWindow.h"
 #include "core/Errors.h"
 #include "core/Trovel.h"
+#include "exchange/Collection.h"
+#include "exchange/Export.h"
+#include "exchange/WebCatalogue.h"
 
 #include <QApplication>
 #include <QDir>
@@ -195,6 +197,38 @@ void exportCollection(benchmark::State &state)
 }
 BENCHMARK(exportCollection)->Arg(10000)->Arg(kEntries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A web catalogue of the generated collection: the index's data in pieces and a page per
+// entry, written into a new folder each time.
+void exportWebCatalogue(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const QString source = generatedCollection(n);
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    QString error;
+    Exchange::openCollection(file, source, false, &error);
+    int written = 0;
+    int run = 0;
+    Exchange::WebCatalogueOptions options;
+    options.title = QStringLiteral("Generated");
+    for (auto _ : state) {
+        const QString out =
+            QDir(benchFolder()).filePath(QStringLiteral("web%1-%2").arg(n).arg(++run));
+        if (!Exchange::exportWebCatalogue(file, out, options, &written, &error))
+            state.SkipWithError("export failed");
+        state.PauseTiming();
+        QDir(out).removeRecursively();
+        state.ResumeTiming();
+    }
+    file.close();
+    if (written != n)
+        state.SkipWithError("not every entry was written");
+}
+BENCHMARK(exportWebCatalogue)
+    ->Arg(10000)
+    ->Arg(kEntries)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The peak memory of a run of this program doing one import or one export alone.
 double peakMegabytesOf(const QString &what, const QString &path)

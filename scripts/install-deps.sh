@@ -7,6 +7,8 @@ packages=(
   libsqlite3-dev libbenchmark-dev libzip-dev pkg-config
   # spreadsheet export, and its check: the file read back by openpyxl
   libxlsxwriter-dev python3-openpyxl
+  # the web catalogue's check: opened in Chromium, driven through Selenium
+  chromium chromium-driver python3-selenium
   # photos: WebP and TIFF readers for Qt 6 (JPEG and PNG come with Qt itself)
   qt6-image-formats-plugins
   fonts-liberation fonts-dejavu-core fonts-noto-core fonts-noto-cjk

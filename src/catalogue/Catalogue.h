@@ -18,7 +18,7 @@
 //   EntryIndex.cpp    reading the index, categories and their tabs, tab change, letters, sort
 //   Editing.cpp       showing an entry, leaving it, Add, Copy, Delete, Save, Undo, photos
 //   Find.cpp          the find command's search
-//   ImportExport.cpp  Import (CSV, Tellico) and Export (CSV, .xlsx)
+//   ImportExport.cpp  Import (CSV, Tellico) and Export (CSV, .xlsx, web catalogue)
 #include "EntryLists.h"
 #include "ShownEntry.h"
 #include "UndoHistory.h"
@@ -153,10 +153,11 @@ public:
     // Searches the file for FINDSTRING (IGNORECASE) and lists what it found on the find
     // tab; a blank FINDSTRING does nothing.
     void findEntries();
-    // File > Import... and File > Export (CSV, spreadsheet)
+    // File > Import... and File > Export (CSV, spreadsheet, web catalogue)
     void importEntries();
     void exportEntries();
     void exportSpreadsheet();
+    void exportWebCatalogue();
     // Shows the entry at a record position as if its row had been chosen (the entry shown
     // is left first, saved when it was edited); on the ALL tab when the tab shown lacks it.
     // False when no list holds it.

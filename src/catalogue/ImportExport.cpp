@@ -1,5 +1,6 @@
-// File > Import... and File > Export (Export CSV..., Spreadsheet (.xlsx)...): the
-// catalogue's side of the exchange library, which does the reading and writing.
+// File > Import... and File > Export (Export CSV..., Spreadsheet (.xlsx)..., Web
+// Catalogue...): the catalogue's side of the exchange library, which does the reading and
+// writing.
 #include "Catalogue.h"
 
 #include "core/Dialogs.h"
@@ -8,6 +9,7 @@
 #include "exchange/Export.h"
 #include "exchange/Import.h"
 #include "exchange/Spreadsheet.h"
+#include "exchange/WebCatalogue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -318,4 +320,63 @@ void Catalogue::exportSpreadsheet()
         return;
     }
     tell(title, exportedTo(written, path), MessageIcon::Information);
+}
+
+void Catalogue::exportWebCatalogue()
+{
+    if (!entrySavedFirst())
+        return;
+    const QString title = QStringLiteral("Web Catalogue");
+    FileDialog dialog;
+    dialog.kind = FileDialogKind::Save;
+    dialog.title = title;
+    dialog.filter = QStringLiteral("Folder|*");
+    dialog.startPath = exportStart(dialogFolder(), TROVELFILE, QStringLiteral(" catalogue"));
+    dialog.asksBeforeReplacing = false;
+    dialog.options = {{QStringLiteral("Include purchase prices"), false}};
+    const QString path = Dialogs::service().fileDialog(dialog);
+    if (path.isEmpty())
+        return;
+    switch (Exchange::webFolderAt(path)) {
+    case Exchange::WebFolder::Absent:
+    case Exchange::WebFolder::Empty:
+        break;
+    case Exchange::WebFolder::Catalogue:
+        if (!askYesNo(
+                title,
+                shown(path) +
+                    QStringLiteral(" already holds a web catalogue.\nDo you want to replace it?")))
+            return;
+        break;
+    case Exchange::WebFolder::Other:
+        tell(QStringLiteral("Can't Export"),
+             shown(path) +
+                 QStringLiteral(
+                     " already exists and is not a web catalogue. Choose a new folder name."),
+             MessageIcon::Exclamation);
+        return;
+    }
+    Exchange::WebCatalogueOptions web;
+    web.title = QFileInfo(clipped(TROVELFILE)).completeBaseName();
+    web.purchasePrices = dialog.options.at(0).checked;
+    web.form = DisplayLocale::shown();
+    int written = 0;
+    QString error;
+    bool ok = false;
+    {
+        const std::unique_ptr<ProgressWindow> progress = Dialogs::service().progress(
+            title, QStringLiteral("Writing the web catalogue to %1").arg(shown(path)));
+        ok = Exchange::exportWebCatalogue(file(), path, web, &written, &error,
+                                          [&](int permille) { return progress->update(permille); });
+    }
+    if (!ok) {
+        if (!error.isEmpty())
+            tell(QStringLiteral("Can't Export"), error, MessageIcon::Exclamation);
+        return;
+    }
+    tell(title,
+         exportedTo(written, path) +
+             QStringLiteral("\n\nOpen index.html in it with a web browser, or copy the folder "
+                            "to a web site as it is."),
+         MessageIcon::Information);
 }

@@ -120,6 +120,7 @@ CatalogueWindow::CatalogueWindow()
     c.push_back(item(C::FILEEXPORT, "?FILEEXPORT", C::FILEEXPORTS, "&Export CSV..."));
     c.push_back(
         item(C::FILEEXPORTXLSX, "?FILEEXPORTXLSX", C::FILEEXPORTS, "&Spreadsheet (.xlsx)..."));
+    c.push_back(item(C::FILEEXPORTWEB, "?FILEEXPORTWEB", C::FILEEXPORTS, "&Web Catalogue..."));
     c.push_back(separator(C::FILE));
     c.push_back(item(C::FILEPREFERENCES, "?FILEPREFERENCES", C::FILE, "&Preferences..."));
     c.push_back(separator(C::FILE));
@@ -429,6 +430,10 @@ void CatalogueWindow::dispatch(Event event, int control)
         case Ctl::FILEEXPORTXLSX:
             if (c.requireFile())
                 c.exportSpreadsheet();
+            return;
+        case Ctl::FILEEXPORTWEB:
+            if (c.requireFile())
+                c.exportWebCatalogue();
             return;
         case Ctl::FILERESTORE:
             c.restoreBackup();

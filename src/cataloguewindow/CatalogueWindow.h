@@ -65,7 +65,7 @@ public:
             // File menu items beyond the design's: importing and exporting entries
             FILEIMPORT = 650, FILEEXPORT = 651,
             // File > Export, the submenu of Export CSV..., and its other exports
-            FILEEXPORTS = 652, FILEEXPORTXLSX = 653,
+            FILEEXPORTS = 652, FILEEXPORTXLSX = 653, FILEEXPORTWEB = 654,
             // File > Restore Backup...
             FILERESTORE = 660,
             // File > Preferences...

@@ -10,6 +10,7 @@
 #include "exchange/Export.h"
 #include "exchange/Import.h"
 #include "exchange/Spreadsheet.h"
+#include "exchange/WebCatalogue.h"
 #include "print/PhotoImage.h"
 #include "print/ReportEngine.h"
 #include "reports/Reports.h"
@@ -62,6 +63,10 @@ const QString &commandsText()
         "  trovella export FILE.TRV OUT.xlsx [--force]\n"
         "      writes every entry to a spreadsheet file: amounts as numbers, dates as\n"
         "      dates, every other cell as text, never as a formula\n"
+        "  trovella export FILE.TRV OUTDIR --html [--purchase-prices] [--force]\n"
+        "      writes a web catalogue into the folder OUTDIR: index.html, which any\n"
+        "      browser opens from the disk, and a page per entry with its photo; the\n"
+        "      purchase date, seller and price only with --purchase-prices\n"
         "  trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd] [--decimal point|comma]\n"
         "                                 [--keep-other-columns] [--skip-bad-rows]\n"
         "      adds the entries of a CSV file or a Tellico collection (.tc), creating\n"
@@ -80,6 +85,8 @@ struct Arguments {
     bool skipBad = false;
     bool protectFormulas = false;
     bool keepOtherColumns = false;
+    bool html = false;
+    bool purchasePrices = false;
     QString dateOrder;
     QString decimal;
     QString report;
@@ -109,6 +116,12 @@ Arguments readArguments(const QCoreApplication &app)
         QStringLiteral("protect-formulas"),
         QStringLiteral(
             "Export CSV cells that a spreadsheet would run as formulas after an apostrophe."));
+    const QCommandLineOption html(
+        QStringLiteral("html"),
+        QStringLiteral("Export a web catalogue: a folder that any browser opens."));
+    const QCommandLineOption purchasePrices(
+        QStringLiteral("purchase-prices"),
+        QStringLiteral("Show the purchase date, seller and price in the web catalogue too."));
     const QCommandLineOption dateOrder(QStringLiteral("date-order"),
                                        QStringLiteral("The order of dates in the file: mdy, dmy or ymd."),
                                        QStringLiteral("order"));
@@ -125,13 +138,16 @@ Arguments readArguments(const QCoreApplication &app)
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("The PDF file the report is written to."),
                                  QStringLiteral("file"));
     const QCommandLineOption listReports(QStringLiteral("list-reports"), QStringLiteral("List the reports' names."));
-    parser.addOptions({force, skipBad, protectFormulas, dateOrder, decimal, keepOthers, report, pdf, listReports});
+    parser.addOptions({force, skipBad, protectFormulas, html, purchasePrices, dateOrder, decimal, keepOthers, report,
+                       pdf, listReports});
     parser.process(app);
     Arguments args;
     args.positional = parser.positionalArguments();
     args.force = parser.isSet(force);
     args.skipBad = parser.isSet(skipBad);
     args.protectFormulas = parser.isSet(protectFormulas);
+    args.html = parser.isSet(html);
+    args.purchasePrices = parser.isSet(purchasePrices);
     args.dateOrder = parser.value(dateOrder);
     args.decimal = parser.value(decimal);
     args.keepOtherColumns = parser.isSet(keepOthers);
@@ -141,15 +157,48 @@ Arguments readArguments(const QCoreApplication &app)
     return args;
 }
 
+int exportWebCommand(const QString &collection, const QString &output, const Arguments &args)
+{
+    const Exchange::WebFolder there = Exchange::webFolderAt(output);
+    if (there == Exchange::WebFolder::Other)
+        return fail(
+            QStringLiteral("%1 already exists and is not a web catalogue; name a new folder.")
+                .arg(output));
+    if (there == Exchange::WebFolder::Catalogue && !args.force)
+        return fail(QStringLiteral("%1 already holds a web catalogue; give --force to replace it.")
+                        .arg(output));
+    TrovelRecord buffer;
+    KeyedFile file(trovelDeclaration(), buffer);
+    QString error;
+    if (!Exchange::openCollection(file, collection, false, &error))
+        return fail(error);
+    Exchange::WebCatalogueOptions options;
+    options.title = QFileInfo(collection).completeBaseName();
+    options.purchasePrices = args.purchasePrices;
+    options.form = DisplayLocale::fromSettings(QLocale::system());
+    int written = 0;
+    const bool ok = Exchange::exportWebCatalogue(file, output, options, &written, &error);
+    file.close();
+    if (!ok)
+        return fail(error);
+    say(QStringLiteral("Exported %1 entries to %2.")
+            .arg(written)
+            .arg(QDir::toNativeSeparators(QDir(output).filePath(QStringLiteral("index.html")))));
+    return 0;
+}
+
 int exportCommand(const Arguments &args)
 {
     if (args.positional.size() != 3)
         return fail(
             QStringLiteral(
-                "usage: trovella export FILE.TRV OUT.csv|OUT.xlsx [--protect-formulas] [--force]"),
+                "usage: trovella export FILE.TRV OUT.csv|OUT.xlsx [--protect-formulas] [--force]\n"
+                "       trovella export FILE.TRV OUTDIR --html [--purchase-prices] [--force]"),
             2);
     const QString collection = args.positional.at(1);
     const QString output = args.positional.at(2);
+    if (args.html)
+        return exportWebCommand(collection, output, args);
     // The output's extension chooses the kind of file; every other name is a CSV file.
     const bool spreadsheet =
         QFileInfo(output).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;

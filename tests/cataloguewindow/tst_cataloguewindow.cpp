@@ -129,7 +129,8 @@ private slots:
         QMenu *exports = actionTexted(fileMenu, QStringLiteral("&Export"))->menu();
         QVERIFY(exports);
         QCOMPARE(itemsOf(exports), (QStringList{QStringLiteral("&Export CSV..."),
-                                                QStringLiteral("&Spreadsheet (.xlsx)...")}));
+                                                QStringLiteral("&Spreadsheet (.xlsx)..."),
+                                                QStringLiteral("&Web Catalogue...")}));
         QMenu *keepsel = menuTitled(frame, QStringLiteral("&Keepsel"));
         QVERIFY(keepsel);
         const QStringList keepselItems = itemsOf(keepsel);

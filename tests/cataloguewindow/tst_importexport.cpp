@@ -378,6 +378,50 @@ private slots:
         QVERIFY2(dialogs->messages.back().box.text.contains(QStringLiteral("it is a folder")),
                  qPrintable(messageTexts(*dialogs)));
     }
+
+    // File > Export > Web Catalogue...: a folder named in the dialog, the purchase prices
+    // offered unticked; a catalogue written before is replaced once the user says so, a
+    // folder of the user's never.
+    void exportWebCatalogue()
+    {
+        const QString web = path(QStringLiteral("web"));
+        dialogs->fileAnswers.push_back(web);
+        choose(QStringLiteral("&Web Catalogue..."));
+        const FileDialog &asked = dialogs->fileDialogs.back();
+        QCOMPARE(asked.title, QStringLiteral("Web Catalogue"));
+        QCOMPARE(asked.startPath, path(QStringLiteral("c catalogue")));
+        QCOMPARE(asked.options.size(), 1);
+        QCOMPARE(asked.options.front().text, QStringLiteral("Include purchase prices"));
+        QVERIFY(!asked.options.front().checked);
+        QVERIFY(readFile(web + QStringLiteral("/index.html")).contains("<h1>c</h1>"));
+        QCOMPARE(captions(*dialogs), L({"Web Catalogue"}));
+        QVERIFY2(
+            dialogs->messages.back().box.text.startsWith(QStringLiteral("1 entries were exported")),
+            qPrintable(messageTexts(*dialogs)));
+
+        writeFile(web + QStringLiteral("/entries/999.html"), "gone since");
+        dialogs->fileAnswers.push_back(web);
+        dialogs->messageAnswers.push_back(Button::No);
+        choose(QStringLiteral("&Web Catalogue..."));
+        QVERIFY(dialogs->messages.back().box.text.contains(
+            QStringLiteral("already holds a web catalogue")));
+        QVERIFY(QFileInfo::exists(web + QStringLiteral("/entries/999.html")));
+        dialogs->fileAnswers.push_back(web);
+        dialogs->messageAnswers.push_back(Button::Yes);
+        choose(QStringLiteral("&Web Catalogue..."));
+        QVERIFY(!QFileInfo::exists(web + QStringLiteral("/entries/999.html")));
+        QVERIFY(QFileInfo::exists(web + QStringLiteral("/index.html")));
+
+        const QString mine = path(QStringLiteral("mine"));
+        QVERIFY(QDir().mkpath(mine));
+        writeFile(mine + QStringLiteral("/notes.txt"), "mine");
+        dialogs->fileAnswers.push_back(mine);
+        choose(QStringLiteral("&Web Catalogue..."));
+        QCOMPARE(dialogs->messages.back().box.title, QStringLiteral("Can't Export"));
+        QVERIFY(
+            dialogs->messages.back().box.text.contains(QStringLiteral("is not a web catalogue")));
+        QCOMPARE(QDir(mine).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+    }
 };
 
 QTEST_MAIN(ImportExportTest)

@@ -216,9 +216,30 @@ private slots:
         text = exported(QStringLiteral("sheet.XLSX"), {});
         QVERIFY2(text.startsWith("PK\x03\x04"), text.left(200).constData());
 
+        // A web catalogue: a folder; one written before is replaced only with --force, a
+        // folder of the user's never.
+        const QString web = dir + QStringLiteral("/web");
+        r = runHeadless({QStringLiteral("export"), collection, web, QStringLiteral("--html")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QStringLiteral("Exported 1 entries to %1/index.html.").arg(web));
+        QVERIFY(QFileInfo::exists(web + QStringLiteral("/entries/2.html")));
+        r = runHeadless({QStringLiteral("export"), collection, web, QStringLiteral("--html")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("already holds a web catalogue; give --force")),
+                 qPrintable(r.err));
+        r = runHeadless({QStringLiteral("export"), collection, web, QStringLiteral("--html"),
+                         QStringLiteral("--force")});
+        QCOMPARE(r.code, 0);
+        r = runHeadless({QStringLiteral("export"), collection, dir, QStringLiteral("--html"),
+                         QStringLiteral("--force")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("is not a web catalogue")), qPrintable(r.err));
+        QVERIFY(QFileInfo::exists(csv));
+
         r = runHeadless({QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("--protect-formulas")), qPrintable(r.out));
+        QVERIFY(r.out.contains(QStringLiteral("trovella export FILE.TRV OUTDIR --html")));
         QVERIFY(r.out.contains(QStringLiteral("trovella export FILE.TRV OUT.xlsx")));
     }
 
