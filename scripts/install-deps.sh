@@ -5,8 +5,8 @@ packages=(
   build-essential cmake ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libsqlite3-dev libbenchmark-dev libzip-dev pkg-config
-  # spreadsheet export, and its check: the file read back by openpyxl
-  libxlsxwriter-dev python3-openpyxl
+  # spreadsheet export, and its check: the file read back by openpyxl and by LibreOffice
+  libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
   # the web catalogue's check: opened in Chromium, driven through Selenium
   chromium chromium-driver python3-selenium
   # photos: WebP and TIFF readers for Qt 6 (JPEG and PNG come with Qt itself)

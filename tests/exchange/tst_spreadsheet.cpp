@@ -17,6 +17,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QtTest>
 
 using namespace Exchange;
@@ -290,6 +292,64 @@ private slots:
                               .cells.value({2, column(QStringLiteral("Value"))});
         QCOMPARE(cell.type, QStringLiteral("n"));
         QCOMPARE(cell.format, format);
+    }
+
+    // LibreOffice reads the same values as they are meant to show: amounts in their
+    // currency's format, dates as dates, and text that looks like a formula as that text,
+    // never run (a formula would show what it computes).
+    void readByLibreOffice()
+    {
+        const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        QVERIFY2(!office.isEmpty(),
+                 "LibreOffice (soffice) is not installed: run scripts/install-deps.sh");
+        TrovelRecord e;
+        e.NAME = QStringLiteral("=HYPERLINK(\"http://x.io\")");
+        e.CATEGORY = QStringLiteral("Toys");
+        e.SERIES = QStringLiteral("-2+3");
+        e.VALUE = QStringLiteral("1250.00");
+        e.PURPRICE = QStringLiteral("-3.5");
+        e.PURDATE = day(2019, 3, 15);
+        e.DESCRIPTION = QStringLiteral("+cmd|' /C calc'!A0");
+        e.LENTTO = QStringLiteral("@SUM(A1:A2)");
+        e.CREATEDDATE = Clock::dayNumber(QDate(2024, 3, 5));
+        e.CREATEDTIME = Clock::clockValue(QTime(14, 30, 15));
+        e.CHANGEDDATE = e.CREATEDDATE;
+        e.CHANGEDTIME = e.CREATEDTIME;
+        const QString dir = freshDir();
+        const QString collection = makeCollection(dir, {e});
+        int written = 0;
+        QString error;
+        QVERIFY2(exportTo(collection, dir + QStringLiteral("/out.xlsx"), DisplayLocale::plain(),
+                          &written, &error),
+                 qPrintable(error));
+        // Converted to CSV with every cell as shown, in a profile of its own.
+        QProcess convert;
+        convert.setProcessChannelMode(QProcess::MergedChannels);
+        convert.start(
+            office,
+            {QStringLiteral("-env:UserInstallation=") +
+                 QUrl::fromLocalFile(dir + QStringLiteral("/profile")).toString(),
+             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true"),
+             QStringLiteral("--outdir"), dir + QStringLiteral("/converted"),
+             dir + QStringLiteral("/out.xlsx")});
+        QVERIFY(convert.waitForFinished(120000));
+        const QByteArray said = convert.readAll();
+        QFile csv(dir + QStringLiteral("/converted/out.csv"));
+        QVERIFY2(csv.open(QIODevice::ReadOnly), said.constData());
+        const QList<QByteArray> lines = csv.readAll().split('\n');
+        QCOMPARE(
+            lines.value(0).trimmed(),
+            QByteArray(
+                "Name,Category,Series,Series #,Manufacturer,Condition,Artist,Value,Year "
+                "Made,Location,"
+                "Purchase Date,Stock #,Purchased From,Custom1,Purchase Price,Custom2,Description,"
+                "Librarian,Date Lent,Lent To,Date Given,Given To,Created,Changed"));
+        QCOMPARE(lines.value(1).trimmed(),
+                 QByteArray(
+                     "\"=HYPERLINK(\"\"http://"
+                     "x.io\"\")\",Toys,-2+3,,,,,\"$1,250.00\",,,2019-03-15,,,,-$3.50,,"
+                     "+cmd|' /C calc'!A0,,,@SUM(A1:A2),,,2024-03-05 14:30:15,2024-03-05 14:30:15"));
     }
 
     // A place that cannot take the file gets a message naming it, and a file already there
