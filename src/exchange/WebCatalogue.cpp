@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -337,6 +338,49 @@ std::vector<std::vector<int>> ranksOf(const std::vector<Row> &rows,
     return ranks;
 }
 
+// Every character of the texts the filter reads, for the search forms of the page.
+class CharactersUsed
+{
+public:
+    void add(const QString &text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                others_.insert(text.mid(i, 2));
+                ++i;
+            } else if (!bmp_[c.unicode()]) {
+                bmp_[c.unicode()] = true;
+            }
+        }
+    }
+    // {"É":"e","ß":"ss",...}: each character's search form.
+    void appendForms(QByteArray &out) const
+    {
+        out += '{';
+        bool first = true;
+        const auto put = [&](const QString &c) {
+            const QString form = Collation::searchForm(c);
+            if (!first)
+                out += ',';
+            first = false;
+            appendJsString(out, c);
+            out += ':';
+            appendJsString(out, form);
+        };
+        for (int u = 0; u < 0x10000; ++u)
+            if (bmp_[size_t(u)])
+                put(QString(QChar(char16_t(u))));
+        for (const QString &c : others_)
+            put(c);
+        out += '}';
+    }
+
+private:
+    std::vector<bool> bmp_ = std::vector<bool>(0x10000);
+    QSet<QString> others_;
+};
+
 bool removeCatalogue(const QString &path)
 {
     QDir dir(path);
@@ -424,6 +468,7 @@ bool exportWebCatalogue(KeyedFile &file, const QString &path, const WebCatalogue
     const int nameFieldIndex = exchangeFields().at(nameField()).field;
     QStringList categories;
     QHash<QString, int> categoryIndex;
+    CharactersUsed used;
     std::vector<Row> rows;
     Photos photos(file);
     QVector<qint64> withPhotos = photos.positions();
@@ -444,12 +489,14 @@ bool exportWebCatalogue(KeyedFile &file, const QString &path, const WebCatalogue
         if (found == categoryIndex.constEnd()) {
             found = categoryIndex.insert(category, int(categories.size()));
             categories << category;
+            used.add(category);
         }
         row.category = *found;
         for (const Column &c : columns) {
             const QString value = stored[c.field].text();
             row.stored << value;
             row.shown << show(c, value);
+            used.add(row.shown.back());
         }
         QString photoName;
         if (std::binary_search(withPhotos.cbegin(), withPhotos.cend(), position)) {
@@ -562,7 +609,11 @@ bool exportWebCatalogue(KeyedFile &file, const QString &path, const WebCatalogue
                                                          : QStringLiteral("text"));
         head += '}';
     }
-    head += "],\"categories\":[";
+    // The filter sets case and accents aside as the window's does: the page folds the
+    // rows' texts and the typed words alike, character by character, by these forms.
+    head += "],\"searchForms\":";
+    used.appendForms(head);
+    head += ",\"categories\":[";
     QStringList byRank(categories.size());
     for (int i = 0; i < categories.size(); ++i)
         byRank[categoryRank[size_t(i)]] = categories.at(i);

@@ -62,8 +62,9 @@ QString makeCollection(const QString &dir, int bulk)
     angel.DESCRIPTION = S("first line\nsecond <b>line</b>");
     TrovelRecord clock = entry("\u00C9t\u00E9 clock", "Clocks");
     clock.SERIES = S("Seasons");
-    entries << angel << clock << entry("Bear", "Toys", "10", "12.50", "Acme")
-            << entry("Yak", "Toys", "9", "", "Acme") << entry("Zebra", "Toys", "2a", "", "Zoo")
+    entries << angel << clock << entry("Stra\u00DFenbahn", "Clocks")
+            << entry("Bear", "Toys", "10", "12.50", "Acme") << entry("Yak", "Toys", "9", "", "Acme")
+            << entry("Zebra", "Toys", "2a", "", "Zoo")
             << entry("<script>window.ran=1</script>", "Crafted <b>x</b>")
             << entry("<img src=x onerror=window.ran=1>script", "Crafted <b>x</b>");
     for (int i = 0; i < bulk; ++i)
@@ -148,11 +149,11 @@ private slots:
         int written = 0;
         QString error;
         QVERIFY2(exportTo(collection, out, purchases, &written, &error), qPrintable(error));
-        QCOMPARE(written, 17);
+        QCOMPARE(written, 18);
         const QMap<QString, QByteArray> files = filesOf(out);
         QStringList names = files.keys();
         QCOMPARE(names.filter(QRegularExpression(QStringLiteral("^entries/\\d+\\.html$"))).size(),
-                 17);
+                 18);
         QCOMPARE(names.filter(QRegularExpression(QStringLiteral("^photos/"))),
                  QStringList{QStringLiteral("photos/2.png")});
         QCOMPARE(names.filter(QRegularExpression(QStringLiteral("^thumbs/"))),
@@ -161,7 +162,7 @@ private slots:
         for (const QString &expected : {S("index.html"), S("catalogue.js"), S("catalogue.css"),
                                         S("data/catalogue.js"), S("data/rows-0.js")})
             QVERIFY2(names.contains(expected), qPrintable(expected));
-        QCOMPARE(names.size(), 17 + 2 + 5);
+        QCOMPARE(names.size(), 18 + 2 + 5);
 
         QByteArray everything;
         for (const QByteArray &bytes : files)
@@ -174,7 +175,7 @@ private slots:
         QVERIFY(!everything.contains("<script>window"));
         QVERIFY(!everything.contains("<img src=x"));
         QVERIFY(!everything.contains("Crafted <b>"));
-        QVERIFY(files.value(QStringLiteral("entries/7.html"))
+        QVERIFY(files.value(QStringLiteral("entries/8.html"))
                     .contains("<h1>&lt;script&gt;window.ran=1&lt;/script&gt;</h1>"));
         QVERIFY(files.value(QStringLiteral("data/rows-0.js"))
                     .contains("\"\\u003cscript>window.ran=1\\u003c/script>\""));
@@ -263,7 +264,7 @@ private slots:
         int written = 0;
         QString error;
         QVERIFY2(exportTo(collection, out, false, &written, &error), qPrintable(error));
-        QCOMPARE(written, 4506);
+        QCOMPARE(written, 4507);
         QVERIFY(QFileInfo::exists(out + QStringLiteral("/data/rows-2.js")));
         QProcess browser;
         browser.setProcessChannelMode(QProcess::MergedChannels);

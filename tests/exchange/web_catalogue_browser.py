@@ -62,7 +62,7 @@ try:
         except Exception:
             failures.append("the count reads %r, not %r" % (count(), expected))
 
-    settled("4,506 entries, the first 500 shown")
+    settled("4,507 entries, the first 500 shown")
     check(len(names()) == 500, "%d rows shown at first, not 500" % len(names()))
     check(groups()[:3] == ["Clocks", "Crafted <b>x</b>", "Figurines"], "the first groups are %r" % groups()[:3])
     check(browser.find_element(By.ID, "more").is_displayed(), "no Show more button")
@@ -76,14 +76,22 @@ try:
         if text:
             box.send_keys(text)
 
+    def shows(expected, what):  # the rows once the filter has had its pause
+        try:
+            wait.until(lambda b: names() == expected)
+        except Exception:
+            failures.append("%s shows %r, not %r" % (what, names(), expected))
+
     type_filter("ETE")  # accents and case set aside
-    settled("1 of 4,506 entries match")
+    settled("1 of 4,507 entries match")
     check(names() == ["\u00c9t\u00e9 clock"], "the filter ETE shows %r" % names())
+    type_filter("STRASSE")  # the search form of the program: ß as ss
+    shows(["Stra\u00dfenbahn"], "the filter STRASSE")
     type_filter("toys  ACME")  # every word, in any field, the category among them
-    settled("2 of 4,506 entries match")
+    settled("2 of 4,507 entries match")
     check(names() == ["Bear", "Yak"], "the filter 'toys ACME' shows %r" % names())
     type_filter("toys")
-    settled("3 of 4,506 entries match")
+    settled("3 of 4,507 entries match")
     check(groups() == ["Toys"], "the filter 'toys' shows the groups %r" % groups())
     check(names() == ["Bear", "Yak", "Zebra"], "Toys by name: %r" % names())
 
@@ -95,21 +103,21 @@ try:
     check(names() == ["Bear", "Yak", "Zebra"], "by Series #, descending: %r" % names())
     if shots:
         type_filter("")
-        settled("4,506 entries, the first 500 shown")
+        settled("4,507 entries, the first 500 shown")
         browser.save_screenshot(os.path.join(shots, "web-catalogue.png"))
         browser.set_window_size(400, 800)
         browser.save_screenshot(os.path.join(shots, "web-catalogue-phone.png"))
         browser.set_window_size(1100, 800)
 
     type_filter("script")
-    settled("2 of 4,506 entries match")
+    settled("2 of 4,507 entries match")
     shown = sorted(names())
     check(shown == ["<img src=x onerror=window.ran=1>script", "<script>window.ran=1</script>"],
           "the crafted names show as %r" % shown)
     check(browser.execute_script("return window.ran === undefined"), "a name ran as script in the list")
 
     type_filter("angel")
-    settled("1 of 4,506 entries match")
+    settled("1 of 4,507 entries match")
     browser.find_element(By.LINK_TEXT, "Angel, Winter").click()
     wait.until(lambda b: b.find_elements(By.CSS_SELECTOR, "h1"))
     check(browser.find_element(By.CSS_SELECTOR, "h1").text == "Angel, Winter", "the entry page's heading")
@@ -122,9 +130,9 @@ try:
         browser.save_screenshot(os.path.join(shots, "web-catalogue-entry.png"))
 
     browser.get(index)
-    settled("4,506 entries, the first 500 shown")
+    settled("4,507 entries, the first 500 shown")
     type_filter("<script>")
-    settled("1 of 4,506 entries match")
+    settled("1 of 4,507 entries match")
     browser.find_element(By.CSS_SELECTOR, "#entries tbody td a").click()
     wait.until(lambda b: b.find_elements(By.CSS_SELECTOR, "h1"))
     check(browser.find_element(By.CSS_SELECTOR, "h1").text == "<script>window.ran=1</script>",

@@ -13,9 +13,21 @@ var TrovellaCatalogue = (function () {
   var words = [];
   var pending = false;
 
-  // Text as the filter compares it: accents and case set aside.
+  // Text as the filter compares it, case and accents set aside: each character by the
+  // search form the program gave it (every character of the rows has one), any other as
+  // its decomposed small letters without accents.
+  var forms = {};
   function fold(text) {
-    return text.normalize("NFD").replace(/\p{M}+/gu, "").toLowerCase();
+    var out = "";
+    for (var ch of text) {
+      var form = forms[ch];
+      if (form === undefined) {
+        form = ch.normalize("NFKD").replace(/\p{M}+/gu, "").toLowerCase();
+        forms[ch] = form;
+      }
+      out += form;
+    }
+    return out;
   }
 
   function element(name, text, className) {
@@ -126,12 +138,12 @@ var TrovellaCatalogue = (function () {
   }
 
   // While the pieces come in, the table is drawn again a few times a second at most.
-  var drawn = 0;
+  var drawn = 0, drawing = null;
   function later() {
     if (pending) return;
     pending = true;
     var wait = loaded >= meta.pieces || drawn === 0 ? 0 : Math.max(0, 400 - (Date.now() - drawn));
-    setTimeout(function () {
+    drawing = setTimeout(function () {
       drawn = Date.now();
       render();
     }, wait);
@@ -148,6 +160,7 @@ var TrovellaCatalogue = (function () {
 
   function start(m) {
     meta = m;
+    for (var ch in meta.searchForms) forms[ch] = meta.searchForms[ch];
     header();
     var filter = document.getElementById("filter");
     var timer = null;
@@ -183,7 +196,7 @@ var TrovellaCatalogue = (function () {
     loaded = n + 1;
     if (loaded < meta.pieces) load(loaded);
     if (loaded >= meta.pieces && pending) {
-      pending = false; // the last piece is drawn at once
+      clearTimeout(drawing); // the last piece is drawn at once
       render();
     } else {
       later();
