@@ -55,7 +55,8 @@ QString missingNumbers(std::vector<qint64> held)
 }
 
 struct ReportWriter::Gathered {
-    TrovelRecord record;
+    TrovelRecord record;    // the fields printed or grouped by
+    QByteArray description; // UTF-8, half the room of the text: only the inventory has one
     qint64 position = 0;
 };
 
@@ -179,9 +180,19 @@ void ReportWriter::show(const TrovelRecord &record, qint64 position)
 
 void ReportWriter::gather(const TrovelRecord &record, qint64 position)
 {
-    Gathered gathered{record, position};
-    if (definition_.family != Family::Inventory)
-        gathered.record.DESCRIPTION.clear(); // only the inventory shows it
+    // Only the fields the grouped reports print or group by are kept, so that 100,000
+    // entries take little memory until they are printed.
+    Gathered gathered;
+    gathered.position = position;
+    TrovelRecord &kept = gathered.record;
+    for (QString TrovelRecord::*field :
+         {&TrovelRecord::NAME, &TrovelRecord::SERIES, &TrovelRecord::SERIESNUM,
+          &TrovelRecord::CATEGORY, &TrovelRecord::LOCATION, &TrovelRecord::MANUF,
+          &TrovelRecord::CONDITION, &TrovelRecord::YEAR, &TrovelRecord::PURDATE,
+          &TrovelRecord::PURPRICE, &TrovelRecord::VALUE})
+        kept.*field = record.*field;
+    if (definition_.family == Family::Inventory)
+        gathered.description = record.DESCRIPTION.toUtf8();
     gathered_.push_back(std::move(gathered));
 }
 
@@ -319,7 +330,13 @@ void ReportWriter::printGroups()
     std::vector<int> repeated;
 
     auto print = [this](const Gathered &entry) {
-        show(entry.record, entry.position);
+        if (entry.description.isEmpty()) {
+            show(entry.record, entry.position);
+        } else {
+            TrovelRecord described = entry.record;
+            described.DESCRIPTION = QString::fromUtf8(entry.description);
+            show(described, entry.position);
+        }
         ReportTotals one;
         one.add(entry.record);
         figures_.totals.add(one);

@@ -366,6 +366,43 @@ QString longDate(const QDate &date)
     return locale.toString(date, pattern);
 }
 
+std::vector<double> roundTicks(double low, double high, int most)
+{
+    most = std::max(1, most);
+    if (!(high > low))
+        high = low + 1;
+    const double raw = (high - low) / most;
+    double step = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * step >= raw * (1 - 1e-9)) {
+            step *= m;
+            break;
+        }
+    std::vector<double> ticks;
+    const double first = std::floor(low / step + 1e-9) * step;
+    for (double t = first;; t += step) {
+        ticks.push_back(std::abs(t) < step * 1e-9 ? 0.0 : t);
+        if (t >= high - step * 1e-9 || ticks.size() > size_t(most) + 2)
+            break;
+    }
+    return ticks;
+}
+
+QString axisAmount(double amount)
+{
+    const Picture picture(QStringLiteral("N$15"), DisplayLocale::shown());
+    return picture.format(QString::number(std::llround(amount))).trimmed();
+}
+
+int yearLabelStep(int years, int most)
+{
+    most = std::max(1, most);
+    for (int power = 1;; power *= 10)
+        for (int m : {1, 2, 5})
+            if ((years + m * power - 1) / (m * power) <= most)
+                return m * power;
+}
+
 QString category(const QString &stored)
 {
     return stored.isEmpty() ? QStringLiteral("(No Category)") : stored;

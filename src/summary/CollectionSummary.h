@@ -120,6 +120,16 @@ QString entryName(const QString &name, const QString &series);
 std::vector<CategoryFigures> chartedCategories(const CollectionSummary &summary, bool byValue,
                                                int shown);
 
+// The ticks of a chart's axis from `low` to `high`: round numbers (1, 2 or 5 times a power
+// of ten apart), at most `most` steps, the first at or below `low` (0 when `low` is 0), the
+// last at or above `high`.
+std::vector<double> roundTicks(double low, double high, int most = 6);
+// A whole amount as an axis labels it: "$1,000", "1.000 €".
+QString axisAmount(double amount);
+// How many years apart the year axis labels its years so that at most `most` labels show:
+// 1, 2, 5, 10, 20, 50 ...
+int yearLabelStep(int years, int most = 12);
+
 // The parts of the summary that chart or list something.
 enum class Part { ValueByCategory, EntriesByCategory, PurchasesByYear, MostValuable, Loans };
 // The sentence that stands in place of a part with nothing to show; empty when it has.

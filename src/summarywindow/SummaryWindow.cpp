@@ -9,6 +9,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QFileInfo>
@@ -216,24 +217,41 @@ QWidget *growthChart(const CollectionSummary &s)
     bars->append(entries);
     chart->addSeries(bars);
     chart->addSeries(price);
+    // Every year, or every 2nd, 5th, 10th ... year labelled; a category's name must be
+    // its own, so the years between are named by blanks of different lengths.
+    const int every = SummaryText::yearLabelStep(int(years.size()));
+    for (qsizetype i = 0; i < years.size(); ++i)
+        if (s.years[size_t(i)].year % every != 0)
+            years[i] = QString(int(i) + 1, QLatin1Char(' '));
     auto *yearAxis = new QBarCategoryAxis;
     yearAxis->append(years);
     yearAxis->setTruncateLabels(false);
-    if (years.size() > 12)
-        yearAxis->setLabelsAngle(-90);
     chart->addAxis(yearAxis, Qt::AlignBottom);
     bars->attachAxis(yearAxis);
     price->attachAxis(yearAxis);
+    // Round ticks on both axes; the amounts' labels carry their currency, which a value
+    // axis's label format cannot (it is not Latin-1 everywhere: "€").
+    const std::vector<double> counts =
+        SummaryText::roundTicks(0, double(std::max<qint64>(mostEntries, 1)), 5);
+    // Entries are counted whole: a step of at least one.
+    const double countStep = std::max(1.0, counts.size() > 1 ? counts[1] - counts[0] : 1.0);
     auto *countAxis = new QValueAxis;
-    countAxis->setRange(0, double(std::max<qint64>(mostEntries, 1)) * 1.1);
+    countAxis->setRange(0, std::ceil(counts.back() / countStep) * countStep);
     countAxis->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(countAxis, Qt::AlignLeft);
     bars->attachAxis(countAxis);
-    auto *priceAxis = new QValueAxis;
-    priceAxis->setRange(leastCents / 100.0, std::max(mostCents / 100.0, 1.0) * 1.1);
-    DisplayLocale form = DisplayLocale::shown();
-    form.currencySymbol.replace(QLatin1Char('%'), QStringLiteral("%%")); // a label format
-    priceAxis->setLabelFormat(form.withSymbol(QStringLiteral("%.0f"), false));
+    countAxis->setTickType(QValueAxis::TicksDynamic); // after attaching, which resets it
+    countAxis->setTickAnchor(0);
+    countAxis->setTickInterval(countStep);
+    const std::vector<double> amounts =
+        SummaryText::roundTicks(leastCents / 100.0, std::max(mostCents / 100.0, 1.0), 5);
+    auto *priceAxis = new QCategoryAxis;
+    priceAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    priceAxis->setRange(amounts.front(), amounts.back());
+    // A label stands at a category's end: the first category ends at the first tick.
+    priceAxis->setStartValue(amounts.front() - (amounts.back() - amounts.front()) * 1e-6);
+    for (double tick : amounts)
+        priceAxis->append(SummaryText::axisAmount(tick), tick);
     chart->addAxis(priceAxis, Qt::AlignRight);
     price->attachAxis(priceAxis);
     chart->legend()->setAlignment(Qt::AlignBottom);

@@ -26,6 +26,10 @@ private slots:
     void emptyCollections();
     void scanLeavesRecordBufferAlone();
     void shownTexts();
+    void axisTicks_data();
+    void axisTicks();
+    void yearLabels_data();
+    void yearLabels();
 };
 
 // The header, the deleted entry, the replaced version and the nameless record of the
@@ -305,6 +309,52 @@ void TestCollectionSummary::shownTexts()
     QCOMPARE(SummaryText::category(QString()), QStringLiteral("(No Category)"));
     QCOMPARE(SummaryText::entryName(QStringLiteral("Fox"), QStringLiteral("Forest")), QStringLiteral("Fox (Forest)"));
     QCOMPARE(SummaryText::date(QString()), QString());
+}
+
+void TestCollectionSummary::axisTicks_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QString>("ticks");
+    // Odd maxima (the 1,189 and 1,784 of an axis split in equal parts) come out round.
+    QTest::newRow("purchases up to 1,784")
+        << 0.0 << 1784.0 << QStringLiteral("0 500 1000 1500 2000");
+    QTest::newRow("up to 2,970") << 0.0 << 2970.0 << QStringLiteral("0 1000 2000 3000");
+    QTest::newRow("a single amount") << 0.0 << 1.0 << QStringLiteral("0 0.2 0.4 0.6 0.8 1");
+    QTest::newRow("a refund below zero") << -120.0 << 480.0 << QStringLiteral("-200 0 200 400 600");
+    QTest::newRow("nothing to span") << 5.0 << 5.0 << QStringLiteral("5 5.2 5.4 5.6 5.8 6");
+    QTest::newRow("billions") << 0.0 << 9999999999.99
+                              << QStringLiteral("0 2e+09 4e+09 6e+09 8e+09 1e+10");
+}
+
+void TestCollectionSummary::axisTicks()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QString, ticks);
+    QStringList shown;
+    for (double t : SummaryText::roundTicks(low, high, 5))
+        shown << QString::number(t);
+    QCOMPARE(shown.join(QLatin1Char(' ')), ticks);
+}
+
+void TestCollectionSummary::yearLabels_data()
+{
+    QTest::addColumn<int>("years");
+    QTest::addColumn<int>("every");
+    QTest::newRow("a few") << 8 << 1;
+    QTest::newRow("twelve") << 12 << 1;
+    QTest::newRow("thirteen") << 13 << 2;
+    QTest::newRow("thirty") << 30 << 5;
+    QTest::newRow("a century") << 100 << 10;
+    QTest::newRow("five centuries") << 500 << 50;
+}
+
+void TestCollectionSummary::yearLabels()
+{
+    QFETCH(int, years);
+    QFETCH(int, every);
+    QCOMPARE(SummaryText::yearLabelStep(years, 12), every);
 }
 
 QTEST_GUILESS_MAIN(TestCollectionSummary)

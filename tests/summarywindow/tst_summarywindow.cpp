@@ -9,14 +9,17 @@
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QValueAxis>
 
 using namespace SummaryFixture;
 using C = SummaryWindow::Ctl;
@@ -85,6 +88,8 @@ private slots:
     void categoriesBeyondTheChartedShareOneBar();
     void doubleClickNamesTheEntry_data();
     void doubleClickNamesTheEntry();
+    void growthAxesAreRoundAndCarryTheCurrency_data();
+    void growthAxesAreRoundAndCarryTheCurrency();
 };
 
 void TestSummaryWindow::handWorkedCollection()
@@ -123,6 +128,41 @@ void TestSummaryWindow::handWorkedCollection()
                 "$45.50 | Fox (Forest) | Figurines"}));
     QCOMPARE(tableRows(w, C::LOANS),
              L({"1/15/23 | Bob | Doll", "5/01/24 | Ann | Angel", " | Dan | Fox (Forest)"}));
+}
+
+void TestSummaryWindow::growthAxesAreRoundAndCarryTheCurrency_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("priceLabels"); // the purchase price axis, "|" between
+    QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("$0|$100|$200|$300|$400");
+    QTest::newRow("de_DE") << QStringLiteral("de_DE")
+                           << QStringLiteral("0 €|100 €|200 €|300 €|400 €");
+}
+
+void TestSummaryWindow::growthAxesAreRoundAndCarryTheCurrency()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, priceLabels);
+    DisplayLocale::setShown(DisplayLocale::of(QLocale(locale)));
+    SummaryWindow w(summaryOf(handFixture()), QStringLiteral("window.TRV"));
+    DisplayLocale::setShown(DisplayLocale::plain());
+    w.open();
+    QChart *growth = chartOf(w, C::GROWTHCHART);
+    QVERIFY(growth);
+    QStringList prices;
+    QValueAxis *counts = nullptr;
+    for (QAbstractAxis *axis : growth->axes(Qt::Vertical)) {
+        if (auto *amounts = qobject_cast<QCategoryAxis *>(axis))
+            prices = amounts->categoriesLabels();
+        else if (auto *value = qobject_cast<QValueAxis *>(axis))
+            counts = value;
+    }
+    QCOMPARE(prices.join(QLatin1Char('|')), priceLabels);
+    QVERIFY(counts);
+    QCOMPARE(counts->tickType(), QValueAxis::TicksDynamic);
+    QCOMPARE(counts->min(), 0.0);
+    QCOMPARE(counts->tickInterval(), 1.0); // entries are whole: 0, 1, 2
+    QCOMPARE(counts->max(), 2.0);
 }
 
 void TestSummaryWindow::nothingToShow_data()
