@@ -459,8 +459,16 @@ void PreviewWindow::POSITIONTHUMBNAILS()
     THUMBNAILWIDTH = qMax<qint32>(1, THUMBNAILWIDTH);
     THUMBNAILHEIGHT = qMax<qint32>(1, THUMBNAILHEIGHT);
 
-    THUMBNAILXPOSITION = 1;
-    THUMBNAILYPOSITION = 1;
+    // The grid is centred in the client area: the room the pages' shape leaves over is
+    // shared on both sides rather than left on the right or at the bottom.
+    const qint32 firstX =
+        1 + qMax<qint32>(
+                0, (windowWidthUnits() - (PAGESACROSS * THUMBNAILWIDTH + TOTALXSEPARATION)) / 2);
+    const qint32 firstY = 1 + qMax<qint32>(0, (windowHeightUnits() - TOOLBARHEIGHT -
+                                               (PAGESDOWN * THUMBNAILHEIGHT + TOTALYSEPARATION)) /
+                                                  2);
+    THUMBNAILXPOSITION = firstX;
+    THUMBNAILYPOSITION = firstY;
     CURRENTTHUMBNAIL = 0;
     for (THUMBNAILROW = 1; THUMBNAILROW <= PAGESDOWN; ++THUMBNAILROW) {
         for (THUMBNAILCOLUMN = 1; THUMBNAILCOLUMN <= PAGESACROSS; ++THUMBNAILCOLUMN) {
@@ -478,7 +486,7 @@ void PreviewWindow::POSITIONTHUMBNAILS()
             setAlertMouse(CURRENTIMAGEBOX);
             THUMBNAILXPOSITION += THUMBNAILWIDTH + 3;
         }
-        THUMBNAILXPOSITION = 1;
+        THUMBNAILXPOSITION = firstX;
         THUMBNAILYPOSITION += THUMBNAILHEIGHT + 3;
     }
 }

@@ -344,15 +344,24 @@ void TestPreview::thumbnailsFitTheCell_data()
     QTest::addColumn<double>("pageRatio");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
+    QTest::addColumn<QPoint>("firstAt");
     QTest::addColumn<QPoint>("lastAt");
 
-    // 2 x 2 in 400 x 300: cells of (400 - 5) / 2 = 197 by (300 - 5) / 2 = 147.
-    QTest::newRow("page taller than the cell") << 2 << 2 << 400 << 300 << 2.0 << 73 << 147 << QPoint(77, 151);
-    QTest::newRow("page wider than the cell") << 2 << 2 << 400 << 300 << 0.5 << 197 << 98 << QPoint(201, 102);
+    // 2 x 2 in 400 x 300: cells of (400 - 5) / 2 = 197 by (300 - 5) / 2 = 147; the grid is
+    // centred, the room the pages' shape leaves shared on both sides.
+    QTest::newRow("page taller than the cell")
+        << 2 << 2 << 400 << 300 << 2.0 << 73 << 147 << QPoint(125, 1) << QPoint(201, 151);
+    QTest::newRow("page wider than the cell")
+        << 2 << 2 << 400 << 300 << 0.5 << 197 << 98 << QPoint(1, 50) << QPoint(201, 151);
     // 1 x 1 in 402 x 202: one cell of 400 by 200, the page's own shape.
-    QTest::newRow("equal ratios") << 1 << 1 << 402 << 202 << 0.5 << 400 << 200 << QPoint(1, 1);
+    QTest::newRow("equal ratios") << 1 << 1 << 402 << 202 << 0.5 << 400 << 200 << QPoint(1, 1)
+                                  << QPoint(1, 1);
+    // 1 x 1 in 600 x 300: a letter page as high as the window, in its middle.
+    QTest::newRow("one page in a wide window")
+        << 1 << 1 << 600 << 300 << 11.0 / 8.5 << 230 << 298 << QPoint(185, 1) << QPoint(185, 1);
     // 10 x 10: cells of (400 - 29) / 10 = 37 by (300 - 29) / 10 = 27, letter paper.
-    QTest::newRow("10 x 10 letter") << 10 << 10 << 400 << 300 << 11.0 / 8.5 << 20 << 27 << QPoint(208, 271);
+    QTest::newRow("10 x 10 letter")
+        << 10 << 10 << 400 << 300 << 11.0 / 8.5 << 20 << 27 << QPoint(86, 1) << QPoint(293, 271);
 }
 
 void TestPreview::thumbnailsFitTheCell()
@@ -364,6 +373,7 @@ void TestPreview::thumbnailsFitTheCell()
     QFETCH(double, pageRatio);
     QFETCH(int, width);
     QFETCH(int, height);
+    QFETCH(QPoint, firstAt);
     QFETCH(QPoint, lastAt);
 
     Preview p(200);
@@ -377,11 +387,12 @@ void TestPreview::thumbnailsFitTheCell()
     const int last = across * down;
     QCOMPARE(p->position(Ctl::FIRSTIMAGE + last - 1), QRect(lastAt, QSize(width, height)));
     QCOMPARE(p->position(Ctl::FIRSTBOX + last - 1), QRect(lastAt, QSize(width, height)));
-    QCOMPARE(p->position(Ctl::FIRSTIMAGE), QRect(1, 1, width, height));
+    QCOMPARE(p->position(Ctl::FIRSTIMAGE), QRect(firstAt, QSize(width, height)));
     // Placed in the client area below the tool bar, at their size in pixels.
     QWidget *first = p->widget(Ctl::FIRSTIMAGE);
     QCOMPARE(first->parentWidget(), clientOf(*p));
-    QCOMPARE(first->geometry(), QRect(p->toPixels(1, 1), p->toPixels(QSize(width, height))));
+    QCOMPARE(first->geometry(),
+             QRect(p->toPixels(firstAt.x(), firstAt.y()), p->toPixels(QSize(width, height))));
 }
 
 void TestPreview::realPageShapesKeepTheirShape()
@@ -561,7 +572,7 @@ void TestPreview::resizingRecomputes()
             QVERIFY(setClientUnits(w, 500, 400));
             QTRY_COMPARE(w.THUMBNAILWIDTH, 98);
             QCOMPARE(w.THUMBNAILHEIGHT, 197);
-            QCOMPARE(w.position(Ctl::FIRSTIMAGE + 3), QRect(102, 201, 98, 197));
+            QCOMPARE(w.position(Ctl::FIRSTIMAGE + 3), QRect(251, 201, 98, 197)); // centred
 
             // Page width follows the window's width.
             w.dispatch(Event::Accepted, Ctl::ZOOMPAGEWIDTH);
