@@ -62,62 +62,120 @@ void PreviewWindow::declareWindow()
     const auto L = [](const char *label) { return QString::fromLatin1(label); };
     declare({
         ControlDecl(Ctl::FILEMENU, L("?FILEMENU"), K::Menu).text(QStringLiteral("&File")),
-        ControlDecl(Ctl::PRINT, L("?PRINT"), K::Item).in(Ctl::FILEMENU).text(QStringLiteral("&Print"))
-            .message(QStringLiteral("Print the report")).key(QStringLiteral("Ctrl+P")),
-        ControlDecl(Ctl::EXPORTPDF, L("?EXPORTPDF"), K::Item).in(Ctl::FILEMENU)
-            .text(QStringLiteral("&Export PDF...")).message(QStringLiteral("Save the report as a PDF file")),
+        ControlDecl(Ctl::PRINT, L("?PRINT"), K::Item)
+            .in(Ctl::FILEMENU)
+            .text(QStringLiteral("&Print"))
+            .message(QStringLiteral("Print the report"))
+            .key(QStringLiteral("Ctrl+P")),
+        ControlDecl(Ctl::EXPORTPDF, L("?EXPORTPDF"), K::Item)
+            .in(Ctl::FILEMENU)
+            .text(QStringLiteral("&Export PDF..."))
+            .message(QStringLiteral("Save the report as a PDF file")),
         ControlDecl(0, QString(), K::Separator).in(Ctl::FILEMENU),
-        ControlDecl(Ctl::EXIT, L("?EXIT"), K::Item).in(Ctl::FILEMENU).text(QStringLiteral("E&xit"))
+        ControlDecl(Ctl::EXIT, L("?EXIT"), K::Item)
+            .in(Ctl::FILEMENU)
+            .text(QStringLiteral("E&xit"))
             .message(QStringLiteral("Exit without printing the report")),
 
         ControlDecl(Ctl::VIEWMENU, L("?VIEWMENU"), K::Menu).text(QStringLiteral("&View")),
-        ControlDecl(Ctl::NEXT, L("?NEXT"), K::Item).in(Ctl::VIEWMENU).text(QStringLiteral("&Next Page(s)"))
+        ControlDecl(Ctl::NEXT, L("?NEXT"), K::Item)
+            .in(Ctl::VIEWMENU)
+            .text(QStringLiteral("&Next Page(s)"))
             .message(QStringLiteral("View the next page or pages of the report")),
-        ControlDecl(Ctl::PREVIOUS, L("?PREVIOUS"), K::Item).in(Ctl::VIEWMENU)
-            .text(QStringLiteral("&Previous Page(s)")).disabled(),
+        ControlDecl(Ctl::PREVIOUS, L("?PREVIOUS"), K::Item)
+            .in(Ctl::VIEWMENU)
+            .text(QStringLiteral("&Previous Page(s)"))
+            .disabled(),
         ControlDecl(0, QString(), K::Separator).in(Ctl::VIEWMENU),
-        ControlDecl(Ctl::JUMP, L("?JUMP"), K::Item).in(Ctl::VIEWMENU).text(QStringLiteral("&Jump to a page"))
+        ControlDecl(Ctl::JUMP, L("?JUMP"), K::Item)
+            .in(Ctl::VIEWMENU)
+            .text(QStringLiteral("&Jump to a page"))
             .message(QStringLiteral("Jump to a specific page of the report")),
         ControlDecl(0, QString(), K::Separator).in(Ctl::VIEWMENU),
-        ControlDecl(Ctl::CHANGEDISPLAY, L("?CHANGEDISPLAY"), K::Item).in(Ctl::VIEWMENU)
+        ControlDecl(Ctl::CHANGEDISPLAY, L("?CHANGEDISPLAY"), K::Item)
+            .in(Ctl::VIEWMENU)
             .text(QStringLiteral("&Change Display"))
             .message(QStringLiteral("Change the number of pages displayed")),
 
         ControlDecl(Ctl::ZOOMMENU, L("?ZOOMMENU"), K::Menu).text(QStringLiteral("&Zoom")),
-        ControlDecl(Ctl::ZOOMNOZOOM, L("?ZOOMNOZOOM"), K::CheckItem).in(Ctl::ZOOMMENU)
-            .text(QStringLiteral("No &Zoom")).bind(ZOOMNOZOOM),
+        ControlDecl(Ctl::ZOOMNOZOOM, L("?ZOOMNOZOOM"), K::CheckItem)
+            .in(Ctl::ZOOMMENU)
+            .text(QStringLiteral("No &Zoom"))
+            .bind(ZOOMNOZOOM),
         ControlDecl(0, QString(), K::Separator).in(Ctl::ZOOMMENU),
-        ControlDecl(Ctl::ZOOMPAGEWIDTH, L("?ZOOMPAGEWIDTH"), K::CheckItem).in(Ctl::ZOOMMENU)
-            .text(QStringLiteral("Page &Width")).bind(ZOOMPAGEWIDTH),
+        ControlDecl(Ctl::ZOOMPAGEWIDTH, L("?ZOOMPAGEWIDTH"), K::CheckItem)
+            .in(Ctl::ZOOMMENU)
+            .text(QStringLiteral("Page &Width"))
+            .bind(ZOOMPAGEWIDTH),
         ControlDecl(0, QString(), K::Separator).in(Ctl::ZOOMMENU),
-        ControlDecl(Ctl::ZOOM50, L("?ZOOM50"), K::CheckItem).in(Ctl::ZOOMMENU)
-            .text(QStringLiteral("&50 Percent")).bind(ZOOM50),
-        ControlDecl(Ctl::ZOOM75, L("?ZOOM75"), K::CheckItem).in(Ctl::ZOOMMENU)
-            .text(QStringLiteral("&75 Percent")).bind(ZOOM75),
-        ControlDecl(Ctl::ZOOM100, L("?ZOOM100"), K::CheckItem).in(Ctl::ZOOMMENU)
-            .text(QStringLiteral("&100 Percent")).bind(ZOOM100),
-        ControlDecl(Ctl::ZOOM200, L("?ZOOM200"), K::CheckItem).in(Ctl::ZOOMMENU)
-            .text(QStringLiteral("&200 Percent")).bind(ZOOM200),
-        ControlDecl(Ctl::ZOOM300, L("?ZOOM300"), K::CheckItem).in(Ctl::ZOOMMENU)
-            .text(QStringLiteral("&300 Percent")).bind(ZOOM300),
+        ControlDecl(Ctl::ZOOM50, L("?ZOOM50"), K::CheckItem)
+            .in(Ctl::ZOOMMENU)
+            .text(QStringLiteral("&50 Percent"))
+            .bind(ZOOM50),
+        ControlDecl(Ctl::ZOOM75, L("?ZOOM75"), K::CheckItem)
+            .in(Ctl::ZOOMMENU)
+            .text(QStringLiteral("&75 Percent"))
+            .bind(ZOOM75),
+        ControlDecl(Ctl::ZOOM100, L("?ZOOM100"), K::CheckItem)
+            .in(Ctl::ZOOMMENU)
+            .text(QStringLiteral("&100 Percent"))
+            .bind(ZOOM100),
+        ControlDecl(Ctl::ZOOM200, L("?ZOOM200"), K::CheckItem)
+            .in(Ctl::ZOOMMENU)
+            .text(QStringLiteral("&200 Percent"))
+            .bind(ZOOM200),
+        ControlDecl(Ctl::ZOOM300, L("?ZOOM300"), K::CheckItem)
+            .in(Ctl::ZOOMMENU)
+            .text(QStringLiteral("&300 Percent"))
+            .bind(ZOOM300),
+        ControlDecl(0, QString(), K::Separator).in(Ctl::ZOOMMENU),
+        ControlDecl(Ctl::ZOOMIN, L("?ZOOMIN"), K::Item)
+            .in(Ctl::ZOOMMENU)
+            .text(QStringLiteral("Zoom &In"))
+            .key(QStringLiteral("Ctrl++")),
+        ControlDecl(Ctl::ZOOMOUT, L("?ZOOMOUT"), K::Item)
+            .in(Ctl::ZOOMMENU)
+            .text(QStringLiteral("Zoom &Out"))
+            .key(QStringLiteral("Ctrl+-")),
 
         ControlDecl(Ctl::TOOLBAR, L("?TOOLBAR"), K::Toolbar, {0, 0, 341, TOOLBARHEIGHT}),
-        ControlDecl(Ctl::PRINTBUTTON, L("?PRINTBUTTON"), K::Button, {3, 2, 14, 14}).in(Ctl::TOOLBAR)
-            .icon(QStringLiteral("STD:PRINTER")).tip(QStringLiteral("Print this report")),
-        ControlDecl(Ctl::EXITBUTTON, L("?EXITBUTTON"), K::Button, {19, 2, 14, 14}).in(Ctl::TOOLBAR)
-            .icon(QStringLiteral("STD:CANCEL")).tip(QStringLiteral("Exit without printing the report")),
-        ControlDecl(Ctl::ZOOMBUTTON, L("?ZOOMBUTTON"), K::Button, {37, 2, 14, 14}).in(Ctl::TOOLBAR)
-            .icon(QStringLiteral("STD:ZOOMIN")).tip(QStringLiteral("Zoom in on a page of the report")),
-        ControlDecl(0, QString(), K::Prompt, {60, 4, -1, -1}).in(Ctl::TOOLBAR).text(QStringLiteral("&Page:")),
-        ControlDecl(Ctl::CURRENTPAGE, L("?CURRENTPAGE"), K::Spin, {85, 3, 33, 12}).in(Ctl::TOOLBAR)
-            .picture(QStringLiteral("n4")).range(1, 10).bind(CURRENTPAGE),
-        ControlDecl(0, QString(), K::Prompt, {123, 4, -1, -1}).in(Ctl::TOOLBAR).text(QStringLiteral("&Across:")),
-        ControlDecl(Ctl::PAGESACROSS, L("?PAGESACROSS"), K::Spin, {152, 3, 20, 12}).in(Ctl::TOOLBAR)
-            .picture(QStringLiteral("N2")).range(1, 10).bind(PAGESACROSS)
+        ControlDecl(Ctl::PRINTBUTTON, L("?PRINTBUTTON"), K::Button, {3, 2, 14, 14})
+            .in(Ctl::TOOLBAR)
+            .icon(QStringLiteral("STD:PRINTER"))
+            .tip(QStringLiteral("Print this report")),
+        ControlDecl(Ctl::EXITBUTTON, L("?EXITBUTTON"), K::Button, {19, 2, 14, 14})
+            .in(Ctl::TOOLBAR)
+            .icon(QStringLiteral("STD:CANCEL"))
+            .tip(QStringLiteral("Exit without printing the report")),
+        ControlDecl(Ctl::ZOOMBUTTON, L("?ZOOMBUTTON"), K::Button, {37, 2, 14, 14})
+            .in(Ctl::TOOLBAR)
+            .icon(QStringLiteral("STD:ZOOMIN"))
+            .tip(QStringLiteral("Zoom in on a page of the report")),
+        ControlDecl(0, QString(), K::Prompt, {60, 4, -1, -1})
+            .in(Ctl::TOOLBAR)
+            .text(QStringLiteral("&Page:")),
+        ControlDecl(Ctl::CURRENTPAGE, L("?CURRENTPAGE"), K::Spin, {85, 3, 33, 12})
+            .in(Ctl::TOOLBAR)
+            .picture(QStringLiteral("n4"))
+            .range(1, 10)
+            .bind(CURRENTPAGE),
+        ControlDecl(0, QString(), K::Prompt, {123, 4, -1, -1})
+            .in(Ctl::TOOLBAR)
+            .text(QStringLiteral("&Across:")),
+        ControlDecl(Ctl::PAGESACROSS, L("?PAGESACROSS"), K::Spin, {152, 3, 20, 12})
+            .in(Ctl::TOOLBAR)
+            .picture(QStringLiteral("N2"))
+            .range(1, 10)
+            .bind(PAGESACROSS)
             .message(QStringLiteral("Select the number of thumbnails in a row")),
-        ControlDecl(0, QString(), K::Prompt, {177, 4, -1, -1}).in(Ctl::TOOLBAR).text(QStringLiteral("&Down:")),
-        ControlDecl(Ctl::PAGESDOWN, L("?PAGESDOWN"), K::Spin, {202, 3, 20, 12}).in(Ctl::TOOLBAR)
-            .picture(QStringLiteral("n2")).range(1, 10).bind(PAGESDOWN)
+        ControlDecl(0, QString(), K::Prompt, {177, 4, -1, -1})
+            .in(Ctl::TOOLBAR)
+            .text(QStringLiteral("&Down:")),
+        ControlDecl(Ctl::PAGESDOWN, L("?PAGESDOWN"), K::Spin, {202, 3, 20, 12})
+            .in(Ctl::TOOLBAR)
+            .picture(QStringLiteral("n2"))
+            .range(1, 10)
+            .bind(PAGESDOWN)
             .message(QStringLiteral("Select the number of thumbnails in a column")),
     });
     setAlertKey(Qt::Key_PageUp);
@@ -243,6 +301,20 @@ void PreviewWindow::dispatch(Event event, int control)
         case Ctl::ZOOMBUTTON:
             zoomPopup();
             break;
+        case Ctl::ZOOMIN:
+        case Ctl::ZOOMOUT: {
+            // The next choice of the Zoom menu, from no zoom through page width to 300%.
+            const auto flags = zoomFlags();
+            int chosen = 0;
+            for (size_t i = 0; i < flags.size(); ++i)
+                if (*flags[i])
+                    chosen = int(i);
+            chosen = qBound(0, chosen + (control == Ctl::ZOOMIN ? 1 : -1), int(flags.size()) - 1);
+            CLEARZOOMVALUES();
+            *flags[size_t(chosen)] = 1;
+            CHANGEDISPLAY();
+            break;
+        }
         case Ctl::CURRENTPAGE:
             CHANGEDISPLAY();
             break;

@@ -25,18 +25,36 @@ class PreviewWindow : public Window {
 public:
     struct Ctl {
         enum : int {
-            FILEMENU = 1, PRINT = 2, EXIT = 3,
-            VIEWMENU = 4, NEXT = 5, PREVIOUS = 6, JUMP = 7, CHANGEDISPLAY = 8,
-            ZOOMMENU = 9, ZOOMNOZOOM = 10, ZOOMPAGEWIDTH = 11, ZOOM50 = 12, ZOOM75 = 13,
-            ZOOM100 = 14, ZOOM200 = 15, ZOOM300 = 16,
-            PRINTBUTTON = 17, EXITBUTTON = 18, ZOOMBUTTON = 19,
-            CURRENTPAGE = 20, PAGESACROSS = 21, PAGESDOWN = 22,
-            TOOLBAR = 23,       // the tool bar band, numbered so its controls can sit in it
+            FILEMENU = 1,
+            PRINT = 2,
+            EXIT = 3,
+            VIEWMENU = 4,
+            NEXT = 5,
+            PREVIOUS = 6,
+            JUMP = 7,
+            CHANGEDISPLAY = 8,
+            ZOOMMENU = 9,
+            ZOOMNOZOOM = 10,
+            ZOOMPAGEWIDTH = 11,
+            ZOOM50 = 12,
+            ZOOM75 = 13,
+            ZOOM100 = 14,
+            ZOOM200 = 15,
+            ZOOM300 = 16,
+            PRINTBUTTON = 17,
+            EXITBUTTON = 18,
+            ZOOMBUTTON = 19,
+            CURRENTPAGE = 20,
+            PAGESACROSS = 21,
+            PAGESDOWN = 22,
+            TOOLBAR = 23, // the tool bar band, numbered so its controls can sit in it
             EXPORTPDF = 24,
-            MEASURE = 100,      // measures page 1, then goes
-            ZOOMPAGE = 102,     // the zoomed page
-            FIRSTBOX = 104,     // frames of the thumbnails, 104 .. 203
-            FIRSTIMAGE = 204,   // pictures of the thumbnails, 204 .. 303
+            ZOOMIN = 25,
+            ZOOMOUT = 26,     // one zoom choice up or down the Zoom menu
+            MEASURE = 100,    // measures page 1, then goes
+            ZOOMPAGE = 102,   // the zoomed page
+            FIRSTBOX = 104,   // frames of the thumbnails, 104 .. 203
+            FIRSTIMAGE = 204, // pictures of the thumbnails, 204 .. 303
             LASTTHUMBNAIL = 404,
         };
     };

@@ -207,6 +207,7 @@ private slots:
     void clickThumbnailZoomsAndClickPageReturns();
     void zoomChoicesFromTheMenu_data();
     void zoomChoicesFromTheMenu();
+    void zoomInAndOutStepThroughTheChoices();
     void zoomModeStepsByOnePageAndStopsAtTheEnds();
     void resizingRecomputes();
     void popupMarksTheCurrentChoice_data();
@@ -533,6 +534,35 @@ void TestPreview::zoomChoicesFromTheMenu()
     QCOMPARE(p->ZOOMPRESENT, quint8(0));
     QCOMPARE(p->THUMBNAILSPRESENT, 1);
     QVERIFY(p->isChecked(Ctl::ZOOMNOZOOM) && !p->isChecked(control));
+}
+
+void TestPreview::zoomInAndOutStepThroughTheChoices()
+{
+    // Ctrl+plus and Ctrl+minus move one choice along the Zoom menu and stop at its ends.
+    Preview p(3);
+    QAction *in = menuAction(*p, QStringLiteral("Zoom &In"));
+    QAction *out = menuAction(*p, QStringLiteral("Zoom &Out"));
+    QVERIFY(in && out);
+    QCOMPARE(in->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    QCOMPARE(out->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    const QStringList ins{QStringLiteral("Zoom (Page Width)"), QStringLiteral("Zoom (50%)"),
+                          QStringLiteral("Zoom (75%)"),        QStringLiteral("Zoom (100%)"),
+                          QStringLiteral("Zoom (200%)"),       QStringLiteral("Zoom (300%)"),
+                          QStringLiteral("Zoom (300%)")};
+    for (const QString &text : ins) {
+        in->trigger();
+        settle();
+        QCOMPARE(p->zoomText(), text);
+    }
+    for (int i = 0; i < 6; ++i) {
+        out->trigger();
+        settle();
+    }
+    QCOMPARE(p->zoomText(), QStringLiteral("No Zoom"));
+    QVERIFY(p->isChecked(Ctl::ZOOMNOZOOM));
+    out->trigger();
+    settle();
+    QCOMPARE(p->zoomText(), QStringLiteral("No Zoom"));
 }
 
 void TestPreview::zoomModeStepsByOnePageAndStopsAtTheEnds()
