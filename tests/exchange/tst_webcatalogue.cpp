@@ -254,6 +254,45 @@ private slots:
                  QStringList());
     }
 
+    // Cancelled, during the entries or once they are written, the export leaves nothing
+    // behind and the catalogue written before as it was.
+    void cancelledExportLeavesNothing_data()
+    {
+        QTest::addColumn<int>("cancelAt");
+        QTest::newRow("during the entries") << 0;
+        QTest::newRow("once they are written") << 950;
+    }
+
+    void cancelledExportLeavesNothing()
+    {
+        QFETCH(int, cancelAt);
+        const QString dir = freshDir();
+        const QString collection = makeCollection(dir, 600);
+        const QString out = dir + QStringLiteral("/web");
+        int written = 0;
+        QString error;
+        QVERIFY2(exportTo(collection, out, false, &written, &error), qPrintable(error));
+        const QMap<QString, QByteArray> before = filesOf(out);
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        QVERIFY(openCollection(file, collection, false, &error));
+        WebCatalogueOptions options;
+        options.purchasePrices = true;
+        bool asked = false;
+        const bool done =
+            exportWebCatalogue(file, out, options, &written, &error, [&](int permille) {
+                asked = true;
+                return permille < cancelAt;
+            });
+        file.close();
+        QVERIFY(asked);
+        QVERIFY(!done);
+        QCOMPARE(error, QString());
+        QCOMPARE(filesOf(out), before);
+        QCOMPARE(QDir(dir).entryList({QStringLiteral(".web*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+    }
+
     // The catalogue as a visitor sees it, in a real browser opened on the disk. With
     // TROVELLA_SCREENSHOTS set to a folder, the pages are photographed there.
     void openedInChromium()
