@@ -56,9 +56,11 @@ ColumnMapping mappingOf(const Exchange::ImportPlan &plan)
 {
     ColumnMapping m;
     m.title = QStringLiteral("Import Columns");
-    const QString kind = plan.format == QLatin1String("CSV")
-        ? QStringLiteral("CSV, %1, separated by %2").arg(plan.encoding, separatorName(plan.separator))
-        : plan.format;
+    const QString kind =
+        plan.format == QLatin1String("CSV") ? QStringLiteral("CSV, %1, separated by %2")
+                                                  .arg(plan.encoding, separatorName(plan.separator))
+        : plan.sheet.isEmpty() ? plan.format
+                               : QStringLiteral("%1, sheet \"%2\"").arg(plan.format, plan.sheet);
     m.summary = QStringLiteral("%1 %2 will be imported from %3 (%4). Choose the field of each column, or "
                                "\"skip\".")
                     .arg(plan.rows)
@@ -221,7 +223,8 @@ void Catalogue::importEntries()
     FileDialog dialog;
     dialog.kind = FileDialogKind::Open;
     dialog.title = QStringLiteral("Import");
-    dialog.filter = QStringLiteral("Spreadsheet (CSV) or Tellico|*.CSV *.TXT *.TC *.XML|ALL|*.*");
+    dialog.filter = QStringLiteral(
+        "Spreadsheet (CSV, XLSX, ODS) or Tellico|*.CSV *.TXT *.XLSX *.ODS *.TC *.XML|ALL|*.*");
     dialog.startPath = dialogFolder();
     const QString path = Dialogs::service().fileDialog(dialog);
     if (path.isEmpty())
@@ -235,6 +238,26 @@ void Catalogue::importEntries()
                  + QStringLiteral("\n\nThe collection has been left as it is."),
              MessageIcon::Exclamation);
         return;
+    }
+    // A workbook of several sheets: the one to import, the first preselected.
+    if (plan.sheets.size() > 1) {
+        ListChoice which;
+        which.title = QStringLiteral("Import Sheet");
+        which.text = QStringLiteral("The workbook has %1 sheets. Import the entries of which one?")
+                         .arg(plan.sheets.size());
+        which.items = plan.sheets;
+        const int chosen = Dialogs::service().choose(which);
+        if (chosen < 0)
+            return;
+        if (plan.sheets.at(chosen) != plan.sheet &&
+            !Exchange::planImport(path, &plan, &error, photoReader_,
+                                  which.items.at(chosen))) {
+            tell(QStringLiteral("Can't Import"),
+                 shown(path) + QStringLiteral("\ncannot be imported: ") + error +
+                     QStringLiteral("\n\nThe collection has been left as it is."),
+                 MessageIcon::Exclamation);
+            return;
+        }
     }
     // Until the rows can be imported, or the user cancels: a refused import goes back to
     // the dialog with every choice kept.

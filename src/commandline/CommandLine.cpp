@@ -68,8 +68,9 @@ const QString &commandsText()
         "      browser opens from the disk, and a page per entry with its photo; the\n"
         "      purchase date, seller and price only with --purchase-prices\n"
         "  trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd] [--decimal point|comma]\n"
-        "                                 [--keep-other-columns] [--skip-bad-rows]\n"
-        "      adds the entries of a CSV file or a Tellico collection (.tc), creating\n"
+        "                                 [--keep-other-columns] [--skip-bad-rows] [--sheet NAME]\n"
+        "      adds the entries of a CSV file, a spreadsheet (.xlsx, .ods: its first\n"
+        "      sheet, or the one --sheet names) or a Tellico collection (.tc), creating\n"
         "      FILE.TRV when there is none; a CSV column \"Photo\" names image files\n"
         "      (relative to the CSV's folder) that become the entries' photos\n"
         "  trovella report FILE.TRV --report NAME --pdf OUT.pdf [--force]\n"
@@ -87,6 +88,7 @@ struct Arguments {
     bool keepOtherColumns = false;
     bool html = false;
     bool purchasePrices = false;
+    QString sheet;
     QString dateOrder;
     QString decimal;
     QString report;
@@ -133,13 +135,17 @@ Arguments readArguments(const QCoreApplication &app)
         QStringLiteral("keep-other-columns"),
         QStringLiteral("Keep the columns that match no field, or a field already "
                        "taken, as \"Column: value\" lines in the description."));
+    const QCommandLineOption sheet(
+        QStringLiteral("sheet"),
+        QStringLiteral("The sheet of the workbook to import, by its name."),
+        QStringLiteral("name"));
     const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("The report to write, by its name."),
                                     QStringLiteral("name"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("The PDF file the report is written to."),
                                  QStringLiteral("file"));
     const QCommandLineOption listReports(QStringLiteral("list-reports"), QStringLiteral("List the reports' names."));
-    parser.addOptions({force, skipBad, protectFormulas, html, purchasePrices, dateOrder, decimal, keepOthers, report,
-                       pdf, listReports});
+    parser.addOptions({force, skipBad, protectFormulas, html, purchasePrices, dateOrder, decimal, keepOthers,
+                       sheet, report, pdf, listReports});
     parser.process(app);
     Arguments args;
     args.positional = parser.positionalArguments();
@@ -151,6 +157,7 @@ Arguments readArguments(const QCoreApplication &app)
     args.dateOrder = parser.value(dateOrder);
     args.decimal = parser.value(decimal);
     args.keepOtherColumns = parser.isSet(keepOthers);
+    args.sheet = parser.value(sheet);
     args.report = parser.value(report);
     args.pdf = parser.value(pdf);
     args.listReports = parser.isSet(listReports);
@@ -332,6 +339,10 @@ bool decideForms(const Arguments &args, Exchange::ImportPlan &plan, QString *err
 void tellForms(const Exchange::ImportPlan &plan)
 {
     const Exchange::ImportMapping &m = plan.mapping;
+    if (!plan.sheet.isEmpty()) {
+        note(QStringLiteral("dates and numbers read as the sheet's cells type them"));
+        return;
+    }
     if (Exchange::hasDates(plan))
         note(QStringLiteral("dates read as %1")
                  .arg(Exchange::dateOrderNames().at(int(m.dateOrder))));
@@ -351,14 +362,18 @@ int importCommand(const Arguments &args)
     if (args.positional.size() != 3)
         return fail(
             QStringLiteral("usage: trovella import FILE.TRV IN.csv [--date-order mdy|dmy|ymd] "
-                           "[--decimal point|comma] [--keep-other-columns] [--skip-bad-rows]"),
+                           "[--decimal point|comma] [--keep-other-columns] [--skip-bad-rows] "
+                           "[--sheet NAME]"),
             2);
     const QString collection = args.positional.at(1);
     const QString input = args.positional.at(2);
     QString error;
     Exchange::ImportPlan plan;
-    if (!Exchange::planImport(input, &plan, &error, &PhotoImage::fromFile))
+    if (!Exchange::planImport(input, &plan, &error, &PhotoImage::fromFile, args.sheet))
         return fail(QStringLiteral("%1: %2").arg(input, error));
+    if (plan.sheets.size() > 1)
+        note(QStringLiteral("sheet \"%1\" read, of %2 (give --sheet NAME for another)")
+                 .arg(plan.sheet, plan.sheets.join(QStringLiteral(", "))));
     const QVector<int> proposed = plan.mapping.targets;
     if (!args.keepOtherColumns)
         std::replace(plan.mapping.targets.begin(), plan.mapping.targets.end(),

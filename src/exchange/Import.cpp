@@ -4,6 +4,7 @@
 #include "Csv.h"
 #include "ImportPhotos.h"
 #include "InOrder.h"
+#include "SheetReader.h"
 #include "Tellico.h"
 
 #include "core/Clock.h"
@@ -37,6 +38,49 @@ public:
         reader.next(header);
     }
     int progress() const override { return reader.progress(); }
+};
+
+// The rows of a workbook's sheet below its header row, as long as the header: a value
+// beyond the named columns makes its row one that cannot be read.
+class SheetSource : public RowSource
+{
+public:
+    Sheet sheet;
+    int columns = 0;
+    size_t at = 1;
+    bool next(CsvRow &row) override
+    {
+        if (at >= sheet.rows.size())
+            return false;
+        const SheetRow &r = sheet.rows[at++];
+        row.line = r.number;
+        row.problem.clear();
+        row.fields = r.cells;
+        row.columns = columns;
+        for (int c = columns; c < row.fields.size(); ++c)
+            if (!row.fields.at(c).trimmed().isEmpty()) {
+                row.problem =
+                    QStringLiteral("a value in column %1, which the header row does not name")
+                        .arg(columnLetters(c));
+                break;
+            }
+        row.fields.resize(columns);
+        return true;
+    }
+    void rewind() override { at = 1; }
+    int progress() const override
+    {
+        return sheet.rows.size() <= 1 ? 1000 : int((at - 1) * 1000 / (sheet.rows.size() - 1));
+    }
+
+    // "A", "Z", "AA": a column as spreadsheets name it.
+    static QString columnLetters(int column)
+    {
+        QString letters;
+        for (int c = column + 1; c > 0; c = (c - 1) / 26)
+            letters.prepend(QChar(QLatin1Char('A').unicode() + (c - 1) % 26));
+        return letters;
+    }
 };
 
 // The number of up to `most` digits at text[*at], moving *at past them; -1 without one.
@@ -187,7 +231,8 @@ QString columnAndField(const ImportPlan &plan, int column)
     return QStringLiteral("%1 (%2)").arg(name, field);
 }
 
-bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoReader readPhoto)
+bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoReader readPhoto,
+                const QString &sheet)
 {
     *plan = ImportPlan();
     plan->path = path;
@@ -204,7 +249,35 @@ bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoRead
     const QByteArray start = probe.read(4096);
     probe.close();
 
-    if (!start.isEmpty() && isTellico(path, start)) {
+    std::shared_ptr<SheetSource> workbook;
+    if (const SheetFormat format = sheetFormatOf(path, start); format != SheetFormat::None) {
+        workbook = std::make_shared<SheetSource>();
+        if (!readSheet(path, format, sheet, &workbook->sheet, error))
+            return false;
+        const Sheet &s = workbook->sheet;
+        plan->format =
+            format == SheetFormat::Ods ? QStringLiteral("OpenDocument") : QStringLiteral("Excel");
+        plan->sheets = s.names;
+        plan->sheet = s.name;
+        if (s.rows.empty()) {
+            *error = QStringLiteral("The sheet \"%1\" is empty.").arg(s.name);
+            return false;
+        }
+        if (s.headerTyped) {
+            *error = QStringLiteral(
+                         "The first row of the sheet \"%1\" holds numbers or dates where the names "
+                         "of its columns belong: the sheet needs a header row.")
+                         .arg(s.name);
+            return false;
+        }
+        plan->columns = s.rows.front().cells;
+        for (int c = 0; c < plan->columns.size(); ++c)
+            if (plan->columns.at(c).trimmed().isEmpty())
+                plan->columns[c] = QStringLiteral("Column %1").arg(SheetSource::columnLetters(c));
+        workbook->columns = int(plan->columns.size());
+        plan->encoding = QStringLiteral("sheet \"%1\"").arg(s.name);
+        plan->source = workbook;
+    } else if (!start.isEmpty() && isTellico(path, start)) {
         if (!readTellico(path, plan, error))
             return false;
     } else {
@@ -244,11 +317,25 @@ bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoRead
             plan->forms[c].add(row.fields.at(c), row.line);
     }
     if (plan->rows == 0) {
-        *error = plan->format == QLatin1String("CSV")
-            ? QStringLiteral("The file holds a header row but no entries below it.")
-            : QStringLiteral("The collection holds no entries.");
+        *error =
+            plan->format == QLatin1String("CSV")
+                ? QStringLiteral("The file holds a header row but no entries below it.")
+            : workbook
+                ? QStringLiteral("The sheet \"%1\" holds a header row but no entries below it.")
+                      .arg(plan->sheet)
+                : QStringLiteral("The collection holds no entries.");
         return false;
     }
+    // A column of typed numbers has no decimal mark to decide.
+    if (workbook)
+        for (int c = 0; c < plan->forms.size(); ++c)
+            if (workbook->sheet.typedNumbers.size() > size_t(c) &&
+                workbook->sheet.typedNumbers[size_t(c)]) {
+                ColumnForms &f = plan->forms[c];
+                f.decimalPoint = qMax(1, f.decimalPoint + f.decimalComma + f.eitherAmount);
+                f.decimalComma = f.eitherAmount = 0;
+                f.twoWayAmounts.clear();
+            }
     // Each field takes the first column that matches it; the photos, the first column of a
     // CSV file named for them or a Tellico collection's first image field. A column
     // that matches no field, or a field already taken, goes into the description when it

@@ -67,7 +67,9 @@ struct ImportMapping {
 
 struct ImportPlan {
     QString path;
-    QString format;                 // "CSV" or "Tellico"
+    QString format;                 // "CSV", "Tellico", "Excel" or "OpenDocument"
+    QStringList sheets;             // of a workbook: every sheet, in order
+    QString sheet;                  // of a workbook: the one read
     QString encoding;               // of a CSV file
     QChar separator;                // of a CSV file
     QStringList columns;            // the names the file gives its columns
@@ -99,7 +101,10 @@ struct ImportCheck {
 // for a file that cannot be imported at all. With `readPhoto`, a CSV column named Photo goes to the
 // entries' photos: each cell names an image file, relative to the CSV's folder unless the name is
 // absolute, and a blank cell means no photo.
-bool planImport(const QString &path, ImportPlan *plan, QString *error, PhotoReader readPhoto = nullptr);
+// A workbook (.xlsx, .ods) gives the rows of its sheet `sheet`, the first when empty; its
+// typed numbers and dates come in as such, without a decimal mark or a date order to decide.
+bool planImport(const QString &path, ImportPlan *plan, QString *error,
+                PhotoReader readPhoto = nullptr, const QString &sheet = QString());
 
 // Converts every row as the import will, and lists what it finds.
 ImportCheck checkImport(const ImportPlan &plan);

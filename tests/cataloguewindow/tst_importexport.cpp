@@ -234,6 +234,29 @@ private slots:
         QCOMPARE(shownRows(*window), L({"Zebra"}));
     }
 
+    // A workbook of several sheets asks which one, the first preselected by its place.
+    void workbookSheetIsChosen()
+    {
+        dialogs->fileAnswers.push_back(
+            QFINDTESTDATA(QStringLiteral("../data/spreadsheets/sammlung.xlsx")));
+        dialogs->choiceAnswers.push_back(1);
+        dialogs->mappingAnswers.push_back([](ColumnMapping &) { return true; });
+        choose(QStringLiteral("&Import..."));
+        QCOMPARE(dialogs->choices.size(), size_t(1));
+        QCOMPARE(dialogs->choices.front().items,
+                 (QStringList{QStringLiteral("Figuren"), QString::fromUtf8("Münzen")}));
+        QCOMPARE(dialogs->mappings.size(), size_t(1));
+        QCOMPARE(
+            dialogs->mappings.front().columns,
+            (QStringList{QStringLiteral("Titel"), QStringLiteral("Jahr"), QStringLiteral("Wert")}));
+        QVERIFY2(dialogs->mappings.front().summary.contains(
+                     QString::fromUtf8("(Excel, sheet \"Münzen\")")),
+                 qPrintable(dialogs->mappings.front().summary));
+        QCOMPARE(shownRows(*window), L({"2 Euro Gedenkmünze", "Zebra"}));
+        QCOMPARE(namesIn(path(QStringLiteral("c.TRV"))).size(),
+                 3); // the header record, Zebra and the coin
+    }
+
     // Cancel in the progress window, or a file that cannot be imported: the collection
     // stays as it was.
     void cancelAndRefusal()

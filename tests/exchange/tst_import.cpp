@@ -181,6 +181,22 @@ QByteArray zipped(const QByteArray &xml, const char *name = "tellico.xml")
     return f.readAll();
 }
 
+// A zip archive of the members, stored in that order.
+QByteArray zippedMembers(const QVector<QPair<const char *, QByteArray>> &members)
+{
+    const QString path = freshPath(QStringLiteral("members.zip"));
+    int code = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    for (const auto &m : members)
+        zip_file_add(z, m.first,
+                     zip_source_buffer(z, m.second.constData(), zip_uint64_t(m.second.size()), 0),
+                     ZIP_FL_OVERWRITE);
+    zip_close(z);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
 // A Tellico collection's start, up to its first field (the title).
 const QByteArray tellicoStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -1045,6 +1061,177 @@ private slots:
         QVERIFY(photosByName(collection)
                     .value(QStringLiteral("Catching Fire (The Second Book of the Hunger Games)"))
                     .isNull());
+    }
+
+    // A German collection as LibreOffice writes it, as a workbook and as CSV: the same
+    // entries from each; typed dates and amounts need no order or mark decided, the CSV's
+    // are decided from its values. Nothing is cut, the merged cell's text is kept.
+    void germanCollectionFromLibreOffice_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("ods") << QStringLiteral("sammlung.ods") << QStringLiteral("OpenDocument");
+        QTest::newRow("xlsx") << QStringLiteral("sammlung.xlsx") << QStringLiteral("Excel");
+        QTest::newRow("csv") << QStringLiteral("sammlung.csv") << QStringLiteral("CSV");
+    }
+
+    void germanCollectionFromLibreOffice()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, format);
+        const QString input = QFINDTESTDATA(QStringLiteral("data/spreadsheets/") + file);
+        QVERIFY(!input.isEmpty());
+        ImportPlan plan;
+        QString error;
+        QVERIFY2(planImport(input, &plan, &error), qPrintable(error));
+        QCOMPARE(plan.format, format);
+        if (format != QLatin1String("CSV")) {
+            QCOMPARE(plan.sheets,
+                     (QStringList{QStringLiteral("Figuren"), QString::fromUtf8("Münzen")}));
+            QCOMPARE(plan.sheet, QStringLiteral("Figuren"));
+        }
+        QVERIFY(dateDecision(plan).settled);
+        if (format == QLatin1String("CSV"))
+            QCOMPARE(plan.mapping.dateOrder, DateOrder::DayMonthYear); // typed dates need none
+        const int price = int(plan.columns.indexOf(QStringLiteral("Kaufpreis")));
+        QVERIFY(amountDecision(plan, price).settled);
+        const QString collection = makeCollection();
+        const Imported r = importInto(collection, input);
+        QVERIFY2(r.check.problems.isEmpty(), qPrintable(r.check.problems.value(0).reason));
+        QCOMPARE(r.end, ImportEnd::Done);
+        const QVector<TrovelRecord> entries = entriesOf(collection);
+        QCOMPARE(entries.size(), 3);
+        const TrovelRecord &angel = entries.at(0);
+        QCOMPARE(angel.NAME, QStringLiteral("Engel mit Laute"));
+        QCOMPARE(angel.CATEGORY, QStringLiteral("Figuren"));
+        QCOMPARE(angel.MANUF, QStringLiteral("Goebel"));
+        QCOMPARE(angel.CONDITION, QStringLiteral("sehr gut"));
+        QCOMPARE(angel.PURDATE, day(2021, 1, 14));
+        QCOMPARE(angel.PURPRICE, QStringLiteral("1250.00"));
+        QCOMPARE(angel.VALUE, QStringLiteral("1500.00")); // a formula's value
+        QCOMPARE(angel.LOCATION, QStringLiteral("Vitrine"));
+        QCOMPARE(angel.DESCRIPTION, QStringLiteral("Geschenk von Oma"));
+        const TrovelRecord &record = entries.at(1);
+        QCOMPARE(record.NAME,
+                 QString::fromUtf8("Buena Vista Social Club – Buena Vista Social Club"));
+        QCOMPARE(record.PURDATE, day(2009, 9, 7));
+        QCOMPARE(record.PURPRICE, QStringLiteral("12.50"));
+        QCOMPARE(record.LOCATION, QStringLiteral("Regal 2, oben links"));
+        QCOMPARE(entries.at(2).PURPRICE, QStringLiteral("3.75"));
+        QCOMPARE(entries.at(2).VALUE, QString());
+    }
+
+    // The sheet named is the one read; one the workbook lacks is refused naming those it has.
+    void sheetByName()
+    {
+        const QString input = QFINDTESTDATA(QStringLiteral("data/spreadsheets/sammlung.xlsx"));
+        ImportPlan plan;
+        QString error;
+        QVERIFY2(planImport(input, &plan, &error, nullptr, QString::fromUtf8("Münzen")),
+                 qPrintable(error));
+        QCOMPARE(plan.columns, (QStringList{QStringLiteral("Titel"), QStringLiteral("Jahr"),
+                                            QStringLiteral("Wert")}));
+        QCOMPARE(plan.sample.first(), (QStringList{QStringLiteral("2 Euro Gedenkmünze"),
+                                                   QStringLiteral("2006"), QStringLiteral("4.5")}));
+        QVERIFY(!planImport(input, &plan, &error, nullptr, QStringLiteral("Briefmarken")));
+        QCOMPARE(
+            error,
+            QString::fromUtf8(
+                "The workbook has no sheet \"Briefmarken\"; its sheets are: Figuren, Münzen."));
+    }
+
+    // Workbooks that cannot be imported: each refused in words, the collection untouched.
+    void workbooksThatCannotBeImported_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a spreadsheet")
+            << QStringLiteral("notes.xlsx") << QByteArray("Name,Value\nAngel,5\n")
+            << QStringLiteral(
+                   "The file is not an Excel workbook (.xlsx): it is not a zip archive.");
+        // An encrypted workbook is an OLE compound file holding the encrypted package.
+        QByteArray compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        compound += QByteArray(504, '\0');
+        QTest::newRow("password-protected") << QStringLiteral("secret.xlsx") << compound
+                                            << QStringLiteral("protected by a password");
+        QTest::newRow("zip without a workbook")
+            << QStringLiteral("other.xlsx") << zipped("<x/>", "other.xml")
+            << QStringLiteral("The workbook has no xl/workbook.xml");
+        const QByteArray workbook =
+            "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+            "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+        QTest::newRow("zip bomb") << QStringLiteral("bomb.xlsx")
+                                  << zippedMembers({{"xl/workbook.xml", workbook},
+                                                    {"xl/worksheets/sheet1.xml",
+                                                     "<worksheet><sheetData>" +
+                                                         QByteArray(65 * 1024 * 1024, ' ') +
+                                                         "</sheetData></worksheet>"}})
+                                  << QStringLiteral("larger than the 64 MB a sheet can have");
+        QTest::newRow("no header row")
+            << QStringLiteral("ohne-kopf.xlsx") <<
+            [] {
+                QFile f(QFINDTESTDATA(QStringLiteral("data/spreadsheets/ohne-kopf.xlsx")));
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            }()
+            << QStringLiteral("The first row of the sheet \"Tabelle1\" holds numbers or "
+                              "dates where the names of its columns belong: the sheet "
+                              "needs a header row.");
+        QTest::newRow("broken sheet XML")
+            << QStringLiteral("broken.xlsx")
+            << zippedMembers({{"xl/workbook.xml", workbook},
+                              {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"}})
+            << QStringLiteral("The workbook's sheet \"Sheet1\" is broken");
+    }
+
+    void workbooksThatCannotBeImported()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        ImportPlan plan;
+        QString error;
+        QVERIFY(!planImport(writeFile(name, bytes), &plan, &error));
+        QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    // A sheet of a million empty rows (as a spreadsheet repeats them) takes no room: only the
+    // rows that hold anything are read.
+    void millionEmptyRows()
+    {
+        const QByteArray content =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            "<office:document-content "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:"
+            "spreadsheet>"
+            "<table:table table:name=\"T\">"
+            "<table:table-row><table:table-cell "
+            "office:value-type=\"string\"><text:p>Name</text:p></table:table-cell>"
+            "<table:table-cell table:number-columns-repeated=\"16383\"/></table:table-row>"
+            "<table:table-row><table:table-cell "
+            "office:value-type=\"string\"><text:p>Angel</text:p></table:table-cell>"
+            "</table:table-row>"
+            "<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell "
+            "table:number-columns-repeated=\"16384\"/></table:table-row>"
+            "<table:table-row><table:table-cell "
+            "office:value-type=\"string\"><text:p>Bear</text:p></table:table-cell>"
+            "</table:table-row></table:table></office:spreadsheet></office:body></"
+            "office:document-content>";
+        const QString input =
+            writeFile(QStringLiteral("empty-rows.ods"),
+                      zippedMembers({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                                     {"content.xml", content}}));
+        ImportPlan plan;
+        QString error;
+        QVERIFY2(planImport(input, &plan, &error), qPrintable(error));
+        QCOMPARE(plan.columns, QStringList{QStringLiteral("Name")});
+        QCOMPARE(plan.rows, 2);
+        const ImportCheck check = checkImport(plan);
+        QCOMPARE(check.good, 2);
+        QVERIFY(check.problems.isEmpty());
     }
 
     // Exported and imported into an empty collection, every entry comes back as it was.
