@@ -230,8 +230,10 @@ void Catalogue::chooseLetter(qint32 letter)
     LETTER = letter;
     if (!fileIsOpen())
         return;
-    // The first row whose initial's letter is at or after the letter; else the last.
-    const int target = lists_.letterRow(LETTER);
+    // The first row whose initial's letter is at or after the letter, else the last: in
+    // the column the table is sorted by when it holds text, else in the list's order.
+    const int tableRow = table_.letterRow(LETTER);
+    const int target = tableRow >= 0 ? table_.listRow(tableRow) : lists_.letterRow(LETTER);
     if (target == 0)
         return;
     selectListRow(target);

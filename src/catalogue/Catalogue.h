@@ -20,6 +20,7 @@
 //   Find.cpp          the find command's search
 //   ImportExport.cpp  Import (CSV, Tellico) and Export (CSV, .xlsx, web catalogue)
 #include "EntryLists.h"
+#include "EntryTable.h"
 #include "ShownEntry.h"
 #include "UndoHistory.h"
 
@@ -81,6 +82,11 @@ public:
     // ALLQUEUE, TABQUEUE, CATEGORYQUEUE and the active list ACTQUEUE; its signals tell
     // which rows of the active list change.
     const EntryLists &lists() const { return lists_; }
+    // The active list as a table: its columns, sort and filter (a view shows it).
+    EntryTable &table() { return table_; }
+    const EntryTable &table() const { return table_; }
+    // The captions the open collection gives its custom fields (Stock #, Custom1, Custom2).
+    const FieldCaptions &captions() const { return captions_; }
     // UNDOQUEUE; its can-undo state is offered as Command::Undo.
     const UndoHistory &undoHistory() const { return undoHistory_; }
 
@@ -197,6 +203,7 @@ signals:
     void focusWanted(Catalogue::Focus focus);
     void fileNamed(const QString &path); // the file OPENTROVEL opens, whether or not it opens
     void recentFilesChanged();
+    void captionsChanged(); // captions() of the file opened
     // Asked for as a user's command would be, once the command that asks has ended: Create
     // a New File (no file could be opened), and a tab change to the tab now selected (the
     // find tab went).
@@ -288,6 +295,8 @@ private:
     bool undoAdd(const UndoRow &u);
 
     EntryLists lists_;
+    EntryTable table_{lists_, TROVEL::file()};
+    FieldCaptions captions_;
     ShownEntry shown_;
     UndoHistory undoHistory_;
     bool fileOpen_ = false;

@@ -14,6 +14,7 @@
 // together with their search form; a cell's display text is made only when the view asks
 // for it, for the rows on screen.
 #include "EntryLists.h"
+#include "core/FieldCaptions.h"
 #include "core/Picture.h"
 
 #include <QAbstractTableModel>
@@ -71,6 +72,10 @@ public:
     // The captions the collection gave its custom fields (Stock #, Custom1, Custom2); a
     // blank one leaves the default.
     void setCustomCaptions(const QString &stock, const QString &custom1, const QString &custom2);
+    void setCustomCaptions(const FieldCaptions &captions)
+    {
+        setCustomCaptions(captions.own[0], captions.own[1], captions.own[2]);
+    }
     // The stored field a column shows (its index in the file's declaration); -1 for Name.
     static int fieldOf(int column);
 

@@ -376,6 +376,14 @@ void Catalogue::startViewAfresh()
 
 void Catalogue::showFileFromStart()
 {
+    // The collection's own captions of its custom fields.
+    const Errors::Saved opened =
+        Errors::save(); // a header that cannot be read shows them as they are
+    captions_ = FieldCaptions::read(file());
+    opened.restore();
+    table_.setCustomCaptions(captions_);
+    emit captionsChanged();
+
     // 7. Index and category tabs.
     buildIndex(true);
 

@@ -28,6 +28,7 @@ WindowSpec catalogueSpec()
     spec.resizable = true;
     spec.systemMenu = true;
     spec.mainWindow = true;
+    spec.statusZones = {-1, 90, 110}; // messages; entries shown; their value
     return spec;
 }
 
@@ -217,9 +218,11 @@ CatalogueWindow::CatalogueWindow()
         c.push_back(ControlDecl(p.number, QLatin1String(p.label), ControlKind::Image, {p.x, 47, -1, -1})
                         .text(QLatin1String(p.image)));
 
-    c.push_back(ControlDecl(C::TRVLIST, QStringLiteral("?TRVLIST"), ControlKind::List, {9, 21, 175, 193})
-                    .from(*this)
-                    .font(FontSpec{QStringLiteral("MS Sans Serif"), 8, true, false, QColor()}));
+    // The filter box takes the top of the list's place (BrowseTable.cpp).
+    c.push_back(
+        ControlDecl(C::TRVLIST, QStringLiteral("?TRVLIST"), ControlKind::List, {9, 36, 175, 178})
+            .from(*this)
+            .asTable(tableRows_));
     c.push_back(ControlDecl(C::PANELUSE, QStringLiteral("?PANELUSE"), ControlKind::Panel, {187, 57, 230, 158}));
     c.push_back(ControlDecl(C::LISTBYSERIES, QStringLiteral("?LISTBYSERIES"), ControlKind::Check, {60, 217, -1, -1})
                     .text(QStringLiteral("Sort by Series:"))
@@ -274,6 +277,8 @@ CatalogueWindow::CatalogueWindow()
     setAlertKey(Ctl::TRVLIST, Qt::Key_Insert);
     setAlertKey(Ctl::TRVLIST, Qt::Key_Delete);
 
+    setUpTable();
+
     photoPanel_ = new PhotoPanel(catalogue_, widget(C::PANELUSE), widget(C::A));
     // Decoding an imported photo needs Qt Gui, which the catalogue does without.
     catalogue_.setPhotoReader(&PhotoImage::fromFile);
@@ -314,6 +319,7 @@ void CatalogueWindow::followCatalogue()
     connect(&c, &Catalogue::fileNamed, this,
             [this](const QString &path) { setTitle(NAMESTRING + QStringLiteral(" (") + path + QLatin1Char(')')); });
     connect(&c, &Catalogue::recentFilesChanged, this, &CatalogueWindow::showRecentFiles);
+    connect(&c, &Catalogue::captionsChanged, this, &CatalogueWindow::showCaptions);
     connect(&c, &Catalogue::newFileWanted, this, [this] { post(Event::Accepted, Ctl::FILENEW); });
     connect(&c, &Catalogue::tabChangeWanted, this, [this] { post(Event::NewSelection, Ctl::SHEET); });
 }

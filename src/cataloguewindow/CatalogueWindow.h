@@ -9,6 +9,7 @@
 //   FindWindow.cpp       asking for the find text; marking it in the fields
 //   SummaryCommands.cpp  the collection summary and the entry chosen in it
 //   Preferences.cpp      how amounts and dates are shown
+//   BrowseTable.cpp      the list as a table: its columns, the filter box, the counts
 #include "catalogue/Catalogue.h"
 #include "ui/Window.h"
 
@@ -20,6 +21,8 @@
 #include <map>
 
 class PhotoPanel;
+class QLineEdit;
+class QTableView;
 
 class CatalogueWindow : public Window, public RowSource {
     Q_OBJECT
@@ -111,6 +114,11 @@ public:
     void rememberDeclaredPlaces(); // after the declaration; sets the minimum size
     void layOut();                 // places the controls for the window's present size
 
+    // BrowseTable.cpp
+    QTableView *tableView() const; // the list box, shown as the catalogue's table
+    QLineEdit *filterBox() const { return filterBox_; }
+    void focusFilter(); // Ctrl+L or "/": the cursor in the filter box
+
 private:
     Catalogue catalogue_; // before the controls bound to its state
     struct CategoryRows : RowSource {
@@ -123,6 +131,29 @@ private:
     std::map<int, QRect> declaredPlaces_;   // Layout.cpp: dialog units, -1 a natural size
     QSize laidOutFor_{-1, -1};              // the room beyond the smallest size laid out for
     PhotoPanel *photoPanel_ = nullptr; // a child of the window's widgets
+    // The list box's rows as the catalogue's table shows them.
+    struct TableOfEntries : TableRows {
+        explicit TableOfEntries(EntryTable &t) : table(t) {}
+        QAbstractItemModel *tableModel() override { return &table; }
+        int listRowAt(int row) const override { return table.listRow(row); }
+        int tableRowOf(int row) const override { return table.tableRow(row); }
+        EntryTable &table;
+    };
+    TableOfEntries tableRows_{catalogue_.table()};
+    QLineEdit *filterBox_ = nullptr;
+    bool restoringColumns_ = false;
+    bool countsPending_ = false;
+
+    // BrowseTable.cpp
+    void setUpTable();  // after the declaration: filter box, column menu, keys
+    void placeFilter(); // above the table, after every layout
+    void filterChanged(const QString &text);
+    void columnsChanged(); // the header's shown columns are the ones filtered
+    void restoreColumns(); // the columns, widths and order the collection last had
+    void keepColumns();
+    void showCaptions(); // the collection's captions of its custom fields
+    void countsLater();
+    void showCounts(); // entries shown, of how many, and their value
 
     // What the catalogue's signals tell, shown.
     void followCatalogue();

@@ -126,4 +126,5 @@ void CatalogueWindow::layOut()
         setPosition(p.number, at.x() + dx, at.y() + dy, at.width() < 0 ? -1 : at.width() + dw,
                     at.height() < 0 ? -1 : at.height() + dh);
     }
+    placeFilter();
 }

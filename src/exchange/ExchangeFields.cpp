@@ -129,6 +129,15 @@ QString normalisedName(const QString &name)
     return out;
 }
 
+QStringList captionsIn(const FieldCaptions &captions)
+{
+    const FileDecl &decl = trovelDeclaration();
+    QStringList out;
+    for (const ExchangeField &f : exchangeFields())
+        out << captions.of(decl.fields.at(f.field).name, f.caption);
+    return out;
+}
+
 int matchColumn(const QString &columnName)
 {
     const QString wanted = normalisedName(columnName);

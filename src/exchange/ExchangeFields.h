@@ -4,7 +4,10 @@
 // field on import.
 #include "core/FieldKinds.h"
 
+#include "core/FieldCaptions.h"
+
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 struct TrovelRecord;
@@ -24,6 +27,10 @@ struct ExchangeField {
 
 // Every field export writes, in the order it writes them.
 const QVector<ExchangeField> &exchangeFields();
+
+// The captions of every field export writes, with the names the collection gave its
+// custom fields (FieldCaptions.h).
+QStringList captionsIn(const FieldCaptions &captions);
 
 // The index into exchangeFields() of the fields called Name and Description.
 int nameField();

@@ -53,9 +53,7 @@ bool exportCsv(KeyedFile &file, const QString &path, int *written, QString *erro
     }
     CsvWriter csv(out, cells == CsvCells::FormulasProtected);
     const QVector<ExchangeField> &fields = exchangeFields();
-    QStringList captions;
-    for (const ExchangeField &f : fields)
-        captions << f.caption;
+    QStringList captions = captionsIn(FieldCaptions::read(file));
     // The photos go into a folder beside the file, named in a column of their own.
     Photos photos(file);
     const QVector<qint64> withPhotos = photos.positions();

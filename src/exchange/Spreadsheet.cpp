@@ -152,13 +152,15 @@ bool exportXlsx(KeyedFile &file, const QString &path, const DisplayLocale &form,
     format_set_num_format(stamp, "yyyy-mm-dd hh:mm:ss");
 
     const QVector<ExchangeField> &fields = exchangeFields();
+    const QStringList captions = captionsIn(FieldCaptions::read(file));
     const lxw_col_t lastColumn = lxw_col_t(fields.size() - 1);
     lxw_error failure = LXW_NO_ERROR;
     for (lxw_col_t c = 0; c <= lastColumn; ++c) {
         const ExchangeField &f = fields.at(int(c));
         worksheet_set_column(sheet, c, c, widthOf(f), nullptr);
         if (failure == LXW_NO_ERROR)
-            failure = worksheet_write_string(sheet, 0, c, f.caption.toUtf8().constData(), header);
+            failure = worksheet_write_string(sheet, 0, c, captions.at(int(c)).toUtf8().constData(),
+                                             header);
     }
     worksheet_freeze_panes(sheet, 1, 0);
 

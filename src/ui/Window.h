@@ -74,6 +74,21 @@ struct MouseCode {
     enum : int { Left = 1, Right = 2, LeftDouble = 5 };
 };
 
+class QAbstractItemModel;
+
+// A list box shown as a table: the model of its columns and how the table's rows (from 0,
+// in the model's order) stand for the list's rows (from 1). Selecting and reading a row
+// of such a list box count the list's rows; the model tells the view of its own changes,
+// which choose no row by themselves.
+class TableRows
+{
+public:
+    virtual ~TableRows() = default;
+    virtual QAbstractItemModel *tableModel() = 0;
+    virtual int listRowAt(int tableRow) const = 0; // 0 for none
+    virtual int tableRowOf(int listRow) const = 0; // -1 when the table does not show it
+};
+
 // Rows a list box or combo box shows, read on demand (no widget per row).
 class RowSource {
 public:
@@ -118,6 +133,7 @@ struct ControlDecl {
     qint16 *boundShort = nullptr;
     quint8 *boundByte = nullptr;
     RowSource *rows = nullptr;
+    TableRows *table = nullptr; // a list box shown as this table
 
     ControlDecl() = default;
     ControlDecl(int number, QString label, ControlKind kind, QRect at = {-1, -1, -1, -1})
@@ -145,6 +161,11 @@ struct ControlDecl {
     ControlDecl &bind(qint16 &v) { boundShort = &v; return *this; }
     ControlDecl &bind(quint8 &v) { boundByte = &v; return *this; }
     ControlDecl &from(RowSource &r) { rows = &r; return *this; }
+    ControlDecl &asTable(TableRows &t)
+    {
+        table = &t;
+        return *this;
+    }
 };
 
 struct WindowSpec {

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSvgRenderer>
+#include <QTableView>
 #include <QValidator>
 #include <QWidget>
 
@@ -43,6 +44,17 @@ class ListView : public QListView
 {
 public:
     using QListView::QListView;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// The same for a list box shown as a table.
+class TableView : public QTableView
+{
+public:
+    using QTableView::QTableView;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -7,11 +7,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(window->text(C::TL_CUSTOM3 - 1), QStringLiteral("Custom2:"));
         QCOMPARE(window->widget(C::NEW)->toolTip(), QStringLiteral("Add New Keepsel"));
         QCOMPARE(window->widget(C::LIBRARIAN)->toolTip(), QStringLiteral("Librarian"));
-        QVERIFY(window->widget(C::TRVLIST)->font().bold());
+        QVERIFY(!window->widget(C::TRVLIST)->font().bold()); // the rows are not all bold
         QFont check = window->widget(C::LISTBYSERIES)->font();
         QVERIFY(check.bold());
         QCOMPARE(check.pointSize(), 12);
@@ -473,7 +473,7 @@ private slots:
         QCOMPARE(window->catalogue().LETTER, 3);
         QCOMPARE(window->text(C::TL_NAME), QStringLiteral("Candle"));
 
-        auto *list = qobject_cast<QListView *>(window->widget(C::TRVLIST));
+        auto *list = qobject_cast<QTableView *>(window->widget(C::TRVLIST));
         QVERIFY(list);
         const QRect second = list->visualRect(list->model()->index(1, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());

@@ -2,9 +2,10 @@
 // minimum, and a layout that grows with the window at the sizes of today's screens.
 #include "CatalogueFixture.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
-#include <QListView>
 #include <QScreen>
+#include <QTableView>
 #include <QtTest>
 
 using C = CatalogueWindow::Ctl;
@@ -22,7 +23,7 @@ std::vector<Place> places()
 {
     std::vector<Place> p = {
         {C::SHEET, {3, 3, 418, 249}},
-        {C::TRVLIST, {9, 21, 175, 193}},
+        {C::TRVLIST, {9, 36, 175, 178}}, // below the filter box
         {C::PANELUSE, {187, 57, 230, 158}},
         {C::BEGIN, {190, 64, -1, 12}},
         {C::TL_NAME, {246, 62, 150, 12}},
@@ -85,8 +86,8 @@ std::vector<int> fields()
 // Rows the list shows whole.
 int visibleRows(CatalogueWindow &w)
 {
-    auto *list = qobject_cast<QListView *>(w.widget(C::TRVLIST));
-    const int row = list->fontMetrics().height();
+    auto *list = qobject_cast<QTableView *>(w.widget(C::TRVLIST));
+    const int row = list->verticalHeader()->defaultSectionSize();
     return row > 0 ? list->viewport()->height() / row : 0;
 }
 
@@ -225,7 +226,7 @@ private slots:
         const int wide = window->widget(C::TL_NAME)->width();
         resizeTo(*window, QSize(100, 80));
         QCOMPARE(window->position(C::TL_NAME), QRect(246, 62, 150, 12));
-        QCOMPARE(window->position(C::TRVLIST), QRect(9, 21, 175, 193));
+        QCOMPARE(window->position(C::TRVLIST), QRect(9, 36, 175, 178));
         window->frame()->showMaximized();
         Fixture::settle();
         window->dispatch(Event::Resized, 0);

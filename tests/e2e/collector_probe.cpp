@@ -18,8 +18,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -66,9 +68,19 @@ int layout(const QStringList &tabs)
     for (int i = 0; i < tabs.size(); ++i)
         decls.push_back(ControlDecl(FIRSTTAB + i, QString(), ControlKind::Tab).in(SHEET).text(tabs.at(i)));
     decls.push_back(ControlDecl(ORIGIN, QStringLiteral("?ORIGIN"), ControlKind::Panel, {0, 0, 10, 10}));
-    decls.push_back(ControlDecl(LIST, QStringLiteral("?TRVLIST"), ControlKind::List, {9, 21, 175, 193})
-                        .font(FontSpec{QStringLiteral("MS Sans Serif"), 8, true, false, QColor()})
-                        .from(rows));
+    // The list as the catalogue shows it: a table with a header of its columns.
+    QStandardItemModel model(20, 17);
+    struct Table : TableRows {
+        explicit Table(QStandardItemModel &m) : model(m) {}
+        QAbstractItemModel *tableModel() override { return &model; }
+        int listRowAt(int row) const override { return row + 1; }
+        int tableRowOf(int row) const override { return row - 1; }
+        QStandardItemModel &model;
+    } table(model);
+    decls.push_back(
+        ControlDecl(LIST, QStringLiteral("?TRVLIST"), ControlKind::List, {9, 36, 175, 178})
+            .from(rows)
+            .asTable(table));
     w.declare(decls);
 
     QWidget *frame = w.frame();
@@ -87,7 +99,9 @@ int layout(const QStringList &tabs)
 
     if (auto *list = qobject_cast<QAbstractItemView *>(w.widget(LIST))) {
         const QPoint top = list->viewport()->mapTo(list, QPoint(0, 0));
-        out << "row " << top.y() << ' ' << list->sizeHintForRow(0) << '\n';
+        auto *table = qobject_cast<QTableView *>(list);
+        out << "row " << top.y() << ' ' << (table ? table->rowHeight(0) : list->sizeHintForRow(0))
+            << '\n';
     }
     if (auto *sheet = qobject_cast<QTabWidget *>(w.widget(SHEET))) {
         QTabBar *bar = sheet->tabBar();

@@ -9,6 +9,7 @@
 #include "core/Trovel.h"
 #include "exchange/Collection.h"
 #include "exchange/ExchangeFields.h"
+#include "exchange/Export.h"
 #include "exchange/Spreadsheet.h"
 
 #include <QDir>
@@ -245,6 +246,53 @@ private slots:
         const Cell created = sheet.cells.value({2, column(QStringLiteral("Created"))});
         QCOMPARE(created.type, QStringLiteral("d"));
         QCOMPARE(created.value, QVariant(QStringLiteral("2024-03-05T14:30:15")));
+    }
+
+    // The custom fields a collection renamed head their columns under its names, in the
+    // spreadsheet and in CSV alike; the others keep theirs.
+    void renamedFieldsHeadTheirColumns()
+    {
+        TrovelRecord e;
+        e.NAME = QStringLiteral("Angel");
+        e.CUSTOM2 = QStringLiteral("D");
+        const QString dir = freshDir();
+        const QString collection = makeCollection(dir, {e});
+        {
+            TrovelRecord buffer;
+            KeyedFile file(trovelDeclaration(), buffer);
+            QString error;
+            QVERIFY2(openCollection(file, collection, true, &error), qPrintable(error));
+            FieldCaptions captions;
+            captions.own[1] = QStringLiteral("Mint mark");
+            QVERIFY(captions.write(file, buffer));
+            file.close();
+        }
+        const QString out = dir + QStringLiteral("/out.xlsx");
+        int written = 0;
+        QString error;
+        QVERIFY2(exportTo(collection, out, DisplayLocale::plain(), &written, &error),
+                 qPrintable(error));
+        const Sheet sheet = readBack(out);
+        QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+        QCOMPARE(sheet.cells.value({1, column(QStringLiteral("Custom1"))}).value.toString(),
+                 QStringLiteral("Mint mark"));
+        QCOMPARE(sheet.cells.value({2, column(QStringLiteral("Custom1"))}).value.toString(),
+                 QStringLiteral("D"));
+        QCOMPARE(sheet.cells.value({1, column(QStringLiteral("Custom2"))}).value.toString(),
+                 QStringLiteral("Custom2"));
+
+        TrovelRecord buffer;
+        KeyedFile file(trovelDeclaration(), buffer);
+        QVERIFY2(openCollection(file, collection, false, &error), qPrintable(error));
+        const QString csv = dir + QStringLiteral("/out.csv");
+        QVERIFY2(exportCsv(file, csv, &written, &error), qPrintable(error));
+        file.close();
+        QFile read(csv);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        const QString header = QString::fromUtf8(read.readLine());
+        QVERIFY2(header.contains(QStringLiteral(",Mint mark,")), qPrintable(header));
+        QVERIFY(header.contains(QStringLiteral(",Custom2,")));
+        QVERIFY(!header.contains(QStringLiteral(",Custom1,")));
     }
 
     // Amounts carry the user's currency symbol, on its side, with or without a blank.

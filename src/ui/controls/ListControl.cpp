@@ -4,6 +4,8 @@
 
 #include "ui/WindowWidgets.h"
 
+#include <QHeaderView>
+
 using namespace WindowWidgets;
 
 namespace
@@ -14,6 +16,8 @@ class ListType : public ControlType
 public:
     bool build(WindowEngine &e, Control &c, QWidget *box) const override
     {
+        if (c.decl.table)
+            return buildTable(e, c, box);
         auto *list = new ListView(box);
         list->setUniformItemSizes(true);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -46,7 +50,7 @@ public:
     void display(WindowEngine &, Control &c) const override
     {
         if (c.widget)
-            view(c)->viewport()->update();
+            itemView(c)->viewport()->update();
     }
     QString text(const WindowEngine &, const Control &c) const override
     {
@@ -59,11 +63,30 @@ public:
     {
         if (!c.widget)
             return 0;
-        const QModelIndex current = view(c)->currentIndex();
+        const QModelIndex current = itemView(c)->currentIndex();
+        if (c.decl.table)
+            return current.isValid() ? c.decl.table->listRowAt(current.row()) : 0;
         return current.isValid() ? current.row() + 1 : 0;
     }
     void selectRow(WindowEngine &, Control &c, int row) const override
     {
+        if (c.decl.table) {
+            auto *table = static_cast<QTableView *>(c.widget.data());
+            const int at = row >= 1 ? c.decl.table->tableRowOf(row) : -1;
+            if (at >= 0) {
+                const QModelIndex index = table->model()->index(at, 0);
+                table->selectionModel()->setCurrentIndex(
+                    index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                // The chosen row stands in the middle when it has to be scrolled to.
+                table->scrollTo(index, QAbstractItemView::EnsureVisible);
+                if (!table->viewport()->rect().contains(table->visualRect(index)))
+                    table->scrollTo(index, QAbstractItemView::PositionAtCenter);
+            } else {
+                table->selectionModel()->clearSelection();
+                table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+            }
+            return;
+        }
         QListView *list = view(c);
         if (row >= 1 && row <= c.model->rowCount()) {
             const QModelIndex index = c.model->index(row - 1);
@@ -76,6 +99,8 @@ public:
     }
     void refreshRows(WindowEngine &, Control &c) const override
     {
+        if (c.decl.table)
+            return; // the table's model tells the view of every change itself
         QListView *list = view(c);
         const int row = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
         c.model->reload();
@@ -88,6 +113,70 @@ public:
 
 private:
     static QListView *view(const Control &c) { return static_cast<QListView *>(c.widget.data()); }
+    static QAbstractItemView *itemView(const Control &c)
+    {
+        return static_cast<QAbstractItemView *>(c.widget.data());
+    }
+
+    // The table: sorted by a click on a column's header, its columns moved by dragging;
+    // the rows the model moves, adds or removes change the current row without a
+    // NewSelection (the program chooses the row to show then).
+    bool buildTable(WindowEngine &e, Control &c, QWidget *box) const
+    {
+        auto *table = new TableView(box);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setTextElideMode(Qt::ElideRight);
+        table->setWordWrap(false);
+        table->setShowGrid(false);
+        table->setAlternatingRowColors(true);
+        table->verticalHeader()->hide();
+        table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+        table->horizontalHeader()->setSectionsMovable(true);
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->horizontalHeader()->setSortIndicatorShown(true);
+        table->horizontalHeader()->setHighlightSections(false);
+        QAbstractItemModel *model = c.decl.table->tableModel();
+        auto quiet = [&e] { ++e.suppress; };
+        auto loud = [&e] { --e.suppress; };
+        // Connected before the view's own handlers, which move the current row.
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, table, quiet);
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeInserted, table, quiet);
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeMoved, table, quiet);
+        QObject::connect(model, &QAbstractItemModel::layoutAboutToBeChanged, table, quiet);
+        QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, table, quiet);
+        table->setModel(model);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, table, loud);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, table, loud);
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, table, loud);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, table, loud);
+        QObject::connect(model, &QAbstractItemModel::modelReset, table, loud);
+        table->setSortingEnabled(true);
+        table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+        c.widget = table;
+        const int id = c.id;
+        QObject::connect(table->selectionModel(), &QItemSelectionModel::currentChanged, &e,
+                         [&e, id, table](const QModelIndex &current, const QModelIndex &previous) {
+                             Control *ctl = e.byIdent(id);
+                             if (!ctl || e.suppress > 0 || !current.isValid())
+                                 return;
+                             if (previous.isValid() && current.row() == previous.row())
+                                 return; // another cell of the same row
+                             e.settleFocusedField();
+                             if (e.refusedFieldWaits()) {
+                                 ++e.suppress;
+                                 table->selectionModel()->setCurrentIndex(
+                                     previous, QItemSelectionModel::ClearAndSelect |
+                                                   QItemSelectionModel::Rows);
+                                 --e.suppress;
+                                 return;
+                             }
+                             e.fire(Event::NewSelection, ctl->decl.number);
+                         });
+        return true;
+    }
 };
 
 } // namespace
