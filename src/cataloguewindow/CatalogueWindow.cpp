@@ -7,10 +7,6 @@
 #include "windows/DetailWindows.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QScreen>
-#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -66,31 +62,6 @@ ControlDecl iconButton(int number, const char *label, int x, const char *icon, c
         .icon(QLatin1String(icon))
         .tip(QLatin1String(tip))
         .font(FontSpec{QStringLiteral("MS Sans Serif"), 5, false, false, QColor()});
-}
-
-// A window manager maximizes a window some moments after it is shown; until then the
-// window has its first, smaller size. Waits (at most two seconds) for the maximized width,
-// so that the width test sees the window as the user will.
-void awaitMaximizedWidth(QWidget *frame)
-{
-    if (!frame || !(frame->windowState() & Qt::WindowMaximized) || !frame->screen())
-        return;
-    // The whole available width but for the frame's borders: a window that has not been
-    // maximized yet may well be nine tenths as wide already.
-    const int wanted = frame->screen()->availableGeometry().width() - 16;
-    if (frame->width() >= wanted)
-        return;
-    QElapsedTimer waited;
-    waited.start();
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(20);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (frame->width() >= wanted || waited.elapsed() > 2000)
-            loop.quit();
-    });
-    tick.start();
-    loop.exec();
 }
 
 } // namespace
@@ -366,8 +337,9 @@ void CatalogueWindow::startUp(const QString &fileToOpen)
     // 3. The logo image becomes the window's icon; the frame keeps its icon otherwise.
     setWindowIcon(QStringLiteral("logo.bmp"));
 
-    // 4. The layout for the window's size, once it is maximized; it follows every resize.
-    awaitMaximizedWidth(frame());
+    // 4. The layout for the window's size now; it follows every resize, the window
+    // manager's maximize among them, so nothing waits for one (without a window manager
+    // none comes).
     layOut();
 
     // 5 to 8: Undo offered as the undo list says, the ALL tab, Recent Files, and the file
