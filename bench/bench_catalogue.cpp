@@ -1,7 +1,7 @@
 // The catalogue window's file work over generated collections: building the window,
 // opening a collection (at start-up and again after every report), and Save File As;
-// and its editing on 100,000 entries: opening with records to purge, Save, Undo, the
-// letter jump, and the program's peak memory with the file open.
+// and its editing on 100,000 entries: opening with records to purge, the first Save after
+// an open, Save, Undo, the letter jump, and the program's peak memory with the file open.
 #include "generator.h"
 
 #include "cataloguewindow/CatalogueWindow.h"
@@ -192,17 +192,33 @@ void reportTimes(benchmark::State &state, std::vector<double> times)
     state.counters["max_ms"] = times.back() * 1e3;
 }
 
+// Opens and closes the file as the program would: its full check run to the end, and the
+// clean close kept, so that the next open finds it as this program left it.
+void closeCleanly(const QString &path)
+{
+    TrovelRecord record;
+    KeyedFile file(trovelDeclaration(), record);
+    file.setName(path);
+    file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
+    file.waitForCheck();
+    file.close();
+}
+
 // OPENTROVEL on a file with records to purge (second argument: how many): open, index
 // built while the marked records are removed, category tabs, the first entry shown and
-// drawn.
+// drawn. The file is a fresh copy, checked in full before its purge (third argument 0), or
+// one this program closed cleanly (1).
 void openAndPurge(benchmark::State &state)
 {
     const QString master = collectionToPurge(int(state.range(0)), int(state.range(1)));
+    const bool cleanly = state.range(2) != 0;
     CatalogueWindow window;
     window.open();
     std::vector<double> times;
     for (auto _ : state) {
         window.catalogue().TROVELFILE = workingCopy(master);
+        if (cleanly)
+            closeCleanly(window.catalogue().TROVELFILE);
         QElapsedTimer clock;
         clock.start();
         window.catalogue().OPENTROVEL();
@@ -216,7 +232,14 @@ void openAndPurge(benchmark::State &state)
     state.counters["entries"] = double(window.catalogue().lists().ALLQUEUE().count());
     state.counters["tabs"] = double(window.catalogue().categoryCount());
 }
-BENCHMARK(openAndPurge)->Args({kEditEntries, 100})->Args({kEditEntries, 1000})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(openAndPurge)
+    ->Args({kEditEntries, 100, 0})
+    ->Args({kEditEntries, 1000, 0})
+    ->Args({kEditEntries, 100, 1})
+    ->Args({kEditEntries, 1000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The index alone: reading every record into ALLQUEUE in name order, with the categories.
 void buildIndexAlone(benchmark::State &state)
@@ -264,6 +287,52 @@ void saveOneEntry(benchmark::State &state)
     TROVEL::file().close();
 }
 BENCHMARK(saveOneEntry)->Arg(kEditEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The first Save after OPENTROVEL, the second argument in milliseconds after it (the
+// window's events handled meanwhile): of a fresh copy, whose writes wait for its full
+// check (third argument 0), or of a file this program closed cleanly (1).
+void firstSaveAfterOpen(benchmark::State &state)
+{
+    const QString master = generatedCollection(int(state.range(0)));
+    const int after = int(state.range(1));
+    const bool cleanly = state.range(2) != 0;
+    CatalogueWindow window;
+    window.open();
+    std::vector<double> times;
+    for (auto _ : state) {
+        window.catalogue().TROVELFILE = workingCopy(master);
+        if (cleanly)
+            closeCleanly(window.catalogue().TROVELFILE);
+        window.catalogue().OPENTROVEL();
+        QElapsedTimer waited;
+        waited.start();
+        do
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (waited.elapsed() < after);
+        window.selectRow(CatalogueWindow::Ctl::TRVLIST, spreadRow(int(times.size()) + 1, window.rowCount()));
+        window.dispatch(Event::NewSelection, CatalogueWindow::Ctl::TRVLIST);
+        window.dispatch(Event::Selected, CatalogueWindow::Ctl::TL_VALUE);
+        QElapsedTimer clock;
+        clock.start();
+        window.catalogue().saveEntry();
+        QApplication::processEvents();
+        times.push_back(double(clock.nsecsElapsed()) / 1e9);
+        state.SetIterationTime(times.back());
+        if (window.catalogue().undoHistory().count() != 1)
+            state.SkipWithError("the save did not store its version");
+        TROVEL::file().close();
+        QFile::remove(window.catalogue().TROVELFILE);
+    }
+    reportTimes(state, times);
+}
+BENCHMARK(firstSaveAfterOpen)
+    ->Args({kEditEntries, 0, 0})
+    ->Args({kEditEntries, 1000, 0})
+    ->Args({kEditEntries, 0, 1})
+    ->Args({kEditEntries, 1000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // One Undo of a Save: the new version marked, the old one back in its row, shown.
 void undoOneSave(benchmark::State &state)

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +21,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 #include <vector>
@@ -263,13 +266,56 @@ bool holdsOpen(qint64 pid, const QString &path)
     return false;
 }
 
+// How the file stands when the program starts on it.
+enum StartingFile { ClosedCleanly, ChangedOutside };
+
+// Leaves the file as the program finds it after a clean close: opened and closed by the
+// store, its full check run to the end (the program measured before was killed), with what
+// the close keeps put where the program started with `dataHome` looks for it.
+void closeCleanly(const QString &path, const QString &dataHome)
+{
+    const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+    const QString oldName = QCoreApplication::applicationName();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    QCoreApplication::setApplicationName(QStringLiteral("Trovella"));
+    {
+        OpenFile f(path);
+        f.file.close();
+    }
+    QCoreApplication::setApplicationName(oldName);
+    qputenv("XDG_DATA_HOME", oldHome);
+}
+
+// Leaves the file as one that another program has changed since it was closed: its
+// modification time moved on, every byte as it was.
+void touchOutside(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTime().addSecs(1),
+                         QFileDevice::FileModificationTime);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 // The program (TROVELLA_PROGRAM, else the trovella built beside the benchmarks) started on
-// the generated collection under the X server of $DISPLAY, with a private configuration;
-// once it has shown the collection and gone idle (no processor time for two seconds), its
-// resident size and its peak. Run under xvfb-run.
+// the generated collection under the X server of $DISPLAY, with a private configuration
+// (so a backup copy is made at each start, as after a session that changed the file), the
+// file closed cleanly before or changed outside since (second argument). Once the program
+// has shown the collection and gone idle (no processor time for two seconds): the time from
+// its start until it last used the processor (idle_s, the median of the runs), its resident
+// size and its peak (the largest of the runs). Run under xvfb-run, with or without a window
+// manager started on that display.
 void BM_ProgramResident(benchmark::State &state)
 {
     const int n = int(state.range(0));
+    const auto starting = StartingFile(state.range(1));
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         state.SkipWithError("needs an X server: run under xvfb-run -a");
         return;
@@ -279,9 +325,14 @@ void BM_ProgramResident(benchmark::State &state)
         program = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath()
             + QStringLiteral("/../trovella");
     const QString path = generatedCollection(n);
-    double residentMB = 0, peakMB = 0;
+    std::vector<double> idle, resident;
+    double peakMB = 0;
     for (auto _ : state) {
         QTemporaryDir home;
+        if (starting == ClosedCleanly)
+            closeCleanly(path, home.filePath(QStringLiteral("data")));
+        else
+            touchOutside(path);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
@@ -290,31 +341,35 @@ void BM_ProgramResident(benchmark::State &state)
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
         child.start(program, {path});
         if (!child.waitForStarted(10000)) {
             state.SkipWithError("the program did not start");
             return;
         }
         const qint64 pid = child.processId();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 ticks = -1, idleSince = -1;
+        qint64 ticks = -1, busyUntil = 0;
+        bool opened = false;
         while (clock.elapsed() < 120000 && child.state() == QProcess::Running) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             const qint64 now = cpuTicksOf(pid);
             if (now != ticks) {
                 ticks = now;
-                idleSince = clock.elapsed();
-            } else if (clock.elapsed() - idleSince >= 2000 && clock.elapsed() > 3000) {
-                break;
+                busyUntil = clock.elapsed();
             }
+            // Idle once the file is open, not while it waits before reading it.
+            if (!opened && (opened = holdsOpen(pid, path)))
+                busyUntil = std::max(busyUntil, clock.elapsed());
+            else if (opened && clock.elapsed() - busyUntil >= 2000)
+                break;
         }
-        residentMB = double(statusKilobytes("VmRSS", pid)) / 1024.0;
-        peakMB = double(statusKilobytes("VmHWM", pid)) / 1024.0;
-        const bool opened = holdsOpen(pid, path);
+        idle.push_back(double(busyUntil) / 1000.0);
+        resident.push_back(double(statusKilobytes("VmRSS", pid)) / 1024.0);
+        peakMB = std::max(peakMB, double(statusKilobytes("VmHWM", pid)) / 1024.0);
         child.kill();
         child.waitForFinished(10000);
-        if (residentMB <= 0) {
+        if (resident.back() <= 0) {
             state.SkipWithError("the program ended before it was measured");
             return;
         }
@@ -323,10 +378,18 @@ void BM_ProgramResident(benchmark::State &state)
             return;
         }
     }
-    state.counters["resident_MB"] = residentMB;
+    state.counters["idle_s"] = median(idle);
+    state.counters["idle_min_s"] = *std::min_element(idle.begin(), idle.end());
+    state.counters["resident_MB"] = median(resident);
     state.counters["peak_MB"] = peakMB;
 }
-BENCHMARK(BM_ProgramResident)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ProgramResident)
+    ->Args({100000, ClosedCleanly})
+    ->Args({300000, ClosedCleanly})
+    ->Args({100000, ChangedOutside})
+    ->Args({300000, ChangedOutside})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

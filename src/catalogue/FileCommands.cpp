@@ -405,8 +405,11 @@ void Catalogue::watchFullCheck()
     KeyedFile &file = this->file();
     if (!file.isOpen())
         return;
-    if (file.soundness() == KeyedFile::Soundness::Checking) {
-        QTimer::singleShot(100, this, [this] { watchFullCheck(); });
+    // The regular check of a file as its clean close left it is watched too (more
+    // slowly: nothing waits for it), and said only when it finds damage.
+    if (file.soundness() == KeyedFile::Soundness::Checking || file.checkingBesideWork()) {
+        QTimer::singleShot(file.checkingBesideWork() ? 1000 : 100, this,
+                           [this] { watchFullCheck(); });
         return;
     }
     if (file.soundness() != KeyedFile::Soundness::Damaged)

@@ -5,6 +5,7 @@
 #include "Collation.h"
 #include "Errors.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -160,6 +161,17 @@ int openChecking(const QByteArray &p, sqlite3 **db)
     return rc;
 }
 
+qint64 dataVersionOf(sqlite3 *db)
+{
+    sqlite3_stmt *s = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        version = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return version;
+}
+
 QString resolvedPath(const QString &name, bool exact)
 {
     QString path = name;
@@ -237,8 +249,14 @@ void KeyedFile::Impl::closeDb()
         if (checkerConn)
             sqlite3_interrupt(checkerConn);
     }
+    checkerWake.notify_all();
     finishPageCheck();
+    // A clean close: the file found sound (by the open's check to its end, or by what the
+    // last clean close kept) and changed by no other connection meanwhile.
+    const bool clean = db && soundness == int(Soundness::Sound) &&
+                       (!checkedAtOpen || checkEnded != 0) && dataVersionOf(db) == dataVersion;
     soundness = int(Soundness::Sound);
+    regularCheck = false;
     finishCheckpoint();
     finalizeAll();
     if (db)
@@ -246,7 +264,9 @@ void KeyedFile::Impl::closeDb()
     if (db) {
         if (transaction)
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // The last connection to close copies the log into the file and removes it.
         sqlite3_close_v2(db);
+        keepCleanCloseOf(openedPath, clean);
     }
     db = nullptr;
     transaction = false;
@@ -400,6 +420,9 @@ void KeyedFile::open(int mode)
     if (!ok)
         return;
 
+    // Whether the file is as this store closed it cleanly, known before anything of ours
+    // touches it.
+    const bool asClosed = d->closedCleanly(path);
     // The file is checked on a connection that changes nothing, so that a failed open
     // leaves the file and everything beside it as it was; only a file that passes gets the
     // connection that works on it.
@@ -470,7 +493,17 @@ void KeyedFile::open(int mode)
     d->readStarted = false;
     d->keyFirst = std::vector<Stmt>(size_t(d->decl.keys.size()));
     d->keyAfter = std::vector<Stmt>(size_t(d->decl.keys.size()));
-    d->startPageCheck();
+    d->openedPath = path;
+    d->dataVersion = dataVersionOf(db);
+    // A file as a clean close left it needs no full check before its writes; it is still
+    // checked in full now and then, beside the work.
+    d->checkedAtOpen = !asClosed;
+    if (!asClosed)
+        d->startPageCheck();
+    else if (QDateTime::currentSecsSinceEpoch() - d->recalled.checkedInFull >=
+                 RegularCheckSeconds ||
+             d->recalled.opensSinceCheck + 1 >= RegularCheckOpens)
+        d->startPageCheck(true);
     // Keys of an earlier definition get the newest one, a write that waits for the check
     // as every write does; the file opens all the same when that fails or finds damage.
     if (write && d->needsUpgrade() && d->checkSound())

@@ -44,6 +44,19 @@
 // it and are refused with 46 once it has found damage. The file is read, never mapped, so a
 // file cut short by another program gives read errors instead of SIGBUS.
 //
+// A clean close (the file found sound by that check, or trusted as below; no other
+// connection committed to it meanwhile; nobody else holding it and no log left beside it)
+// keeps the file's fingerprint outside the file, in "closed-cleanly.ini" in the program's
+// data folder, one group per file (the SHA-1 of its full path): "file" (the path),
+// "fingerprint" (device, inode, size, modification and change times to the nanosecond,
+// SHA-256 of the first page: SQLite's header counters and the schema), "checkedInFull"
+// (when a full check last passed, seconds since the epoch), "opensSinceCheck", "closed".
+// Any other close forgets it. An open that finds the fingerprint unchanged and no log
+// beside the file skips the full check before writes; the file then gets it once a week or
+// every 20 opens, on a thread at the lowest priority that holds no write (damage it finds
+// refuses writes from then on). The fingerprint cannot see a change that keeps the size and
+// both times, which only the disk itself can make: the regular check is there for that.
+//
 // A file is put in place (create, copy, rebuild) by building it beside its name, syncing
 // it, removing the old file's log, one rename over the old file and syncing the folder: a
 // crash at any step leaves the old file or the new one. buildKeys() of a closed file keeps
@@ -182,10 +195,15 @@ public:
     // The full check of every page and key, which an open starts on a connection of its own
     // because it takes longer than an open may: reading goes on meanwhile, writes wait for
     // it, and once it has found damage they are refused with 46 (buildKeys() repairs).
+    // A file as this store last closed it cleanly, found sound, needs no such check: its
+    // writes go on at once, and it is checked in full now and then beside the work
+    // (regularly, holding no write; Sound meanwhile, Damaged once that check finds damage).
     enum class Soundness { Checking, Sound, Damaged };
     Soundness soundness() const;
     QString damage() const;           // what the check found, in SQLite's words
-    void waitForCheck();
+    bool checkedAtOpen() const;       // whether the open started the check writes wait for
+    bool checkingBesideWork() const;  // whether the regular check is yet to end
+    void waitForCheck();              // the check running ends (a regular one starts now)
 
     qint64 records();                 // number of records in the file
     QString sendCommand(const QString &command); // driver command text; the reply

@@ -1,17 +1,25 @@
 // The checks of the keyed file store: the open's check of the marker and of every key
 // against the table (shared out between threads on a large file), the check of a stray log
-// with its file, and SQLite's full integrity check on a thread of its own after the open.
+// with its file, and SQLite's full integrity check on a thread of its own after the open
+// (for a file as a clean close left it, now and then beside the work instead).
 #include "KeyedFileImpl.h"
 
 #include "Errors.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <system_error>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace KeyedStore {
 
@@ -436,19 +444,65 @@ void KeyedFile::Impl::runCountJobs(sqlite3 *conn, std::vector<CountJob> &jobs, s
         sqlite3_create_function_v2(conn, TallyFunction, argc, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void KeyedFile::Impl::startPageCheck()
+namespace
+{
+
+// The regular check's thread gives way to every other: the lowest processor priority and
+// the disk only when nothing else wants it.
+void giveWay()
+{
+    const auto self = id_t(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, self, 19);
+    constexpr int WhoThread = 1, IdleClass = 3, ClassShift = 13;
+    ::syscall(SYS_ioprio_set, WhoThread, int(self), IdleClass << ClassShift);
+}
+
+// The check reads every page several times over (each key against the table); with every
+// page of the file in its cache it reads each from the disk once. A file larger than this
+// is checked with this much.
+constexpr qint64 CheckCacheBytes = qint64(512) << 20;
+// The regular check runs beside the user's work, and slowly is fine.
+constexpr qint64 RegularCheckCacheBytes = qint64(32) << 20;
+
+void sizeCheckCache(sqlite3 *conn, const QByteArray &file, bool regular)
+{
+    const qint64 bytes = std::min(QFileInfo(QFile::decodeName(file)).size(),
+                                  regular ? RegularCheckCacheBytes : CheckCacheBytes);
+    exec(conn, QStringLiteral("PRAGMA cache_size = -%1").arg(std::max<qint64>(bytes >> 10, 2048)));
+}
+
+} // namespace
+
+void KeyedFile::Impl::startPageCheck(bool regular)
 {
     finishPageCheck();
     const QByteArray file = sqlite3_db_filename(db, "main");
-    soundness = int(Soundness::Checking);
+    regularCheck = regular;
+    checkEnded = 0;
+    soundness = int(regular ? Soundness::Sound : Soundness::Checking);
     stopPageCheck = false;
-    const auto check = [this, file] {
+    hurryCheck = false;
+    checkRunning = true;
+    const auto check = [this, file, regular] {
+        const struct Ended {
+            std::atomic<bool> &running;
+            ~Ended() { running = false; }
+        } ended{checkRunning};
+        if (regular) {
+            giveWay();
+            std::unique_lock<std::mutex> hold(checkerMutex);
+            if (checkerWake.wait_for(hold, std::chrono::milliseconds(RegularCheckDelayMs),
+                                     [this] { return stopPageCheck || hurryCheck; }) &&
+                stopPageCheck)
+                return;
+        }
         sqlite3 *conn = nullptr;
         QString found;
         bool sound = true;
+        bool stopped = true;
         if (openChecking(file, &conn) == SQLITE_OK) {
             sqlite3_busy_timeout(conn, DefaultBusyMs);
-            bool stopped;
+            sizeCheckCache(conn, file, regular);
             {
                 const std::lock_guard<std::mutex> hold(checkerMutex);
                 stopped = stopPageCheck;
@@ -458,15 +512,24 @@ void KeyedFile::Impl::startPageCheck()
                 sound = checkPages(conn, found);
             const std::lock_guard<std::mutex> hold(checkerMutex);
             checkerConn = nullptr;
+            stopped = stopped || stopPageCheck;
         }
         sqlite3_close_v2(conn);
+        // The cache's pages go back to the system, not only to this thread's heap.
+        ::malloc_trim(0);
         damageFound = found;
-        soundness = int(sound ? Soundness::Sound : Soundness::Damaged);
+        if (sound && !stopped)
+            checkEnded = QDateTime::currentSecsSinceEpoch();
+        if (!sound)
+            soundness = int(Soundness::Damaged);
+        else if (!regular)
+            soundness = int(Soundness::Sound);
     };
     try {
         pageChecker = std::thread(check);
     } catch (const std::system_error &) {
-        check(); // no thread to be had: the open waits for the check
+        if (!regular)
+            check(); // no thread to be had: the open waits for the check
     }
 }
 
@@ -476,10 +539,12 @@ void KeyedFile::Impl::finishPageCheck()
         pageChecker.join();
 }
 
-// Writes wait for the check; false with 46 when it found damage.
+// Writes wait for the check of the open (not for the regular one); false with 46 once a
+// check found damage.
 bool KeyedFile::Impl::checkSound()
 {
-    finishPageCheck();
+    if (!regularCheck)
+        finishPageCheck();
     if (soundness == int(Soundness::Damaged)) {
         Errors::set(Errors::KeysMustBeRebuilt);
         return false;
@@ -494,4 +559,22 @@ QString KeyedFile::damage() const
     return d->soundness == int(Soundness::Damaged) ? d->damageFound : QString();
 }
 
-void KeyedFile::waitForCheck() { d->finishPageCheck(); }
+void KeyedFile::waitForCheck()
+{
+    {
+        const std::lock_guard<std::mutex> hold(d->checkerMutex);
+        d->hurryCheck = true;
+    }
+    d->checkerWake.notify_all();
+    d->finishPageCheck();
+}
+
+bool KeyedFile::checkedAtOpen() const
+{
+    return d->checkedAtOpen;
+}
+
+bool KeyedFile::checkingBesideWork() const
+{
+    return d->regularCheck && d->checkRunning;
+}

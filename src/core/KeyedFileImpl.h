@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -66,6 +67,9 @@ bool isRegularFile(const QFileInfo &info);
 // symbolic link followed to the name it points at, so that the lock, the log and a file put
 // in place are the linked file's own, beside it.
 QString resolvedPath(const QString &name, bool exact);
+// SQLite's count of the commits that other connections made to the file (PRAGMA
+// data_version): a connection sees it change when any but itself commits.
+qint64 dataVersionOf(sqlite3 *db);
 
 // The UTF-8 text of a column and its length in bytes (nullptr for no bytes). Text columns
 // hold UTF-8, so asking the length first converts nothing; an empty field needs no text.
@@ -161,6 +165,33 @@ QString indexSql(const FileDecl &decl, const KeyDecl &key, KeyLayout layout = Cu
 // key on numbers); false when it is of none.
 bool storedLayout(const FileDecl &decl, const KeyDecl &key, const QString &sql, KeyLayout &layout);
 
+// --- What a clean close keeps (KeyedFileCleanClose.cpp) -----------------------------------
+
+// What identifies the state a file is in: its device and inode, size, modification and
+// change times (to the nanosecond) and a hash of its first page, which holds SQLite's
+// header counters and the schema; empty when the file cannot be read.
+QByteArray fingerprintOf(const QString &path);
+
+// What the store keeps, outside the file, of a file it closed cleanly and found sound: the
+// fingerprint the close left, when its last full check ended (seconds since the epoch) and
+// how many opens have trusted the fingerprint since.
+struct CleanClose {
+    QByteArray fingerprint;
+    qint64 checkedInFull = 0;
+    int opensSinceCheck = 0;
+};
+CleanClose recallCleanClose(const QString &path);
+void keepCleanClose(const QString &path, const CleanClose &state);
+void forgetCleanClose(const QString &path);
+
+// A file the fingerprint vouches for is still checked in full, beside the work and without
+// holding any write, once a week or every this many opens.
+constexpr qint64 RegularCheckSeconds = 7 * 24 * 3600;
+constexpr int RegularCheckOpens = 20;
+// How long after the open that check waits before it starts, so that the open's own work
+// (the window's index, a backup copy) goes first.
+constexpr int RegularCheckDelayMs = 10000;
+
 // --- The key check (KeyedFileCheck.cpp) ---------------------------------------------------
 
 struct KeyTally;
@@ -178,6 +209,7 @@ struct KeyedFile::Impl {
     QString name;
     bool exactName = false; // setPath(): the name's trailing blanks are part of it
     QString path() const { return KeyedStore::resolvedPath(name, exactName); }
+    QString openedPath; // the file the open connection is to
 
     sqlite3 *db = nullptr;
     KeyedStore::ShareLock lock;
@@ -276,13 +308,32 @@ struct KeyedFile::Impl {
     // damage they are refused with 46, which buildKeys() repairs.
     std::thread pageChecker;
     std::atomic<int> soundness{int(Soundness::Sound)};
+    // Whether the open started the check that writes wait for: false when the file was as
+    // this store closed it cleanly (what the close kept matches it and no log lies beside).
+    bool checkedAtOpen = false;
+    // The regular check, which writes do not wait for, is the one running; and when a
+    // check of this open ended sound (0: none did).
+    bool regularCheck = false;
+    std::atomic<qint64> checkEnded{0};
+    std::atomic<bool> checkRunning{false};
+    KeyedStore::CleanClose recalled; // what the last clean close kept, when it matched the file
+    qint64 dataVersion = -1;         // SQLite's count of commits by other connections, at the open
+    std::condition_variable checkerWake;
     QString damageFound; // written by the checker before it sets soundness to Damaged
     // The checker's connection while it runs, for a close to interrupt it.
     std::mutex checkerMutex;
     sqlite3 *checkerConn = nullptr;
     bool stopPageCheck = false;
-    void startPageCheck();
+    bool hurryCheck = false; // the regular check starts without waiting
+    // `regular`: the check that a file the fingerprint vouched for gets now and then; it
+    // waits a while, runs at the lowest priority and holds no write.
+    void startPageCheck(bool regular = false);
     void finishPageCheck();
+    // At the open: whether the file is as a clean close left it (fills `recalled`).
+    bool closedCleanly(const QString &path);
+    // At the close, once the connection is closed: keeps what identifies the file when it
+    // was found sound and nothing else has changed it or still holds it, forgets it else.
+    void keepCleanCloseOf(const QString &path, bool clean);
     // Writes wait for the check; false with 46 when it found damage.
     bool checkSound();
 

@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,6 +209,9 @@ private slots:
     void initTestCase();
     void variant_data();
     void variant();
+    void changedAfterCleanClose_data();
+    void changedAfterCleanClose();
+    void regularCheckBesideWork();
     void cleanupTestCase();
 
 private:
@@ -485,6 +489,175 @@ void TestDamagedFiles::variant()
     QVERIFY2(right, "wrong entries were read without a warning");
     QVERIFY2(keysAgree, "the keys name other records than the table holds, without a warning");
     ++outcomes[QStringLiteral("opened and read right")];
+}
+
+// SQLite's own full check of a file, on a connection of another tool that knows the keys'
+// orders.
+bool integrityCheckPasses(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    registerKeyCollations(db);
+    sqlite3_stmt *s = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+              sqlite3_step(s) == SQLITE_ROW &&
+              qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), "ok") == 0;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return ok;
+}
+
+// A copy of the base collection that this store has opened, checked in full and closed
+// cleanly, and then opened and closed again without a full check.
+QString cleanlyClosedCopy(const QString &base)
+{
+    static int counter = 0;
+    const QString dir = TestSupport::tempPath(QStringLiteral("closed-cleanly-%1").arg(++counter));
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/COLLECT.TRV");
+    if (!QFile::copy(base, path))
+        return QString();
+    Collection c(path);
+    c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
+    const bool checked = c.file.checkedAtOpen();
+    c.file.waitForCheck();
+    c.file.close();
+    c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
+    const bool trusted = Errors::code() == 0 && !c.file.checkedAtOpen();
+    c.file.close();
+    return checked && trusted ? path : QString();
+}
+
+// Another program's change to a closed collection: a stored text rewritten through SQLite,
+// a byte of the file flipped, its times set, the file replaced by a copy of itself, a log
+// put beside it; with its access and modification times put back afterwards or not.
+bool changeOutside(const QString &path, const QString &how, bool keepTimes, const QByteArray &log,
+                   const QMap<int, QString> &tablePages)
+{
+    struct stat before {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &before) != 0)
+        return false;
+    bool done = true;
+    if (how == QLatin1String("text rewritten")) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        done = sqlite3_exec(
+                   db, "UPDATE TROVEL SET DESCRIPTION = 'Rewritten elsewhere' WHERE POSITION = 7",
+                   nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+    } else if (how == QLatin1String("byte flipped")) {
+        // One letter of an entry's name in the table, so that its key no longer agrees
+        // with its record: counting the key's records cannot see it, the full check can.
+        // (The file also holds stale copies of records in its free space: the first
+        // letter whose flip SQLite's own check sees is taken.)
+        QFile f(path);
+        done = f.open(QIODevice::ReadWrite);
+        const QByteArray bytes = done ? f.readAll() : QByteArray();
+        done = false;
+        for (qint64 at = bytes.indexOf("Keepsake 0042"); at > 0 && !done;
+             at = bytes.indexOf("Keepsake 0042", at + 1)) {
+            if (tablePages.value(int(at / PageSize) + 1) != QLatin1String("table"))
+                continue;
+            f.seek(at + 1);
+            f.putChar(char(bytes.at(int(at + 1)) ^ 0x01));
+            f.flush();
+            done = !integrityCheckPasses(path);
+            if (!done) {
+                f.seek(at + 1);
+                f.putChar(bytes.at(int(at + 1)));
+                f.flush();
+            }
+        }
+    } else if (how == QLatin1String("times set")) {
+        done = ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0;
+    } else if (how == QLatin1String("replaced by a copy of itself")) {
+        const QByteArray bytes = fileBytes(path);
+        done = QFile::remove(path) && writeBytes(path, bytes);
+    } else if (how == QLatin1String("log put beside it")) {
+        done = writeBytes(path + QStringLiteral("-wal"), log);
+    }
+    if (done && keepTimes) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        done = ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    }
+    return done;
+}
+
+void TestDamagedFiles::changedAfterCleanClose_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("keepTimes");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("unchanged") << QString() << false << false;
+    for (bool keep : {false, true}) {
+        const char *times = keep ? ", times put back" : "";
+        QTest::addRow("text rewritten through SQLite%s", times)
+            << QStringLiteral("text rewritten") << keep << false;
+        QTest::addRow("byte flipped%s", times) << QStringLiteral("byte flipped") << keep << true;
+    }
+    QTest::newRow("times set") << QStringLiteral("times set") << false << false;
+    QTest::newRow("replaced by a copy of itself")
+        << QStringLiteral("replaced by a copy of itself") << true << false;
+    QTest::newRow("a log put beside it") << QStringLiteral("log put beside it") << false << false;
+}
+
+// A collection this store closed cleanly opens without a full check; changed by another
+// program in any way its fingerprint can tell, it is checked in full before its first
+// write, and one found damaged is checked again at every open until it is repaired.
+void TestDamagedFiles::changedAfterCleanClose()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, keepTimes);
+    QFETCH(bool, damaged);
+    const QString path = cleanlyClosedCopy(base);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(how.isEmpty() || changeOutside(path, how, keepTimes, crashLog, pageKind));
+
+    Collection c(path);
+    c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
+    QCOMPARE(Errors::code(), 0);
+    QCOMPARE(c.file.checkedAtOpen(), !how.isEmpty());
+    c.rec = entry(1, QStringLiteral("Saved"));
+    c.file.add();
+    QCOMPARE(Errors::code(), damaged ? int(Errors::KeysMustBeRebuilt) : 0);
+    QCOMPARE(int(c.file.soundness()),
+             int(damaged ? KeyedFile::Soundness::Damaged : KeyedFile::Soundness::Sound));
+    c.file.close();
+    c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
+    QCOMPARE(Errors::code(), 0);
+    QCOMPARE(c.file.checkedAtOpen(), damaged);
+}
+
+// A collection whose clean close is trusted is still checked in full now and then, at an
+// open like any other: writes go on meanwhile, and the next open after it needs none.
+void TestDamagedFiles::regularCheckBesideWork()
+{
+    const QString path = cleanlyClosedCopy(base);
+    QVERIFY(!path.isEmpty());
+    Collection c(path);
+    int opens = 0;
+    for (bool besideWork = false; !besideWork && opens < 1000; ++opens) {
+        c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
+        QCOMPARE(Errors::code(), 0);
+        QVERIFY(!c.file.checkedAtOpen());
+        besideWork = c.file.checkingBesideWork();
+        if (!besideWork)
+            c.file.close();
+    }
+    QVERIFY2(opens > 2 && c.file.checkingBesideWork(), "no regular check");
+    QCOMPARE(int(c.file.soundness()), int(KeyedFile::Soundness::Sound));
+    c.rec = entry(1, QStringLiteral("Saved"));
+    c.file.add();
+    QCOMPARE(Errors::code(), 0);
+    QVERIFY(c.file.checkingBesideWork()); // the write did not wait for it
+    c.file.waitForCheck();
+    QVERIFY(!c.file.checkingBesideWork());
+    QCOMPARE(int(c.file.soundness()), int(KeyedFile::Soundness::Sound));
+    c.file.close();
+    c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
+    QVERIFY(!c.file.checkedAtOpen());
+    QVERIFY(!c.file.checkingBesideWork());
 }
 
 void TestDamagedFiles::cleanupTestCase()
