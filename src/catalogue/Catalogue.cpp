@@ -59,12 +59,11 @@ bool Catalogue::requireFile()
 {
     if (fileIsOpen())
         return true;
-    MessageBox box;
-    box.title = QStringLiteral("Trovella");
-    box.text = QStringLiteral("No collection file is open. Create a new file or open an existing "
-                              "one from the File menu.");
-    box.icon = MessageIcon::Information;
-    Dialogs::service().message(box);
+    Dialogs::service().tell(
+        QStringLiteral("Trovella"),
+        QStringLiteral("No collection file is open. Create a new file or open an "
+                       "existing one from the File menu."),
+        MessageIcon::Information);
     return false;
 }
 

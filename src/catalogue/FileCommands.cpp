@@ -82,17 +82,11 @@ QString withCollectionExtension(const QString &chosen, const QString &title)
     if (!path.endsWith(QLatin1Char('.')))
         path += QLatin1Char('.');
     path += QStringLiteral("TRV");
-    if (QFileInfo::exists(path)) {
-        MessageBox box;
-        box.title = title;
-        box.text = QDir::toNativeSeparators(path)
-            + QStringLiteral(" already exists.\nDo you want to replace it?");
-        box.icon = MessageIcon::Question;
-        box.buttons = Button::Yes | Button::No;
-        box.defaultButton = Button::No;
-        if (Dialogs::service().message(box) != Button::Yes)
-            return QString();
-    }
+    if (QFileInfo::exists(path) &&
+        !Dialogs::service().ask(title,
+                                QDir::toNativeSeparators(path) +
+                                    QStringLiteral(" already exists.\nDo you want to replace it?")))
+        return QString();
     return path;
 }
 
@@ -116,27 +110,25 @@ QString failureText()
 void tellWhyNotOpened(const QString &path, const QString &verb, const QString &stillOpen,
                       const QString &title = QStringLiteral("Can't Open File"))
 {
-    MessageBox box;
-    box.title = title;
-    box.icon = MessageIcon::Exclamation;
     const QString shown = QDir::toNativeSeparators(path);
     const QString next = stillOpen.isEmpty()
         ? QStringLiteral("Create a new file now, or cancel and open another file from the File "
                          "menu.")
         : QStringLiteral("The collection ") + QDir::toNativeSeparators(stillOpen)
             + QStringLiteral(" is still open.");
+    QString text;
     if (Errors::code() == Errors::FileLocked) {
-        box.text = QStringLiteral("The collection file\n") + shown
-            + QStringLiteral("\nis in use by another copy of Trovella, which lets no other "
-                             "program change it.\n\nThe file has been left as it is. Close the "
-                             "other copy to work on this file here.\n\n")
-            + next;
+        text = QStringLiteral("The collection file\n") + shown +
+               QStringLiteral("\nis in use by another copy of Trovella, which lets no other "
+                              "program change it.\n\nThe file has been left as it is. Close the "
+                              "other copy to work on this file here.\n\n") +
+               next;
     } else {
-        box.text = QStringLiteral("The collection file\n") + shown + QStringLiteral("\ncould not be ")
-            + verb + QStringLiteral(": ") + failureText()
-            + QStringLiteral(".\n\nThe file has been left as it is. ") + next;
+        text = QStringLiteral("The collection file\n") + shown + QStringLiteral("\ncould not be ") +
+               verb + QStringLiteral(": ") + failureText() +
+               QStringLiteral(".\n\nThe file has been left as it is. ") + next;
     }
-    Dialogs::service().message(box);
+    Dialogs::service().tell(title, text);
 }
 
 // Why no backup copy of the collection at `path` was made on this open: its disk is short of
@@ -145,30 +137,27 @@ void tellNoRoomForBackup(const QString &path, const Backups::Started &backup)
 {
     const QLocale c = QLocale::c();
     const auto mb = [&c](qint64 bytes) { return c.toString((bytes + (1 << 20) - 1) >> 20) + QStringLiteral(" MB"); };
-    MessageBox box;
-    box.title = QStringLiteral("No Backup Copy");
-    box.icon = MessageIcon::Exclamation;
-    box.text = QStringLiteral("No backup copy of\n") + QDir::toNativeSeparators(path)
-        + QStringLiteral("\nwas made this time: the disk that holds the backups (")
-        + QDir::toNativeSeparators(backup.folder) + QStringLiteral(") has ") + mb(backup.available)
-        + QStringLiteral(" free, and a copy needs ") + mb(backup.needed)
-        + QStringLiteral(", so that the collection itself still has room to be saved after it."
-                         "\n\nThe older backups are kept. Free some space on that disk, and a "
-                         "copy is made the next time the collection is opened.");
-    Dialogs::service().message(box);
+    const QString text =
+        QStringLiteral("No backup copy of\n") + QDir::toNativeSeparators(path) +
+        QStringLiteral("\nwas made this time: the disk that holds the backups (") +
+        QDir::toNativeSeparators(backup.folder) + QStringLiteral(") has ") + mb(backup.available) +
+        QStringLiteral(" free, and a copy needs ") + mb(backup.needed) +
+        QStringLiteral(", so that the collection itself still has room to be saved after it."
+                       "\n\nThe older backups are kept. Free some space on that disk, and a "
+                       "copy is made the next time the collection is opened.");
+    Dialogs::service().tell(QStringLiteral("No Backup Copy"), text);
 }
 
 // Asks whether a damaged collection file is to be repaired; `why` says what is damaged.
 bool askToRepair(const QString &path, const QString &why)
 {
-    MessageBox ask;
-    ask.title = QStringLiteral("Damaged File");
-    ask.icon = MessageIcon::Question;
-    ask.text = QStringLiteral("The collection file\n") + QDir::toNativeSeparators(path) + QStringLiteral("\nis damaged: ")
-        + why + QStringLiteral(".\n\nDo you want to repair it now? A copy of the damaged file is kept beside it first.");
-    ask.buttons = Button::Yes | Button::No;
-    ask.defaultButton = Button::Yes;
-    return Dialogs::service().message(ask) == Button::Yes;
+    return Dialogs::service().ask(QStringLiteral("Damaged File"),
+                                  QStringLiteral("The collection file\n") +
+                                      QDir::toNativeSeparators(path) +
+                                      QStringLiteral("\nis damaged: ") + why +
+                                      QStringLiteral(".\n\nDo you want to repair it now? A copy of "
+                                                     "the damaged file is kept beside it first."),
+                                  true);
 }
 
 // Repairs a closed collection file on a file object of its own. The damaged file is kept
@@ -181,28 +170,27 @@ bool repairFile(const QString &path)
     KeyedFile file(trovelDeclaration(), scratch);
     file.setName(path);
     file.buildKeys();
-    MessageBox told;
     if (Errors::code() != Errors::NoError) {
-        told.title = QStringLiteral("Can't Repair File");
-        told.icon = MessageIcon::Exclamation;
-        told.text = QStringLiteral("The collection file\n") + shown + QStringLiteral("\ncould not be repaired: ")
-            + failureText() + QStringLiteral(".\n\nThe file has been left as it is.");
-        Dialogs::service().message(told);
+        Dialogs::service().tell(QStringLiteral("Can't Repair File"),
+                                QStringLiteral("The collection file\n") + shown +
+                                    QStringLiteral("\ncould not be repaired: ") + failureText() +
+                                    QStringLiteral(".\n\nThe file has been left as it is."));
         return false;
     }
     const KeyedFile::RebuildReport report = file.rebuildReport();
     // The header record is no entry.
     const qint64 entries = qMax<qint64>(0, report.kept - 1);
-    told.title = QStringLiteral("File Repaired");
-    told.icon = MessageIcon::Information;
-    told.text = QStringLiteral("The collection file\n") + shown
-        + QStringLiteral("\nhas been repaired. It holds %1 %2")
-              .arg(entries)
-              .arg(entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries"))
-        + (report.unreadable > 0 ? QStringLiteral("; %1 more could not be read and are not in it.").arg(report.unreadable)
-                                 : QStringLiteral("; no entry was lost."))
-        + QStringLiteral("\n\nThe damaged file has been kept as\n") + QDir::toNativeSeparators(report.keptAside);
-    Dialogs::service().message(told);
+    const QString text =
+        QStringLiteral("The collection file\n") + shown +
+        QStringLiteral("\nhas been repaired. It holds %1 %2")
+            .arg(entries)
+            .arg(entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries")) +
+        (report.unreadable > 0 ? QStringLiteral("; %1 more could not be read and are not in it.")
+                                     .arg(report.unreadable)
+                               : QStringLiteral("; no entry was lost.")) +
+        QStringLiteral("\n\nThe damaged file has been kept as\n") +
+        QDir::toNativeSeparators(report.keptAside);
+    Dialogs::service().tell(QStringLiteral("File Repaired"), text, MessageIcon::Information);
     return true;
 }
 
@@ -276,14 +264,13 @@ void Catalogue::openRecentFile(int place)
         files.removeAt(place - 1);
         storeRecentFiles(files);
         emit recentFilesChanged();
-        MessageBox box;
-        box.title = QStringLiteral("Recent Files");
-        box.text = QStringLiteral("The collection file\n") + QDir::toNativeSeparators(path)
-            + QStringLiteral("\nis no longer there: it may have been moved, renamed or deleted, "
-                             "or its disk is not attached.\n\nIt has been removed from Recent "
-                             "Files; the collection that is open stays open.");
-        box.icon = MessageIcon::Exclamation;
-        Dialogs::service().message(box);
+        Dialogs::service().tell(
+            QStringLiteral("Recent Files"),
+            QStringLiteral("The collection file\n") + QDir::toNativeSeparators(path) +
+                QStringLiteral("\nis no longer there: it may have been moved, renamed or "
+                               "deleted, or its disk is not attached.\n\nIt has been "
+                               "removed from Recent Files; the collection that is open "
+                               "stays open."));
         return;
     }
     openFile(path);
@@ -543,12 +530,11 @@ void Catalogue::restoreBackup()
     const QString collection = clipped(TROVELFILE);
     const std::vector<Backups::Backup> backups = Backups::of(collection);
     if (backups.empty()) {
-        MessageBox box;
-        box.title = QStringLiteral("Restore Backup");
-        box.text = QStringLiteral("There is no backup of\n") + QDir::toNativeSeparators(collection)
-            + QStringLiteral("\nyet. A backup copy is made each time a collection is opened.");
-        box.icon = MessageIcon::Information;
-        Dialogs::service().message(box);
+        Dialogs::service().tell(
+            QStringLiteral("Restore Backup"),
+            QStringLiteral("There is no backup of\n") + QDir::toNativeSeparators(collection) +
+                QStringLiteral("\nyet. A backup copy is made each time a collection is opened."),
+            MessageIcon::Information);
         return;
     }
     ListChoice choice;

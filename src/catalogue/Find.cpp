@@ -252,13 +252,9 @@ void Catalogue::findEntries()
     Errors::clear();
 
     if (found.empty()) {
-        MessageBox box;
-        box.title = QStringLiteral("Find Matching Keepsel Entries");
-        box.text = QStringLiteral("No Matching Keepsels Were Found");
-        box.icon = MessageIcon::None;
-        box.buttons = Button::OK;
-        box.defaultButton = Button::OK;
-        Dialogs::service().message(box);
+        Dialogs::service().tell(QStringLiteral("Find Matching Keepsel Entries"),
+                                QStringLiteral("No Matching Keepsels Were Found"),
+                                MessageIcon::None);
         if (PENDINGFIND != 0) {
             if (tabExists(PENDINGFIND))
                 destroyTab(PENDINGFIND);

@@ -19,26 +19,6 @@ namespace {
 
 const int ShownProblems = 15;
 
-void tell(const QString &title, const QString &text, MessageIcon icon)
-{
-    MessageBox box;
-    box.title = title;
-    box.text = text;
-    box.icon = icon;
-    Dialogs::service().message(box);
-}
-
-bool askYesNo(const QString &title, const QString &text)
-{
-    MessageBox box;
-    box.title = title;
-    box.text = text;
-    box.icon = MessageIcon::Question;
-    box.buttons = Button::Yes | Button::No;
-    box.defaultButton = Button::No;
-    return Dialogs::service().message(box) == Button::Yes;
-}
-
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
 QString separatorName(QChar separator)
@@ -155,11 +135,13 @@ bool importDespiteProblems(const Exchange::ImportCheck &check)
             .arg(check.problemCount == 1 ? QStringLiteral("row") : QStringLiteral("rows")) +
         problemLines(check.problems, check.problemCount);
     if (check.good == 0) {
-        tell(QStringLiteral("Can't Import"), text + QStringLiteral("\nNo row can be read; nothing was imported."),
-             MessageIcon::Exclamation);
+        Dialogs::service().tell(QStringLiteral("Can't Import"),
+                                text +
+                                    QStringLiteral("\nNo row can be read; nothing was imported."),
+                                MessageIcon::Exclamation);
         return false;
     }
-    return askYesNo(
+    return Dialogs::service().ask(
         QStringLiteral("Import"),
         text + QStringLiteral("\nImport the other %1 rows? No imports nothing and goes back to the "
                               "columns.")
@@ -192,8 +174,8 @@ QString askExportFile(const QString &title, const QString &filter, const QString
     if (QFileInfo(path).suffix().isEmpty())
         path += (path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + suffix;
     if (QFileInfo::exists(path) &&
-        !askYesNo(title,
-                  shown(path) + QStringLiteral(" already exists.\nDo you want to replace it?")))
+        !Dialogs::service().ask(
+            title, shown(path) + QStringLiteral(" already exists.\nDo you want to replace it?")))
         return QString();
     return path;
 }
@@ -233,10 +215,10 @@ void Catalogue::importEntries()
     Exchange::ImportPlan plan;
     QString error;
     if (!Exchange::planImport(path, &plan, &error, photoReader_)) {
-        tell(QStringLiteral("Can't Import"),
-             shown(path) + QStringLiteral("\ncannot be imported: ") + error
-                 + QStringLiteral("\n\nThe collection has been left as it is."),
-             MessageIcon::Exclamation);
+        Dialogs::service().tell(QStringLiteral("Can't Import"),
+                                shown(path) + QStringLiteral("\ncannot be imported: ") + error +
+                                    QStringLiteral("\n\nThe collection has been left as it is."),
+                                MessageIcon::Exclamation);
         return;
     }
     // A workbook of several sheets: the one to import, the first preselected.
@@ -252,7 +234,7 @@ void Catalogue::importEntries()
         if (plan.sheets.at(chosen) != plan.sheet &&
             !Exchange::planImport(path, &plan, &error, photoReader_,
                                   which.items.at(chosen))) {
-            tell(QStringLiteral("Can't Import"),
+            Dialogs::service().tell(QStringLiteral("Can't Import"),
                  shown(path) + QStringLiteral("\ncannot be imported: ") + error +
                      QStringLiteral("\n\nThe collection has been left as it is."),
                  MessageIcon::Exclamation);
@@ -283,9 +265,11 @@ void Catalogue::importEntries()
     if (end != Exchange::ImportEnd::Done) {
         TL = shownEntry;
         if (end == Exchange::ImportEnd::Failed)
-            tell(QStringLiteral("Can't Import"),
-                 error + QStringLiteral("\n\nNothing was imported; the collection has been left as it is."),
-                 MessageIcon::Exclamation);
+            Dialogs::service().tell(
+                QStringLiteral("Can't Import"),
+                error + QStringLiteral(
+                            "\n\nNothing was imported; the collection has been left as it is."),
+                MessageIcon::Exclamation);
         return;
     }
     // The list, the tabs and the categories are read afresh from the file, which stays
@@ -298,7 +282,7 @@ void Catalogue::importEntries()
     const QString text = QStringLiteral("%1 entries were imported.\n\n").arg(added) +
                          Exchange::photosNotRead(int(photoProblems.size())) +
                          QStringLiteral(":\n\n") + problemLines(photoProblems).trimmed();
-    tell(QStringLiteral("Import"), text, MessageIcon::Exclamation);
+    Dialogs::service().tell(QStringLiteral("Import"), text, MessageIcon::Exclamation);
 }
 
 void Catalogue::exportEntries()
@@ -319,10 +303,10 @@ void Catalogue::exportEntries()
     const Exchange::CsvCells cells =
         options.at(0).checked ? Exchange::CsvCells::FormulasProtected : Exchange::CsvCells::Exact;
     if (!Exchange::exportCsv(file(), path, &written, &error, cells)) {
-        tell(QStringLiteral("Can't Export"), error, MessageIcon::Exclamation);
+        Dialogs::service().tell(QStringLiteral("Can't Export"), error, MessageIcon::Exclamation);
         return;
     }
-    tell(title, exportedTo(written, path), MessageIcon::Information);
+    Dialogs::service().tell(title, exportedTo(written, path), MessageIcon::Information);
 }
 
 void Catalogue::exportSpreadsheet()
@@ -339,10 +323,10 @@ void Catalogue::exportSpreadsheet()
     int written = 0;
     QString error;
     if (!Exchange::exportXlsx(file(), path, DisplayLocale::shown(), &written, &error)) {
-        tell(QStringLiteral("Can't Export"), error, MessageIcon::Exclamation);
+        Dialogs::service().tell(QStringLiteral("Can't Export"), error, MessageIcon::Exclamation);
         return;
     }
-    tell(title, exportedTo(written, path), MessageIcon::Information);
+    Dialogs::service().tell(title, exportedTo(written, path), MessageIcon::Information);
 }
 
 void Catalogue::exportWebCatalogue()
@@ -365,14 +349,14 @@ void Catalogue::exportWebCatalogue()
     case Exchange::WebFolder::Empty:
         break;
     case Exchange::WebFolder::Catalogue:
-        if (!askYesNo(
+        if (!Dialogs::service().ask(
                 title,
                 shown(path) +
                     QStringLiteral(" already holds a web catalogue.\nDo you want to replace it?")))
             return;
         break;
     case Exchange::WebFolder::Other:
-        tell(QStringLiteral("Can't Export"),
+        Dialogs::service().tell(QStringLiteral("Can't Export"),
              shown(path) +
                  QStringLiteral(
                      " already exists and is not a web catalogue. Choose a new folder name."),
@@ -394,10 +378,10 @@ void Catalogue::exportWebCatalogue()
     }
     if (!ok) {
         if (!error.isEmpty())
-            tell(QStringLiteral("Can't Export"), error, MessageIcon::Exclamation);
+            Dialogs::service().tell(QStringLiteral("Can't Export"), error, MessageIcon::Exclamation);
         return;
     }
-    tell(title,
+    Dialogs::service().tell(title,
          exportedTo(written, path) +
              QStringLiteral("\n\nOpen index.html in it with a web browser, or copy the folder "
                             "to a web site as it is."),

@@ -16,22 +16,17 @@ void CatalogueWindow::choosePreferences()
     if (!Dialogs::service().choosePreferences(form, DisplayLocale::of(system)) || form == before)
         return;
     if (const QString why = form.conflict(); !why.isEmpty()) {
-        MessageBox box;
-        box.title = QStringLiteral("Preferences");
-        box.text = why + QStringLiteral("\n\nAmounts and dates are shown as before.");
-        box.icon = MessageIcon::Exclamation;
-        Dialogs::service().message(box);
+        Dialogs::service().tell(QStringLiteral("Preferences"),
+                                why + QStringLiteral("\n\nAmounts and dates are shown as before."));
         return;
     }
     DisplayLocale::setShown(form);
     display();
     if (!form.save(system)) {
-        MessageBox box;
-        box.title = QStringLiteral("Preferences");
-        box.text = QStringLiteral("The preferences could not be saved in\n")
-            + QDir::toNativeSeparators(Settings::pathOf(QStringLiteral("Trovel.INI")))
-            + QStringLiteral("\nThey hold until Trovella is closed.");
-        box.icon = MessageIcon::Exclamation;
-        Dialogs::service().message(box);
+        Dialogs::service().tell(
+            QStringLiteral("Preferences"),
+            QStringLiteral("The preferences could not be saved in\n") +
+                QDir::toNativeSeparators(Settings::pathOf(QStringLiteral("Trovel.INI"))) +
+                QStringLiteral("\nThey hold until Trovella is closed."));
     }
 }

@@ -10,7 +10,8 @@
 void CHECKOPEN(KeyedFile &file, std::optional<quint8> OVERRIDECREATE,
                std::optional<quint8> OVERRIDEOPENMODE)
 {
-    const int OPENMODE = OVERRIDEOPENMODE ? *OVERRIDEOPENMODE : 0x22;
+    const int OPENMODE =
+        OVERRIDEOPENMODE ? *OVERRIDEOPENMODE : KeyedFile::ReadWrite | KeyedFile::DenyWrite;
 
     // The local routines answer PROCEDURERETURN when CHECKOPEN is to be left at once.
     constexpr bool PROCEDURERETURN = true;

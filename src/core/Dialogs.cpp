@@ -49,14 +49,14 @@ void DialogService::tell(const QString &title, const QString &text, MessageIcon 
     message(box);
 }
 
-bool DialogService::ask(const QString &title, const QString &text)
+bool DialogService::ask(const QString &title, const QString &text, bool yesByDefault)
 {
     MessageBox box;
     box.title = title;
     box.text = text;
     box.icon = MessageIcon::Question;
     box.buttons = Button::Yes | Button::No;
-    box.defaultButton = Button::No;
+    box.defaultButton = yesByDefault ? Button::Yes : Button::No;
     return message(box) == Button::Yes;
 }
 

@@ -110,9 +110,10 @@ public:
     [[noreturn]] virtual void endProgram(int exitCode) = 0;
 
     // The two boxes most messages are: one that tells, with OK alone, and a question
-    // answered Yes or No, No the default (true for Yes). Both go through message().
+    // answered Yes or No, No the default unless `yesByDefault` (true for Yes). Both go
+    // through message().
     void tell(const QString &title, const QString &text, MessageIcon icon = MessageIcon::Exclamation);
-    bool ask(const QString &title, const QString &text);
+    bool ask(const QString &title, const QString &text, bool yesByDefault = false);
 };
 
 namespace Dialogs {

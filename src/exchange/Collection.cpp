@@ -17,7 +17,8 @@ QString storeError()
 bool openCollection(KeyedFile &file, const QString &path, bool forWriting, QString *error)
 {
     file.setPath(path);
-    file.open(forWriting ? 0x22 : 0x40);
+    file.open(forWriting ? KeyedFile::ReadWrite | KeyedFile::DenyWrite
+                         : KeyedFile::Read | KeyedFile::DenyNone);
     const QString shown = QDir::toNativeSeparators(path);
     switch (Errors::code()) {
     case Errors::NoError:

@@ -710,13 +710,9 @@ void PreviewWindow::exportToPdf()
     const QString path = pdfPathFor(chosen);
     // The file dialog asked about the name it was given; a name we lengthened is asked here.
     if (path != chosen && QFileInfo::exists(path)) {
-        MessageBox box;
-        box.title = QStringLiteral("Export PDF");
-        box.text = QStringLiteral("%1 already exists. Do you want to replace it?").arg(path);
-        box.icon = MessageIcon::Question;
-        box.buttons = Button::Yes | Button::No;
-        box.defaultButton = Button::No;
-        if (Dialogs::service().message(box) != Button::Yes)
+        if (!Dialogs::service().ask(
+                QStringLiteral("Export PDF"),
+                QStringLiteral("%1 already exists. Do you want to replace it?").arg(path)))
             return;
     }
     QStringList pages;
@@ -724,8 +720,7 @@ void PreviewWindow::exportToPdf()
         pages << image.PRINTPREVIEWIMAGE;
     QString error;
     if (!exportPdf(pages, path, collection.fileName(), error)) {
-        Dialogs::service().message({QStringLiteral("Report Not Exported"), error,
-                                    MessageIcon::Exclamation, Button::OK, Button::OK});
+        Dialogs::service().tell(QStringLiteral("Report Not Exported"), error);
         return;
     }
     setStatus(1, QStringLiteral("Exported to ") + path);

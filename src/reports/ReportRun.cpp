@@ -281,6 +281,5 @@ bool ReportRun::printQueuedPages()
 
 void ReportRun::showProblem(const QString &text)
 {
-    Dialogs::service().message({QStringLiteral("Report Not Printed"), text, MessageIcon::Exclamation,
-                                Button::OK, Button::OK});
+    Dialogs::service().tell(QStringLiteral("Report Not Printed"), text);
 }
