@@ -2,17 +2,19 @@
 // menu, Recent Files, and the settings file that remembers the last file.
 #include "Catalogue.h"
 
+#include "core/Backups.h"
+#include "core/CheckOpen.h"
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "core/Errors.h"
 #include "core/Settings.h"
 #include "core/Text.h"
-#include "core/Backups.h"
-#include "core/CheckOpen.h"
+#include "exchange/ExchangeFields.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -151,13 +153,75 @@ void tellNoRoomForBackup(const QString &path, const Backups::Started &backup)
 // Asks whether a damaged collection file is to be repaired; `why` says what is damaged.
 bool askToRepair(const QString &path, const QString &why)
 {
-    return Dialogs::service().ask(QStringLiteral("Damaged File"),
-                                  QStringLiteral("The collection file\n") +
-                                      QDir::toNativeSeparators(path) +
-                                      QStringLiteral("\nis damaged: ") + why +
-                                      QStringLiteral(".\n\nDo you want to repair it now? A copy of "
-                                                     "the damaged file is kept beside it first."),
-                                  true);
+    QString text = QStringLiteral("The collection file\n") + QDir::toNativeSeparators(path)
+        + QStringLiteral("\nis damaged: ") + why
+        + QStringLiteral(".\n\nDo you want to repair it now? A copy of the damaged file is kept "
+                         "beside it first.");
+    // The backups are the other way back, whole as they were when they were taken.
+    const std::vector<Backups::Backup> backups = Backups::of(path);
+    if (!backups.empty())
+        text +=
+            QStringLiteral(
+                "\n\nThere %1 %2 backup %3 of it, the newest taken %4: File > Restore Backup... "
+                "puts one back beside it instead.")
+                .arg(backups.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+                .arg(backups.size())
+                .arg(backups.size() == 1 ? QStringLiteral("copy") : QStringLiteral("copies"))
+                .arg(QLocale().toString(backups.front().taken, QLocale::ShortFormat));
+    return Dialogs::service().ask(QStringLiteral("Damaged File"), text, true);
+}
+
+// One line for each field of the repair's report that differs from what the old keys held,
+// naming the entry as the repaired file at `path` names it: "Entry "Bear": Category is
+// "Toys", the keys held "Tops"".
+QStringList differencesOf(const QString &path, const KeyedFile::RebuildReport &report)
+{
+    TrovelRecord entry;
+    KeyedFile file(trovelDeclaration(), entry);
+    file.setName(path);
+    file.open(KeyedFile::Read | KeyedFile::DenyNone);
+    const bool readable = Errors::code() == Errors::NoError;
+    const FileDecl &decl = trovelDeclaration();
+    QStringList lines;
+    for (const KeyedFile::DifferingField &d : report.differing) {
+        QString caption = d.field;
+        for (const Exchange::ExchangeField &f : Exchange::exchangeFields())
+            if (decl.fields.at(f.field).name == d.field)
+                caption = f.caption;
+        QString name;
+        if (readable) {
+            file.get(d.position);
+            if (Errors::code() == Errors::NoError)
+                name = entry.NAME;
+        }
+        lines << QStringLiteral("Entry \"%1\": %2 is \"%3\", the keys held \"%4\"")
+                     .arg(name.isEmpty() ? QStringLiteral("#%1").arg(d.position) : name, caption,
+                          d.kept, d.keyed);
+    }
+    if (file.isOpen())
+        file.close();
+    Errors::clear();
+    return lines;
+}
+
+// Writes `lines` into a text file beside the damaged copy kept aside; its name, or empty
+// when it could not be written.
+QString differencesFileBeside(const QString &keptAside, const QString &shown,
+                              const QStringList &lines)
+{
+    const QFileInfo aside(keptAside);
+    const QString path =
+        aside.absoluteDir().filePath(aside.completeBaseName() + QStringLiteral("-differences.txt"));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return QString();
+    out.write(
+        QStringLiteral("The repair of %1 kept these values, which differ from what its keys held.\n"
+                       "The damaged file is kept as %2.\n\n")
+            .arg(shown, QDir::toNativeSeparators(keptAside))
+            .toUtf8());
+    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return out.commit() ? path : QString();
 }
 
 // Repairs a closed collection file on a file object of its own. The damaged file is kept
@@ -180,16 +244,37 @@ bool repairFile(const QString &path)
     const KeyedFile::RebuildReport report = file.rebuildReport();
     // The header record is no entry.
     const qint64 entries = qMax<qint64>(0, report.kept - 1);
-    const QString text =
+    const qint64 differing = report.differingRecords();
+    QString text =
         QStringLiteral("The collection file\n") + shown +
         QStringLiteral("\nhas been repaired. It holds %1 %2")
             .arg(entries)
             .arg(entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries")) +
         (report.unreadable > 0 ? QStringLiteral("; %1 more could not be read and are not in it.")
                                      .arg(report.unreadable)
-                               : QStringLiteral("; no entry was lost.")) +
-        QStringLiteral("\n\nThe damaged file has been kept as\n") +
-        QDir::toNativeSeparators(report.keptAside);
+         : differing > 0 ? QStringLiteral(".")
+                         : QStringLiteral("; no entry was lost."));
+    if (differing > 0) {
+        const QStringList lines = differencesOf(path, report);
+        const QString listed = differencesFileBeside(report.keptAside, shown, lines);
+        text +=
+            QStringLiteral(
+                "\n\n%1 %2 kept with values that differ from what the damaged file's keys "
+                "held for %3; one of the two was damaged. Check %4:\n")
+                .arg(differing)
+                .arg(differing == 1 ? QStringLiteral("entry was") : QStringLiteral("entries were"))
+                .arg(differing == 1 ? QStringLiteral("it") : QStringLiteral("them"))
+                .arg(differing == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+        constexpr int shownLines = 10;
+        text += lines.mid(0, shownLines).join(QLatin1Char('\n'));
+        if (lines.size() > shownLines)
+            text += QStringLiteral("\nand %1 more.").arg(lines.size() - shownLines);
+        if (!listed.isEmpty())
+            text += QStringLiteral("\n\nEvery difference is listed in\n") +
+                QDir::toNativeSeparators(listed);
+    }
+    text += QStringLiteral("\n\nThe damaged file has been kept as\n") +
+            QDir::toNativeSeparators(report.keptAside);
     Dialogs::service().tell(QStringLiteral("File Repaired"), text, MessageIcon::Information);
     return true;
 }
@@ -294,6 +379,7 @@ void Catalogue::OPENTROVEL()
     file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
     if (Errors::code() != Errors::NoError) {
         const int code = Errors::code();
+        const bool damaged = Errors::damagedFile();
         // The window shows no rows of a file that is not open.
         lists_.clearRows();
         TL.clear();
@@ -301,12 +387,13 @@ void Catalogue::OPENTROVEL()
         refreshList();
         displayEntry();
         setSaveEnabled(false);
-        if (code == Errors::KeysMustBeRebuilt && !isBlank(TROVELFILE)) {
+        if (damaged && !isBlank(TROVELFILE)) {
             if (askToRepair(clipped(TROVELFILE), failureText()) && repairFile(clipped(TROVELFILE))) {
                 OPENTROVEL();
                 return;
             }
-        } else if (!isBlank(TROVELFILE) && code != Errors::FileNotFound && code != Errors::PathNotFound) {
+        } else if (!isBlank(TROVELFILE) && code != Errors::FileNotFound &&
+                   code != Errors::PathNotFound) {
             tellWhyNotOpened(clipped(TROVELFILE), QStringLiteral("opened"), QString());
         }
         emit newFileWanted();
@@ -472,7 +559,7 @@ void Catalogue::openFile(const QString &chosen)
     // A file that cannot be opened leaves the collection shown open and as it was; one
     // whose keys are damaged can be repaired first.
     if (fileIsOpen() && !sameFile(clipped(TROVELFILE), chosen) && !opensAsCollection(chosen)) {
-        if (Errors::code() != Errors::KeysMustBeRebuilt) {
+        if (!Errors::damagedFile()) {
             tellWhyNotOpened(chosen, QStringLiteral("opened"), clipped(TROVELFILE));
             return;
         }

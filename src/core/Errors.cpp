@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <sqlite3.h>
+
 namespace {
 struct State {
     int code = 0;
@@ -51,6 +53,14 @@ QString described()
         return QStringLiteral("%1 (%2)").arg(s.fileText.trimmed()).arg(s.fileCode);
     return QStringLiteral("%1 (%2)").arg(textFor(s.code)).arg(s.code);
 }
+
+bool damagedFile()
+{
+    const State &s = state();
+    return s.code == KeysMustBeRebuilt ||
+           (s.code == FileSystemError && (s.fileCode & 0xFF) == SQLITE_CORRUPT);
+}
+
 QString text() { return textFor(state().code); }
 int fileCode() { return state().fileCode; }
 QString fileText() { return state().fileText; }

@@ -32,6 +32,9 @@ QString textFor(int code); // the platform's text for any code
 // What the last operation met, in words with its number: "Access Denied (5)", and for 90
 // what the driver or the system said, "database or disk is full (13)".
 QString described();
+// Whether the last operation met a damaged file that a rebuild may mend: damaged keys (46),
+// or pages the driver found malformed (90 with its code 11).
+bool damagedFile();
 
 void clear();
 void set(int code);

@@ -184,11 +184,22 @@ public:
     // file beside it (`keptAside`); keys too damaged to drop, or a table with unreadable
     // pages, have every record that can be read copied into a new file that takes the old
     // one's place. `kept` records are in the rebuilt file; `unreadable` more that the keys
-    // named could not be read.
+    // named could not be read; `differing` the kept fields that disagree with the old keys.
+    // A kept record whose field differs from what a key of the damaged file held for it:
+    // the record's page or the key's was damaged, and nothing tells which value is right.
+    struct DifferingField {
+        qint64 position = 0;
+        QString field;
+        QString kept;  // in the rebuilt file
+        QString keyed; // what the old key held
+    };
     struct RebuildReport {
         QString keptAside;
         qint64 kept = 0;
         qint64 unreadable = 0;
+        QVector<DifferingField> differing; // by position, then field
+        // How many records `differing` names.
+        qint64 differingRecords() const;
     };
     RebuildReport rebuildReport() const;
 

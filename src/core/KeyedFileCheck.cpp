@@ -294,9 +294,15 @@ int KeyedFile::Impl::checkKeys(sqlite3 *conn, bool alone)
     qint64 first = std::numeric_limits<qint64>::min();
     qint64 last = std::numeric_limits<qint64>::max();
     if (threads > 1) {
-        const QByteArray u = (QStringLiteral("SELECT min(") + quoted(QLatin1String(PositionColumn)) + QStringLiteral("), max(")
-                              + quoted(QLatin1String(PositionColumn)) + QStringLiteral(") FROM ") + quoted(decl.label))
-                                 .toUtf8();
+        // Each end on its own, from the table itself: SQLite then seeks both ends of the
+        // table instead of scanning the smallest key, whose damage is not the table's.
+        const QString position = quoted(QLatin1String(PositionColumn));
+        const QString table = quoted(decl.label) + QStringLiteral(" NOT INDEXED");
+        const QByteArray u =
+            (QStringLiteral("SELECT (SELECT min(") + position + QStringLiteral(") FROM ") + table +
+             QStringLiteral("), (SELECT max(") + position + QStringLiteral(") FROM ") + table +
+             QLatin1Char(')'))
+                .toUtf8();
         sqlite3_stmt *s = nullptr;
         int rc = sqlite3_prepare_v2(conn, u.constData(), int(u.size()), &s, nullptr);
         if (rc == SQLITE_OK)

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -355,7 +356,12 @@ struct KeyedFile::Impl {
     // What a rebuild found: the positions the keys name, the counter's last position, and
     // the report of what it kept.
     std::vector<qint64> known;
+    // For each key, the bytes of its fields' values by position as its index held them.
+    std::vector<std::unordered_map<qint64, QByteArray>> keyed;
     qint64 lastPosition = 0;
+    // Notes in the report the fields of a kept row (scanned: column 0 the position) that
+    // differ from what the old keys held.
+    void compareWithKeys(sqlite3_stmt *row);
     RebuildReport report;
     void noteKnownPositions(sqlite3 *conn);
     void reportRebuild(const std::vector<qint64> &kept);

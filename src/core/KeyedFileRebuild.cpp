@@ -57,6 +57,15 @@ qint64 readNumber(sqlite3 *conn, const QString &sql, qint64 otherwise)
     return n;
 }
 
+// A column's value as bytes: text as it is stored, numbers in decimal.
+QByteArray columnBytes(sqlite3_stmt *s, int column)
+{
+    if (sqlite3_column_type(s, column) == SQLITE_INTEGER)
+        return QByteArray::number(sqlite3_column_int64(s, column));
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+    return text ? QByteArray(text, sqlite3_column_bytes(s, column)) : QByteArray();
+}
+
 // Puts a file built beside `path` in its place in one step, so that a crash at any moment
 // leaves the old file or the new one under the name, never neither: the new file reaches
 // the disk, the old file's log goes (it would be applied to the new file), one rename
@@ -111,14 +120,29 @@ void KeyedFile::Impl::noteKnownPositions(sqlite3 *conn)
     lastPosition = readNumber(conn, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'")
                                         .arg(QString(decl.label).replace(QLatin1Char('\''), QLatin1String("''"))),
                               0);
-    for (const KeyDecl &key : decl.keys) {
-        const QByteArray u = (QStringLiteral("SELECT ") + quoted(QLatin1String(PositionColumn)) + QStringLiteral(" FROM ")
-                              + table + QStringLiteral(" INDEXED BY ") + quoted(key.name))
-                                 .toUtf8();
+    keyed.assign(size_t(decl.keys.size()), {});
+    for (int k = 0; k < decl.keys.size(); ++k) {
+        // Only the position and the key's own fields: SQLite reads them from the index
+        // alone, so what the key held is read, not the table's row.
+        const KeyDecl &key = decl.keys.at(k);
+        QString sql = QStringLiteral("SELECT ") + quoted(QLatin1String(PositionColumn));
+        for (int c : key.components)
+            sql += QStringLiteral(", ") + quoted(decl.fields.at(c).name);
+        sql += QStringLiteral(" FROM ") + table + QStringLiteral(" INDEXED BY ") + quoted(key.name);
+        const QString cond = keyCondition(decl, key);
+        if (!cond.isEmpty())
+            sql += QStringLiteral(" WHERE ") + cond;
+        const QByteArray u = sql.toUtf8();
         sqlite3_stmt *s = nullptr;
         if (sqlite3_prepare_v2(conn, u.constData(), int(u.size()), &s, nullptr) == SQLITE_OK)
-            while (sqlite3_step(s) == SQLITE_ROW)
-                known.push_back(sqlite3_column_int64(s, 0));
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                const qint64 position = sqlite3_column_int64(s, 0);
+                known.push_back(position);
+                QByteArray values;
+                for (int i = 0; i < key.components.size(); ++i)
+                    values += columnBytes(s, i + 1) + '\0';
+                keyed[size_t(k)][position] = values;
+            }
         sqlite3_finalize(s);
     }
     std::sort(known.begin(), known.end());
@@ -126,6 +150,29 @@ void KeyedFile::Impl::noteKnownPositions(sqlite3 *conn)
     // A damaged key page can name positions that were never given out.
     if (lastPosition > 0)
         known.erase(std::upper_bound(known.begin(), known.end(), lastPosition), known.end());
+}
+
+void KeyedFile::Impl::compareWithKeys(sqlite3_stmt *row)
+{
+    const qint64 position = sqlite3_column_int64(row, 0);
+    QStringList seen; // a field of several keys is named once
+    for (int k = 0; k < decl.keys.size(); ++k) {
+        const auto it = keyed[size_t(k)].find(position);
+        if (it == keyed[size_t(k)].end())
+            continue;
+        const QList<QByteArray> held = it->second.split('\0');
+        const KeyDecl &key = decl.keys.at(k);
+        for (int i = 0; i < key.components.size(); ++i) {
+            const int field = key.components.at(i);
+            const QByteArray kept = columnBytes(row, field + 1);
+            const QString name = decl.fields.at(field).name;
+            if (i < held.size() && kept != held.at(i) && !seen.contains(name)) {
+                seen << name;
+                report.differing.push_back(
+                    {position, name, QString::fromUtf8(kept), QString::fromUtf8(held.at(i))});
+            }
+        }
+    }
 }
 
 // Counts what the rebuild kept against what the keys named: `kept` in position order.
@@ -178,6 +225,7 @@ bool KeyedFile::Impl::salvageRecords(sqlite3 *damaged, sqlite3 *fresh)
             if (inserted != SQLITE_DONE)
                 return false;
             kept.push_back(reached);
+            compareWithKeys(scan.s);
         }
         sqlite3_reset(scan.s);
         if (rc == SQLITE_DONE)
@@ -361,6 +409,14 @@ void KeyedFile::buildKeys()
 }
 
 KeyedFile::RebuildReport KeyedFile::rebuildReport() const { return d->report; }
+
+qint64 KeyedFile::RebuildReport::differingRecords() const
+{
+    qint64 n = 0;
+    for (int i = 0; i < differing.size(); ++i)
+        n += i == 0 || differing.at(i).position != differing.at(i - 1).position;
+    return n;
+}
 
 // Keeps a copy of the damaged file, and of a log beside it, under a name of its own beside
 // it ("NAME-damaged-20261221-034500.TRV") before a rebuild changes anything; false with 90

@@ -490,24 +490,66 @@ private slots:
     // A damaged collection is repaired from the window when the user agrees: keys found
     // damaged by the open, or a name changed in the table, which only the full check after
     // the open finds. The damaged file is kept beside it as it was, and the user is told
-    // what the repaired file holds.
+    // what the repaired file holds: a value kept that the old keys held otherwise is named,
+    // in the message and in a list beside the damaged copy, never "no entry was lost".
     void damagedFileIsRepairedFromTheWindow_data()
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("shownName");
-        QTest::newRow("keys damaged, found by the open") << "keys" << "Zebra";
-        QTest::newRow("a name changed in the table, found by the full check") << "table" << "Qebra";
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("keys damaged, found by the open")
+            << "keys"
+            << "Zebra"
+            << "It holds 3 entries; no entry was lost." << QString() << 3;
+        QTest::newRow("a name changed in the table, found by the full check")
+            << "table"
+            << "Qebra"
+            << "It holds 3 entries.\n\n1 entry was kept with values that differ from what the "
+               "damaged file's keys held"
+            << "Entry \"Qebra\": Name is \"Qebra\", the keys held \"Zebra\"" << 3;
+        // The last page of the table's rows no longer reads: the open refuses the file as
+        // malformed, and the repair keeps the pages before it.
+        QTest::newRow("a page of the table malformed, refused by the open")
+            << "malformed"
+            << "Angel"
+            << "more could not be read and are not in it." << QString() << -1;
     }
 
     void damagedFileIsRepairedFromTheWindow()
     {
         QFETCH(QString, damage);
         QFETCH(QString, shownName);
+        QFETCH(QString, outcome);
+        QFETCH(QString, listed);
+        QFETCH(int, kept);
         const QString named = path(QStringLiteral("named.TRV"));
-        QVERIFY(Fixture::makeCollection(named, {{QStringLiteral("Angel"), QStringLiteral("Figurines")},
-                                                {QStringLiteral("Bell"), QStringLiteral("Brass")},
-                                                {QStringLiteral("Zebra"), QStringLiteral("Animals")}}));
-        if (damage == QLatin1String("keys")) {
+        QVector<Fixture::Entry> entries{{QStringLiteral("Angel"), QStringLiteral("Figurines")},
+                                        {QStringLiteral("Bell"), QStringLiteral("Brass")},
+                                        {QStringLiteral("Zebra"), QStringLiteral("Animals")}};
+        if (damage == QLatin1String("malformed"))
+            for (int i = 0; i < 600; ++i)
+                entries.push_back({QStringLiteral("Zither %1").arg(i, 4, 10, QLatin1Char('0')),
+                                   QStringLiteral("Strings")});
+        QVERIFY(Fixture::makeCollection(named, entries));
+        if (damage == QLatin1String("malformed")) {
+            // The page type of the table page holding the last entry's row: 13, a leaf of a
+            // table, where a page of the name key holding it is 10.
+            constexpr int pageSize = 16384;
+            QFile f(named);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            qsizetype leaf = -1;
+            for (qsizetype at = bytes.indexOf("Zither 0599"); at >= 0 && leaf < 0;
+                 at = bytes.indexOf("Zither 0599", at + 1))
+                if (bytes.at(at / pageSize * pageSize) == 13)
+                    leaf = at / pageSize * pageSize;
+            QVERIFY(leaf > 0);
+            bytes[leaf] = 0;
+            QVERIFY(f.seek(0));
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        } else if (damage == QLatin1String("keys")) {
             QVERIFY(execSql(named, "DROP INDEX \"NAMEKEYKEY\";"));
         } else {
             QFile f(named);
@@ -528,14 +570,31 @@ private slots:
         QVERIFY2(asked.text.contains(named), qPrintable(asked.text));
         const MessageBox &told = dialogs->messages.at(1).box;
         QCOMPARE(told.title, QStringLiteral("File Repaired"));
-        QVERIFY2(told.text.contains(QStringLiteral("It holds 3 entries; no entry was lost.")), qPrintable(told.text));
+        QVERIFY2(told.text.contains(outcome), qPrintable(told.text));
         const QString aside = told.text.section(QLatin1Char('\n'), -1);
         QVERIFY2(aside.contains(QStringLiteral("named-damaged-")), qPrintable(aside));
         QCOMPARE(Fixture::digest(aside), before);
+        const QString list = QFileInfo(aside).absolutePath() + QLatin1Char('/') +
+                             QFileInfo(aside).completeBaseName() +
+                             QStringLiteral("-differences.txt");
+        QCOMPARE(QFileInfo::exists(list), !listed.isEmpty());
+        if (!listed.isEmpty()) {
+            QVERIFY2(told.text.contains(listed), qPrintable(told.text));
+            QVERIFY2(told.text.contains(QDir::toNativeSeparators(list)), qPrintable(told.text));
+            QFile f(list);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(QString::fromUtf8(f.readAll()).contains(listed));
+        }
 
         QVERIFY(window->catalogue().fileIsOpen());
-        QCOMPARE(window->rowCount(), 3);
-        QVERIFY(Fixture::readAll(named).size() == 4);
+        if (kept < 0) {
+            // Some of the entries on the pages before the damaged one.
+            QVERIFY2(window->rowCount() > 3 && window->rowCount() < 603,
+                     qPrintable(QString::number(window->rowCount())));
+        } else {
+            QCOMPARE(window->rowCount(), kept);
+            QCOMPARE(Fixture::readAll(named).size(), kept + 1);
+        }
         TROVEL::file().waitForCheck();
         QCOMPARE(int(TROVEL::file().soundness()), int(KeyedFile::Soundness::Sound));
         bool found = false;

@@ -75,6 +75,26 @@ struct Collection {
         return Errors::code() == 0;
     }
 
+    // The values of every key's fields of every entry by position, in words: what the
+    // keys hold when they agree with the table.
+    bool keyed(State &values)
+    {
+        values.clear();
+        const FileDecl &decl = trovelDeclaration();
+        file.setToStart();
+        for (file.next(); Errors::code() == 0; file.next()) {
+            QString v;
+            for (const KeyDecl &key : decl.keys)
+                for (int f : key.components)
+                    v += (decl.fields.at(f).type == FieldType::String
+                              ? rec.text(f)
+                              : QString::number(rec.number(f))) +
+                         QLatin1Char('|');
+            values.insert(file.position(), v);
+        }
+        return Errors::code() == Errors::RecordNotAvailable;
+    }
+
     // A few committed changes: entries added, rewritten and deleted.
     bool change(const QString &stem, int shift = 0)
     {
@@ -167,6 +187,7 @@ class TestDamagedFiles : public QObject {
     QByteArray foreignLog; // a log of a few changes to another collection
     QByteArray wholeForeignLog; // a log that holds the whole of another collection
     State baseState, crashState, olderState;
+    State baseKeyed; // keyed() of the base
     int pages = 0;
     QMap<int, QString> pageKind; // page number: "table", "index" or "other"
 
@@ -174,8 +195,10 @@ class TestDamagedFiles : public QObject {
     bool makeVariant(const QString &kind, int n, const QString &path);
 
     // Repairs the damaged file: the damaged original is kept aside as it was, the repaired
-    // file opens sound, and every entry it lost is counted among those it could not read.
-    void checkRepair(const QString &path)
+    // file opens sound, every entry it lost is counted among those it could not read, and
+    // every entry whose keys' fields it kept other than `expectedKeyed` holds them (when
+    // given) is named among those that differ from the old keys.
+    void checkRepair(const QString &path, const State *expectedKeyed)
     {
         const QByteArray damaged = fileBytes(path);
         Collection c(path);
@@ -201,6 +224,23 @@ class TestDamagedFiles : public QObject {
         for (qint64 p : baseState.keys())
             lost += !repaired.contains(p);
         QVERIFY2(lost <= report.unreadable, qPrintable(QStringLiteral("%1 entries lost, %2 said").arg(lost).arg(report.unreadable)));
+        if (expectedKeyed) {
+            State keptKeyed;
+            QVERIFY(c.keyed(keptKeyed));
+            QSet<qint64> named;
+            for (const KeyedFile::DifferingField &d : report.differing)
+                named.insert(d.position);
+            for (auto it = keptKeyed.cbegin(); it != keptKeyed.cend(); ++it)
+                if (expectedKeyed->contains(it.key()) &&
+                    expectedKeyed->value(it.key()) != it.value())
+                    QVERIFY2(named.contains(it.key()),
+                             qPrintable(QStringLiteral(
+                                            "entry %1 was changed and not named: %2 instead of %3")
+                                            .arg(it.key())
+                                            .arg(it.value(), expectedKeyed->value(it.key()))));
+            if (!report.differing.isEmpty())
+                ++outcomes[QStringLiteral("repaired, entries that differ from the old keys named")];
+        }
         ++outcomes[report.unreadable > 0 ? QStringLiteral("repaired, some entries could not be read and were counted")
                                          : QStringLiteral("repaired, every entry kept")];
     }
@@ -248,6 +288,7 @@ void TestDamagedFiles::initTestCase()
         c.file.close();
         c.file.open(KeyedFile::ReadWrite | KeyedFile::DenyWrite);
         QVERIFY(c.read(baseState, agree));
+        QVERIFY(c.keyed(baseKeyed));
         const QByteArray before = fileBytes(base);
         QVERIFY(c.change(QStringLiteral("Crashed"), 1));
         QVERIFY(c.read(crashState, agree));
@@ -320,6 +361,18 @@ bool TestDamagedFiles::makeVariant(const QString &kind, int n, const QString &pa
         const int page = n / 8, offsets[] = {0, 1, 3, 5, 8, 12, PageSize / 2, PageSize - 3};
         const qint64 at = qint64(page - 1) * PageSize + (page == 1 ? 100 : 0) + offsets[n % 8];
         bytes[int(at)] = char(bytes.at(int(at)) ^ 0xFF);
+    } else if (kind == QLatin1String("a key's field changed in its row")) {
+        // One character of a field that keys hold, in the row on a table page: the keys
+        // still hold the right value.
+        const QByteArray what = n == 0 ? QByteArray("Keepsake 0042") : QByteArray("Category 3");
+        int at = -1;
+        for (int from = bytes.indexOf(what); from >= 0 && at < 0;
+             from = bytes.indexOf(what, from + 1))
+            if (pageKind.value(from / PageSize + 1) == QLatin1String("table"))
+                at = from + int(what.size()) - 1;
+        if (at < 0)
+            return false;
+        bytes[at] = char(bytes.at(at) ^ 0x01);
     } else if (kind == QLatin1String("page zeroed")) {
         bytes.replace((n - 1) * PageSize, PageSize, QByteArray(PageSize, '\0'));
     } else if (kind == QLatin1String("crash log beside it")) {
@@ -402,6 +455,9 @@ void TestDamagedFiles::variant_data()
                 << kind + QStringLiteral(" page byte flipped") << page * 8 + k << baseOnly;
         QTest::addRow("%s page %d zeroed", qPrintable(kind), page) << QStringLiteral("page zeroed") << page << baseOnly;
     }
+    for (int n : {0, 1})
+        QTest::addRow("a key's field changed in its row (%s)", n == 0 ? "name" : "category")
+            << QStringLiteral("a key's field changed in its row") << n << baseOnly;
     QTest::newRow("a symbolic link to it")
         << QStringLiteral("a symbolic link to it") << 0 << baseOnly;
     QTest::newRow("crash log beside it") << QStringLiteral("crash log beside it") << 0 << QStringList{QStringLiteral("crash")};
@@ -451,7 +507,7 @@ void TestDamagedFiles::variant()
                      qPrintable(Errors::fileText()));
         ++outcomes[QStringLiteral("open refused")];
         if (opened == Errors::KeysMustBeRebuilt || (opened == Errors::FileSystemError && (Errors::fileCode() & 0xFF) == SQLITE_CORRUPT))
-            checkRepair(path);
+            checkRepair(path, allowed.contains(QStringLiteral("base")) ? &baseKeyed : nullptr);
         return;
     }
     QVERIFY2(allowed != QStringList{QStringLiteral("refused")}, "a file that is not ours was opened");
@@ -468,7 +524,7 @@ void TestDamagedFiles::variant()
         QCOMPARE(Errors::code(), int(Errors::KeysMustBeRebuilt));
         ++outcomes[QStringLiteral("damage found by the full check")];
         c.file.close();
-        checkRepair(path);
+        checkRepair(path, allowed.contains(QStringLiteral("base")) ? &baseKeyed : nullptr);
         return;
     }
     if (!readWhole) {
