@@ -1,9 +1,11 @@
 #include "CatalogueWindow.h"
 #include "PhotoPanel.h"
 
+#include "core/Backups.h"
 #include "core/Dialogs.h"
 #include "print/PhotoImage.h"
 #include "reports/Reports.h"
+#include "ui/TerminationSignals.h"
 #include "windows/DetailWindows.h"
 
 #include <QDir>
@@ -333,6 +335,8 @@ void CatalogueWindow::startUp(const QString &fileToOpen)
 {
     // 2. The help file is named again.
     nameHelpFile(QStringLiteral("TRV.HLP"));
+    // Ended by the system, the window saves the entry shown as its close box does.
+    closeWindowsOnTerminationSignals();
 
     // 3. The logo image becomes the window's icon; the frame keeps its icon otherwise.
     setWindowIcon(QStringLiteral("logo.bmp"));

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
 
 using EntryFixture::Entry;
@@ -556,7 +557,8 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("edited");
-        const char *ways[] = {"exit", "close box", "open", "report", "tab", "sort"};
+        const char *ways[] = {"exit", "close box", "SIGTERM", "SIGHUP",
+                              "open", "report",    "tab",     "sort"};
         for (const char *way : ways) {
             QTest::newRow(qPrintable(QLatin1String(way) + QStringLiteral(", edited"))) << QString::fromLatin1(way) << true;
             QTest::newRow(qPrintable(QLatin1String(way) + QStringLiteral(", looked at"))) << QString::fromLatin1(way) << false;
@@ -582,6 +584,10 @@ private slots:
         } else if (how == QLatin1String("close box")) {
             window->frame()->close();
             EntryFixture::settle();
+        } else if (how.startsWith(QLatin1String("SIG"))) {
+            // As `kill` or a logout sends it to the program.
+            QVERIFY(::raise(how == QLatin1String("SIGTERM") ? SIGTERM : SIGHUP) == 0);
+            QTRY_VERIFY(!window->frame()->isVisible());
         } else if (how == QLatin1String("open")) {
             dialogs->fileAnswers = {other};
             EntryFixture::chooseItem(*window, QStringLiteral("&Open Existing File ..."));
