@@ -172,6 +172,9 @@ Started keepCopyOf(const QString &collection)
     }
     if (w.thread.joinable())
         w.thread.join();
+    // A copy killed on the way left its half-built file; no other copy into this folder
+    // can be under way (the collection is held for writing while one is made).
+    KeyedFile::removeLeftBuilds(started.folder, QString());
     const QDateTime changed = changedAt(collection);
     const std::vector<Backup> kept = of(collection);
     if (!kept.empty() && QFileInfo(kept.front().path).lastModified() == changed) {

@@ -354,7 +354,7 @@ void KeyedFile::create()
     // an old file as it was.
     QTemporaryFile tmp(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".new-XXXXXX")));
     if (!tmp.open()) {
-        d->lock.release();
+        d->lock.releaseAndRemove(); // a lock file this create made goes with it
         d->name = saved;
         Errors::set(Errors::AccessDenied);
         return;
@@ -383,7 +383,10 @@ void KeyedFile::create()
         ok = false;
     }
     ok = putInPlace(ok, tmpPath, path);
-    d->lock.release();
+    if (ok)
+        d->lock.release();
+    else
+        d->lock.releaseAndRemove();
     d->name = saved;
     if (ok)
         Errors::clear();
@@ -508,6 +511,12 @@ void KeyedFile::open(int mode)
     // as every write does; the file opens all the same when that fails or finds damage.
     if (write && d->needsUpgrade() && d->checkSound())
         d->upgradeKeys(db);
+    // Holding the file for writing, no create, copy or repair of it can be under way: what
+    // one killed left beside it goes.
+    if (write) {
+        const QFileInfo info(path);
+        removeLeftBuilds(info.absolutePath(), info.fileName());
+    }
     Errors::clear();
 }
 

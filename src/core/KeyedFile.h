@@ -203,6 +203,14 @@ public:
     };
     RebuildReport rebuildReport() const;
 
+    // Removes from `folder` what a build under a private name left when its process was
+    // killed: the half-built "NAME.new-XXXXXX" (a create or a copy) or "NAME.rebuild-XXXXXX"
+    // (a repair) and the files SQLite and the lock keep beside it, for the collection
+    // file `fileName`, or for every collection file there when `fileName` is empty. Only
+    // for a caller that knows no such build is under way (it holds the file, or the
+    // folder is its own); an open for writing does it beside the file it opened.
+    static void removeLeftBuilds(const QString &folder, const QString &fileName);
+
     // The full check of every page and key, which an open starts on a connection of its own
     // because it takes longer than an open may: reading goes on meanwhile, writes wait for
     // it, and once it has found damage they are refused with 46 (buildKeys() repairs).

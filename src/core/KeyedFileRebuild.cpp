@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -409,6 +410,23 @@ void KeyedFile::buildKeys()
 }
 
 KeyedFile::RebuildReport KeyedFile::rebuildReport() const { return d->report; }
+
+void KeyedFile::removeLeftBuilds(const QString &folder, const QString &fileName)
+{
+    // QTemporaryFile's six letters and digits after the name and the kind of build.
+    const QString name =
+        fileName.isEmpty() ? QStringLiteral(".+\\.TRV") : QRegularExpression::escape(fileName);
+    const QRegularExpression left(
+        QStringLiteral("^%1\\.(new|rebuild)-[A-Za-z0-9]{6}(-journal|-wal|-shm|-lock)?$").arg(name),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(folder);
+    for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        // Only plain files of ours: a link of that name is left alone.
+        if (f.isSymLink() || !f.isFile() || !left.match(f.fileName()).hasMatch())
+            continue;
+        QFile::remove(f.absoluteFilePath());
+    }
+}
 
 qint64 KeyedFile::RebuildReport::differingRecords() const
 {

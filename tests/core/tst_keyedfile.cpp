@@ -2,9 +2,10 @@
 // record, errors, repairs, transactions, copies, and sharing with a second process.
 #include "keyedfile_fixture.h"
 
+#include "TestSupport.h"
+#include "core/Backups.h"
 #include "core/Errors.h"
 #include "core/Text.h"
-#include "TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -189,6 +190,8 @@ private slots:
     void openErrors_data();
     void openErrors();
     void alreadyOpen();
+    void leftBuildsGo_data();
+    void leftBuildsGo();
     void foreignFiles_data();
     void foreignFiles();
     void damagedKeys_data();
@@ -558,6 +561,71 @@ void TestKeyedFile::openErrors()
     QVERIFY(!s.file.isOpen());
     if (!path.isEmpty() && !QFileInfo(path).isDir())
         QVERIFY(!QFileInfo::exists(path));
+}
+
+// What a killed create, copy or repair leaves under a private name goes once nothing can be
+// building it: beside a collection opened for writing, and in the backups folder at the
+// next copy. Names that only look alike, and anything beside a file only read, stay.
+void TestKeyedFile::leftBuildsGo_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("kept");
+    const auto names = [](std::initializer_list<const char *> list) {
+        QStringList out;
+        for (const char *n : list)
+            out << QString::fromLatin1(n);
+        return out;
+    };
+    const QStringList beside =
+        names({"c.TRV.rebuild-a1B2c3", "c.TRV.rebuild-a1B2c3-journal", "c.TRV.new-Zx9Yw8",
+               "c.TRV.new-Zx9Yw8-journal", "c.TRV.new-Zx9Yw8-lock"});
+    const QStringList alike = names(
+        {"c.TRV.rebuild-notes.txt", "d.TRV.new-Zx9Yw8", "c.TRV.new-Zx9Y", "c.TRV.old-Zx9Yw8"});
+    QTest::newRow("beside, opened for writing") << QStringLiteral("write") << beside << alike;
+    QTest::newRow("beside, opened for reading")
+        << QStringLiteral("read") << QStringList() << beside + alike;
+    QTest::newRow("backups folder, next copy")
+        << QStringLiteral("backups")
+        << names({"c 2026-12-21 03.25.10.TRV.new-Zx9Yw8",
+                  "c 2026-12-21 03.25.10.TRV.new-Zx9Yw8-journal",
+                  "c 2026-12-21 03.25.10.TRV.new-Zx9Yw8-lock"})
+        << names({"notes.txt", "c 2026-12-21 03.25.10.TRV.new-"});
+}
+
+void TestKeyedFile::leftBuildsGo()
+{
+    QFETCH(QString, place);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, kept);
+    const QString dir = TestSupport::tempPath(QStringLiteral("left-%1").arg(place));
+    QVERIFY(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/c.TRV");
+    {
+        Store s(path);
+        QVERIFY(s.make({QStringLiteral("Angel")}));
+        s.file.close();
+    }
+    const QString folder = place == QLatin1String("backups") ? Backups::folderFor(path) : dir;
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &name : left + kept) {
+        QFile f(folder + QLatin1Char('/') + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half built");
+    }
+    Store s(path);
+    s.file.open(place == QLatin1String("read") ? KeyedFile::Read | KeyedFile::DenyNone
+                                               : KeyedFile::ReadWrite | KeyedFile::DenyWrite);
+    QCOMPARE(Errors::code(), 0);
+    if (place == QLatin1String("backups")) {
+        QCOMPARE(int(Backups::keepCopyOf(path).outcome), int(Backups::Started::Copying));
+        Backups::finishCopies();
+    }
+    s.file.close();
+    for (const QString &name : left)
+        QVERIFY2(!QFileInfo::exists(folder + QLatin1Char('/') + name), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + name), qPrintable(name));
 }
 
 void TestKeyedFile::alreadyOpen()
